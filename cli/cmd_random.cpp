@@ -1,0 +1,71 @@
+// tesu-cli random: one new random expression.
+#include "commands.h"
+
+#include "consolemessages.h"
+#include "fileio.h"
+#include "random15.h"
+#include "recordingpicture.h"
+#include "tesuexpression.h"
+#include "textarchive.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+struct RandomOptions {
+    std::uint32_t seed = 0;
+    bool seeded = false;
+    std::string output;
+};
+
+int RunRandom(const RandomOptions& options)
+{
+    ConsoleMessageSink messages;
+    RecordingPictureLink picture;
+    GenerationSettings settings;
+    InitCatalogue(settings);
+    Random15 random;
+    if (options.seeded)
+        random.Seed(options.seed);
+    else
+        random.SeedFromTime();
+
+    CTesuExpression expression({&messages, &picture, &settings, &random});
+    expression.ResetPool();
+    expression.Generate();
+
+    const std::string path = options.output.empty() ? std::string() : AbsolutePath(options.output);
+    TextArchiveWriter writer(path);
+    expression.m_bPictureFileWritten = 0;
+    expression.Write(writer, expression.GetRoot());
+
+    if (options.output.empty()) {
+        std::cout << writer.Text() << '\n';
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
+    std::string error;
+    if (!WriteFileAtomically(options.output, writer.Text(), error)) {
+        std::fprintf(stderr, "tesu-cli: cannot write \"%s\": %s\n", options.output.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+void AddRandomCommand(CLI::App& app, std::function<int()>& run)
+{
+    auto options = std::make_shared<RandomOptions>();
+    CLI::App* cmd = app.add_subcommand("random", "Generate one random expression");
+    cmd->add_option("--seed", options->seed,
+                    "Seed the random generator with N first; the same seed always gives the same expression")
+        ->check(CLI::NonNegativeNumber);
+    cmd->add_option("-o,--output", options->output, "Write the expression to FILE (default: standard output)");
+    cmd->callback([options, cmd, &run] {
+        options->seeded = cmd->count("--seed") > 0;
+        run = [options] { return RunRandom(*options); };
+    });
+}

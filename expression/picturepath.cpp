@@ -1,0 +1,50 @@
+// Relative and full picture names of expression files.
+#include "picturepath.h"
+
+#include <algorithm>
+
+namespace {
+
+// The folder of `path` without a trailing separator; npos when the path names no folder.
+std::string::size_type FolderEnd(const std::string& path)
+{
+    return path.rfind('/');
+}
+
+} // namespace
+
+std::string RelativePictureFile(const std::string& picturePath, const std::string& expressionPath,
+                                bool* madeRelative)
+{
+    if (madeRelative)
+        *madeRelative = false;
+    const auto end = FolderEnd(expressionPath);
+    if (end == std::string::npos)
+        return picturePath;
+    // Compare the folder and the separator after it, so "art" never matches "art2".
+    const std::string folder = expressionPath.substr(0, end + 1);
+    if (picturePath.size() <= folder.size() || picturePath.compare(0, folder.size(), folder) != 0)
+        return picturePath;
+    std::string rest = picturePath.substr(end);
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    if (madeRelative)
+        *madeRelative = true;
+    return rest;
+}
+
+std::string ResolvePictureFile(const std::string& storedName, const std::string& expressionPath,
+                               bool* changed)
+{
+    if (changed)
+        *changed = false;
+    if (storedName.empty() || storedName.find(':') != std::string::npos || storedName.front() == '/')
+        return storedName;
+    std::string relative = storedName;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    if (changed)
+        *changed = true;
+    const auto end = FolderEnd(expressionPath);
+    if (end == std::string::npos)   // a bare file name lies in the working folder
+        return "./" + (relative.front() == '/' ? relative.substr(1) : relative);
+    return expressionPath.substr(0, end) + relative;
+}

@@ -1,0 +1,167 @@
+// The node pool and the builders that do not read outside input: default tree, copy, picture flag.
+#include "tesuexpression.h"
+
+#include "messagesink.h"
+#include "random15.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+std::unique_ptr<ExprNode[]> AllocateBlock(int count)
+{
+    // Default-initialised: a block of the largest sizes is not touched before use.
+    return std::unique_ptr<ExprNode[]>(new (std::nothrow) ExprNode[count]);
+}
+
+void ClearNode(ExprNode* node)
+{
+    std::memset(node, 0, sizeof(ExprNode));
+}
+
+} // namespace
+
+CTesuExpression::CTesuExpression(ExprContext context) : m_context(context) {}
+
+CTesuExpression::~CTesuExpression() = default;
+
+void CTesuExpression::FreePool()
+{
+    for (auto& block : m_apBlocks)
+        block.reset();
+    m_pRoot.reset();
+    m_pCurrent = nullptr;
+    m_nUsed = 0;
+    m_nCapacity = 0;
+    m_nBlocks = 0;
+}
+
+ExprNode* CTesuExpression::ResetPool()
+{
+    FreePool();
+    m_pRoot = AllocateBlock(kFirstBlockSize);
+    if (!m_pRoot)
+        throw std::bad_alloc();
+    m_pCurrent = &m_pRoot[0];
+    ClearNode(m_pCurrent);
+    m_nUsed = 1;
+    m_nCapacity = kFirstBlockSize;
+    m_nBlocks = 0;
+    return m_pCurrent;
+}
+
+ExprNode* CTesuExpression::NewNode()
+{
+    if (!m_pRoot)
+        return nullptr;
+    if (m_nUsed < m_nCapacity) {
+        ++m_pCurrent;
+        ++m_nUsed;
+    } else {
+        std::unique_ptr<ExprNode[]> block;
+        if (m_nBlocks < kMaxFurtherBlocks)
+            block = AllocateBlock(m_nCapacity * 2);
+        if (!block) {
+            if (m_context.messages)
+                m_context.messages->ShowMessage("No memory", MessageIcon::Warning);
+            return nullptr;
+        }
+        m_nCapacity *= 2;
+        m_apBlocks[m_nBlocks++] = std::move(block);
+        m_pCurrent = &m_apBlocks[m_nBlocks - 1][0];
+        m_nUsed = 1;
+    }
+    ClearNode(m_pCurrent);
+    return m_pCurrent;
+}
+
+long long CTesuExpression::NodesHandedOut() const
+{
+    if (!m_pRoot)
+        return 0;
+    long long total = 0;
+    long long size = kFirstBlockSize;
+    for (int i = 0; i < m_nBlocks; ++i) {
+        total += size;
+        size *= 2;
+    }
+    return total + m_nUsed;
+}
+
+int CTesuExpression::SetDefaultExpression()
+{
+    ExprNode* n = m_pRoot.get();
+    for (int i = 0; i < 4; ++i)
+        ClearNode(&n[i]);
+    n[0].kind = K_RGB3;
+    n[0].childCount = 3;
+    n[0].child[0] = &n[1];
+    n[0].child[1] = &n[2];
+    n[0].child[2] = &n[3];
+    n[1].kind = K_X;
+    n[2].kind = K_Y;
+    n[3].kind = K_BW;
+    n[3].param[0] = n[3].param[1] = n[3].param[2] = -1.0;
+    m_nUsed = 4;
+    m_pCurrent = &n[3];
+    return 1;
+}
+
+int CTesuExpression::CopyFrom(const ExprNode* source)
+{
+    ExprNode* root = ResetPool();
+    if (source)
+        CopyNode(source, root, 0);
+    return 1;
+}
+
+// Copies one node and its subtree into `node`; returns the next node to fill, or null
+// when the pool ran dry. A node whose children could not all be placed becomes a
+// "BW" terminal, so the copy never links to a node that was not filled.
+ExprNode* CTesuExpression::CopyNode(const ExprNode* source, ExprNode* node, int depth)
+{
+    node->kind = source->kind;
+    std::memcpy(node->param, source->param, sizeof node->param);
+    node->childCount = source->childCount;
+    ExprNode* next = NewNode();
+    const int count = (source->childCount < 0) ? 0 : (source->childCount > 3 ? 3 : source->childCount);
+    for (int i = 0; i < count; ++i) {
+        if (!source->child[i])
+            continue;   // a missing child stays missing in the copy
+        if (!next || depth >= kMaxTreeDepth) {
+            node->kind = K_BW;
+            node->childCount = 0;
+            node->child[0] = node->child[1] = node->child[2] = nullptr;
+            return next;
+        }
+        node->child[i] = next;
+        next = CopyNode(source->child[i], next, depth + 1);
+    }
+    return next;
+}
+
+int CTesuExpression::UpdateUsesPicture()
+{
+    m_bUsesPicture = 0;
+    const ExprNode* root = GetRoot();
+    if (!root)
+        return 0;
+    // Iterative pre-order walk, so that no tree shape can exhaust the stack.
+    const ExprNode* stack[3 * (kMaxTreeDepth + 2)];
+    int top = 0;
+    stack[top++] = root;
+    while (top > 0) {
+        const ExprNode* node = stack[--top];
+        if (node->kind == kKindPic) {
+            m_bUsesPicture = 1;
+            break;
+        }
+        if (node->kind < kFirstFunction || top + 3 > static_cast<int>(std::size(stack)))
+            continue;
+        for (int i = (node->childCount > 3 ? 3 : node->childCount) - 1; i >= 0; --i)
+            if (node->child[i])
+                stack[top++] = node->child[i];
+    }
+    return m_bUsesPicture;
+}

@@ -1,0 +1,94 @@
+// One expression tree in a pool of node blocks, with its generator, reader and writer.
+#pragma once
+
+#include "catalogue.h"
+#include "exprnode.h"
+
+#include <memory>
+#include <string>
+
+class InputPictureLink;
+class MessageSink;
+class Random15;
+class TextArchiveReader;
+class TextArchiveWriter;
+
+// What an expression reaches outside itself. Any pointer may be null: no messages,
+// no input picture, and (for the generator only) no settings or random source.
+struct ExprContext {
+    MessageSink* messages = nullptr;
+    InputPictureLink* picture = nullptr;
+    const GenerationSettings* settings = nullptr;
+    Random15* random = nullptr;
+};
+
+class CTesuExpression {
+public:
+    static constexpr int kFirstBlockSize = 4096;
+    static constexpr int kMaxFurtherBlocks = 16;
+    static constexpr int kMaxPictureFile = 1023;
+
+    explicit CTesuExpression(ExprContext context = {});
+    virtual ~CTesuExpression();
+    CTesuExpression(const CTesuExpression&) = delete;
+    CTesuExpression& operator=(const CTesuExpression&) = delete;
+
+    const ExprContext& Context() const { return m_context; }
+    void SetContext(const ExprContext& context) { m_context = context; }
+
+    // --- node pool ---
+    ExprNode* ResetPool();
+    ExprNode* NewNode();
+    ExprNode* GetCurrentNode() const { return m_pCurrent; }
+    ExprNode* GetRoot() const { return m_pRoot.get(); }
+    void FreePool();
+    // Nodes handed out so far, the root included.
+    long long NodesHandedOut() const;
+
+    // --- builders ---
+    int SetDefaultExpression();
+    int CopyFrom(const ExprNode* source);
+    int UpdateUsesPicture();
+
+    // --- random generator ---
+    int Generate();
+    ExprNode* Grow(ExprNode* node, unsigned level);
+
+    // --- text format ---
+    int Write(TextArchiveWriter& archive, const ExprNode* node);
+    ExprNode* Read(TextArchiveReader& archive, ExprNode* root);
+
+    int m_bUsesPicture = 0;
+    std::string m_szPictureFile;
+    int m_bPictureFileWritten = 0;
+    int m_bNoPictureWarned = 0;
+
+    int m_nTermCount = 0;
+    int m_nFuncCount = 0;
+    int m_aTermKinds[32] = {};
+    int m_aFuncKinds[32] = {};
+    double m_aTermProb[32] = {};
+    double m_aFuncProb[32] = {};
+
+private:
+    struct ReadStep {
+        ExprNode* next;   // the next node to fill; null on failure
+        int endChar;      // the byte that ended the node, -1 at the end of the stream
+    };
+    ReadStep ReadNode(TextArchiveReader& archive, ExprNode* node, int depth);
+    ExprNode* CopyNode(const ExprNode* source, ExprNode* node, int depth);
+    void WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth);
+    ExprNode* GrowNode(ExprNode* node, unsigned level);
+    const GenerationSettings& GrowSettings() const;
+    Random15& GrowRandom();
+
+    ExprContext m_context;
+    std::unique_ptr<Random15> m_ownRandom;   // used only when the context names no random source
+
+    std::unique_ptr<ExprNode[]> m_pRoot;
+    ExprNode* m_pCurrent = nullptr;
+    int m_nUsed = 0;
+    int m_nCapacity = 0;
+    std::unique_ptr<ExprNode[]> m_apBlocks[kMaxFurtherBlocks];
+    int m_nBlocks = 0;
+};

@@ -1,0 +1,220 @@
+// The ".tesu" text format: one line of bracketed prefix notation.
+#include "tesuexpression.h"
+
+#include "inputpicturelink.h"
+#include "messagesink.h"
+#include "numbertext.h"
+#include "picturepath.h"
+#include "textarchive.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::size_t kMaxToken = 256;
+
+bool IsSkipped(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+bool IsDelimiter(int c) { return c == '[' || c == ',' || c == ']'; }
+
+// Collects one token; false at the end of the stream or when it grows too long.
+bool CollectToken(TextArchiveReader& archive, std::string& token, int& endChar)
+{
+    token.clear();
+    for (;;) {
+        const int c = archive.Get();
+        if (c < 0)
+            return false;
+        if (IsSkipped(c))
+            continue;
+        if (IsDelimiter(c)) {
+            endChar = c;
+            return true;
+        }
+        if (token.size() == kMaxToken)
+            return false;
+        token.push_back(static_cast<char>(c));
+    }
+}
+
+// Reads one number inside a terminal's brackets; false when it is not ended by "," or "]"
+// or its magnitude exceeds 1.
+bool ReadNumber(TextArchiveReader& archive, double& value, int& endChar)
+{
+    std::string token;
+    if (!CollectToken(archive, token, endChar) || endChar == '[')
+        return false;
+    value = ParseNumberPrefix(token);
+    return std::fabs(value) <= 1.0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- writing
+
+int CTesuExpression::Write(TextArchiveWriter& archive, const ExprNode* node)
+{
+    if (node)
+        WriteNode(archive, node, 0);
+    return 1;
+}
+
+void CTesuExpression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth)
+{
+    const NodeKind kind = node->kind;
+    if (kind < 0 || kind >= kKindCount)
+        return;   // a failed root is never written
+    archive.Put(KindName[kind]);
+    archive.Put("[");
+    switch (kind) {
+    case K_BW:
+        archive.Put(FormatFixed(node->param[0], 6));
+        break;
+    case K_RGB:
+    case K_SPIRC:
+        archive.Put(FormatFixed(node->param[0], 6));
+        archive.Put(",");
+        archive.Put(FormatFixed(node->param[1], 6));
+        archive.Put(",");
+        archive.Put(FormatFixed(node->param[2], 6));
+        break;
+    case K_R2C:
+        archive.Put(FormatFixed(node->param[0], 6));
+        archive.Put(",");
+        archive.Put(FormatFixed(node->param[1], 6));
+        archive.Put(",");
+        break;
+    case K_SPIR:
+        archive.Put(FormatFixed(node->param[2], 6));
+        break;
+    case K_PIC:
+        if (m_bPictureFileWritten == 0) {
+            const std::string current = m_context.picture ? m_context.picture->FileName() : std::string();
+            archive.Put(RelativePictureFile(current, archive.FilePath()));
+            m_bPictureFileWritten = 1;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!IsTerminal(kind) && depth < kMaxTreeDepth) {
+        const int count = node->childCount < 0 ? 0 : (node->childCount > 3 ? 3 : node->childCount);
+        for (int i = 0; i < count; ++i) {
+            if (!node->child[i])
+                break;
+            if (i > 0)
+                archive.Put(",");
+            WriteNode(archive, node->child[i], depth + 1);
+        }
+    }
+    archive.Put("]");
+}
+
+// ---------------------------------------------------------------- reading
+
+ExprNode* CTesuExpression::Read(TextArchiveReader& archive, ExprNode* root)
+{
+    m_bUsesPicture = 0;
+    if (!root)
+        return nullptr;
+    const ReadStep step = ReadNode(archive, root, 0);
+    if (!step.next)
+        return nullptr;
+
+    InputPictureLink* picture = m_context.picture;
+    const std::string current = picture ? picture->FileName() : std::string();
+    if (m_bUsesPicture == 1 && m_szPictureFile != current) {
+        m_szPictureFile = ResolvePictureFile(m_szPictureFile, archive.FilePath());
+        if (picture) {
+            if (picture->DeferredLoads() > 0) {
+                picture->SetFileName(m_szPictureFile);
+                picture->AddDeferredLoad();
+            } else {
+                picture->StopPictureUsers();
+                picture->LoadPicture(m_szPictureFile, 0);
+                picture->NotifyPictureUsers();
+            }
+        }
+    }
+    return step.next;
+}
+
+CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, ExprNode* node, int depth)
+{
+    const ReadStep failed{nullptr, -1};
+    if (depth > kMaxTreeDepth)
+        return failed;
+
+    std::string token;
+    int endChar = 0;
+    if (!CollectToken(archive, token, endChar) || endChar != '[')
+        return failed;   // the end of the stream, an overlong token, or a number where a node belongs
+    const NodeKind kind = FindKind(token);
+    if (kind < 0)
+        return failed;
+    node->kind = kind;
+    node->childCount = 0;
+
+    if (IsTerminal(kind)) {
+        if (kind == kKindPic) {
+            std::string name;
+            for (;;) {
+                const int c = archive.Get();
+                if (c < 0)
+                    return failed;
+                if (c == ',' || c == ']') {
+                    endChar = c;
+                    break;
+                }
+                if (name.size() == static_cast<std::size_t>(kMaxPictureFile)) {
+                    if (m_context.messages)
+                        m_context.messages->ShowMessage("Filename of picture too long", MessageIcon::Error);
+                    return failed;
+                }
+                name.push_back(static_cast<char>(c));
+            }
+            m_bUsesPicture = 1;
+            if (!name.empty())
+                m_szPictureFile = name;
+        } else {
+            double value = 0.0;
+            if (!ReadNumber(archive, value, endChar))
+                return failed;
+            node->param[0] = node->param[1] = node->param[2] = value;
+        }
+        if (endChar == ',') {
+            if (!ReadNumber(archive, node->param[1], endChar))
+                return failed;
+            if (endChar == ',' && !ReadNumber(archive, node->param[2], endChar))
+                return failed;
+        }
+        if (endChar != ']')
+            return failed;
+        const int after = archive.Get();
+        ExprNode* next = NewNode();
+        if (!next)
+            return failed;
+        return {next, after};
+    }
+
+    ExprNode* next = NewNode();
+    if (!next)
+        return failed;
+    node->child[0] = next;
+    ReadStep step = ReadNode(archive, next, depth + 1);
+    if (!step.next)
+        return failed;
+    int count = 1;
+    while (step.endChar == ',') {
+        if (count == 3)
+            return failed;
+        node->child[count] = step.next;
+        step = ReadNode(archive, step.next, depth + 1);
+        if (!step.next)
+            return failed;
+        ++count;
+    }
+    if (step.endChar != ']')
+        return failed;
+    node->childCount = count;
+    return {step.next, archive.Get()};
+}
