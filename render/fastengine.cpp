@@ -1,0 +1,382 @@
+// Tiling, threads and progress of the fast engine, for rasters and for thumbnails.
+#include "fastengine.h"
+
+#include "calcbitmap.h"
+#include "compiler.h"
+#include "inputsampler.h"
+#include "pixeleval.h"
+#include "programrunner.h"
+#include "samplegrid.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+using namespace samplegrid;
+
+namespace {
+
+constexpr int kTileSamples = 512;
+
+// The grid of one render: its size, its samples per pixel, and every distinct x and y value.
+struct Grid {
+    int w = 0, h = 0;
+    int samples = 1;
+    std::vector<double> xs, ys;   // indexed by a sample's x index and y index
+
+    Grid(int width, int height, bool antialias) : w(width), h(height), samples(antialias ? 4 : 1)
+    {
+        if (antialias) {
+            xs.resize(static_cast<std::size_t>(w) * 3);
+            ys.resize(static_cast<std::size_t>(h) * 2);
+            for (int i = 0; i < w; ++i)
+                for (int q = 0; q < 3; ++q)
+                    xs[i * 3 + q] = Coordinate(i, kDistinctDx[q], w);
+            for (int j = 0; j < h; ++j)
+                for (int q = 0; q < 2; ++q)
+                    ys[j * 2 + q] = Coordinate(j, kDistinctDy[q], h);
+        } else {
+            xs.resize(w);
+            ys.resize(h);
+            for (int i = 0; i < w; ++i)
+                xs[i] = Coordinate(i, kSingleDx, w);
+            for (int j = 0; j < h; ++j)
+                ys[j] = Coordinate(j, kSingleDy, h);
+        }
+    }
+    int XIndex(int i, int k) const { return samples == 4 ? i * 3 + kAntialiasXSel[k] : i; }
+    int YIndex(int j, int k) const { return samples == 4 ? j * 2 + kAntialiasYSel[k] : j; }
+};
+
+// The sample buffers of one tile: pixels [p0, p0 + count) in column-major order.
+struct TileSamples {
+    std::vector<double> x, y, in[3];
+    std::vector<int> xi, yi;
+
+    explicit TileSamples(int capacity)
+        : x(capacity), y(capacity), in{std::vector<double>(capacity), std::vector<double>(capacity),
+                                        std::vector<double>(capacity)},
+          xi(capacity), yi(capacity)
+    {
+    }
+
+    SampleSet Fill(const Grid& grid, const InputSampler& input, long long p0, int count)
+    {
+        int s = 0;
+        for (int q = 0; q < count; ++q) {
+            const long long p = p0 + q;
+            const int i = static_cast<int>(p / grid.h);
+            const int j = static_cast<int>(p % grid.h);
+            double r, g, b;
+            input.ColourAt(i, j, r, g, b);
+            for (int k = 0; k < grid.samples; ++k, ++s) {
+                xi[s] = grid.XIndex(i, k);
+                yi[s] = grid.YIndex(j, k);
+                x[s] = grid.xs[xi[s]];
+                y[s] = grid.ys[yi[s]];
+                in[0][s] = r;
+                in[1][s] = g;
+                in[2][s] = b;
+            }
+        }
+        SampleSet set;
+        set.n = s;
+        set.x = x.data();
+        set.y = y.data();
+        set.xi = xi.data();
+        set.yi = yi.data();
+        for (int c = 0; c < 3; ++c)
+            set.in[c] = in[c].data();
+        return set;
+    }
+};
+
+// Converts a tile's channel values to pixels of `raster`.
+void StorePixels(Raster& raster, const Grid& grid, long long p0, int count, const double* const ch[3])
+{
+    const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
+    int s = 0;
+    for (int q = 0; q < count; ++q, s += grid.samples) {
+        const long long p = p0 + q;
+        const int i = static_cast<int>(p / grid.h);
+        const int j = static_cast<int>(p % grid.h);
+        std::int32_t v[3];
+        for (int c = 0; c < (grey ? 1 : 3); ++c) {
+            const double* a = ch[c] + s;
+            v[c] = grid.samples == 4
+                       ? AverageOfFour(ChannelToInt(a[0]), ChannelToInt(a[1]), ChannelToInt(a[2]), ChannelToInt(a[3]))
+                       : ChannelToInt(a[0]);
+        }
+        if (grey)
+            v[1] = v[2] = v[0];
+        raster.Pixel(i, j) = PackChannels(v[0], v[1], v[2]);
+    }
+}
+
+// Fills the tables of the subtrees that read only x or only y.
+std::vector<TableData> BuildTables(const Program& program, const Grid& grid, const EvalConstants& constants)
+{
+    std::vector<TableData> tables(program.tables.size());
+    if (tables.empty())
+        return tables;
+    ProgramRunner runner(program, constants, kTileSamples);
+    std::vector<double> zeros(kTileSamples, 0.0);
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const TableSpec& spec = program.tables[t];
+        const std::vector<double>& values = spec.axisY ? grid.ys : grid.xs;
+        TableData& table = tables[t];
+        table.grey = spec.grey;
+        for (int c = 0; c < (spec.grey ? 1 : 3); ++c)
+            table.ch[c].resize(values.size());
+        for (std::size_t start = 0; start < values.size(); start += kTileSamples) {
+            const int n = static_cast<int>(std::min<std::size_t>(kTileSamples, values.size() - start));
+            SampleSet set;
+            set.n = n;
+            set.x = spec.axisY ? zeros.data() : values.data() + start;
+            set.y = spec.axisY ? values.data() + start : zeros.data();
+            for (int c = 0; c < 3; ++c)
+                set.in[c] = zeros.data();
+            const double* result[3];
+            runner.Run(spec.block, set, result);
+            for (int c = 0; c < (spec.grey ? 1 : 3); ++c)
+                std::copy(result[c], result[c] + n, table.ch[c].begin() + static_cast<std::ptrdiff_t>(start));
+        }
+    }
+    return tables;
+}
+
+// Posts progress for the finished prefix of tiles, in order, from whichever thread finishes a tile.
+class ProgressTracker {
+public:
+    ProgressTracker(CCalcBitmap& job, long long tiles, int tilePixels, long long totalPixels, int h)
+        : m_job(job), m_done(static_cast<std::size_t>(tiles)), m_tilePixels(tilePixels), m_total(totalPixels), m_h(h)
+    {
+    }
+
+    void TileDone(long long tile)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_done[static_cast<std::size_t>(tile)] = 1;
+        while (m_prefix < static_cast<long long>(m_done.size()) && m_done[static_cast<std::size_t>(m_prefix)])
+            ++m_prefix;
+        const long long pixels = std::min(m_prefix * m_tilePixels, m_total);
+        const int columns = static_cast<int>(pixels / m_h);
+        for (int i = m_posted; i < columns; ++i) {
+            if (m_job.IsAborted())
+                return;
+            if (i % 10 == 0)
+                m_job.NotifyOwner(i + 1, 0);
+            m_posted = i + 1;
+        }
+    }
+
+private:
+    CCalcBitmap& m_job;
+    std::mutex m_mutex;
+    std::vector<char> m_done;
+    long long m_prefix = 0;
+    int m_posted = 0;
+    int m_tilePixels;
+    long long m_total;
+    int m_h;
+};
+
+} // namespace
+
+FastResult RenderFast(const FastRasterJob& job)
+{
+    std::optional<Program> compiled;
+    try {
+        compiled = CompileProgram(job.node, CompileMode::Raster, job.job);
+    } catch (const std::bad_alloc&) {
+        return FastResult::NotCompiled;
+    }
+    if (!compiled)
+        return FastResult::NotCompiled;
+    const Program& program = *compiled;
+
+    const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
+    const EvalConstants& constants = job.job.Constants();
+    std::vector<TableData> tables;
+    try {
+        tables = BuildTables(program, grid, constants);
+    } catch (const std::bad_alloc&) {
+        return FastResult::NotCompiled;
+    }
+
+    const int tilePixels = kTileSamples / grid.samples;
+    const long long total = static_cast<long long>(grid.w) * grid.h;
+    const long long tiles = (total + tilePixels - 1) / tilePixels;
+    ProgressTracker progress(job.job, tiles, tilePixels, total, grid.h);
+    std::atomic<long long> next{0};
+    std::atomic<bool> outOfMemory{false};
+
+    auto worker = [&] {
+        try {
+            ProgramRunner runner(program, constants, kTileSamples, &tables);
+            TileSamples samples(kTileSamples);
+            for (;;) {
+                if (job.job.IsAborted() || outOfMemory.load())
+                    return;
+                const long long tile = next.fetch_add(1);
+                if (tile >= tiles)
+                    return;
+                const long long p0 = tile * tilePixels;
+                const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
+                const SampleSet set = samples.Fill(grid, job.input, p0, count);
+                const double* result[3];
+                runner.Run(0, set, result);
+                StorePixels(job.target, grid, p0, count, result);
+                progress.TileDone(tile);
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true);
+        }
+    };
+
+    const int wanted = static_cast<int>(std::max<long long>(1, std::min<long long>(job.threads, tiles / 2)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;   // fewer threads: the work is shared among those that started
+        }
+    }
+    worker();
+    for (std::thread& t : helpers)
+        t.join();
+
+    if (job.job.IsAborted()) {
+        // The pixel loop looks at the flag only after a pixel: an abort seen before any
+        // tile still leaves the first pixel written.
+        std::uint32_t pixel = 0;
+        if (next.load() == 0 && EvaluatePixel(job.job, job.node, 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
+            job.target.Pixel(0, 0) = pixel;
+        return FastResult::Aborted;
+    }
+    if (outOfMemory.load())
+        return FastResult::NotCompiled;
+    return FastResult::Finished;
+}
+
+namespace {
+
+// Converts each node's output on the current tile into that node's picture.
+class ThumbnailEmitter final : public EmitTarget {
+public:
+    ThumbnailEmitter(std::vector<Raster>& images, std::size_t first, const Grid& grid)
+        : m_images(images), m_first(first), m_grid(grid)
+    {
+    }
+    void SetTile(long long p0, int count)
+    {
+        m_p0 = p0;
+        m_count = count;
+    }
+    void Emit(int image, const double* const ch[3], int) override
+    {
+        StorePixels(m_images[m_first + static_cast<std::size_t>(image)], m_grid, m_p0, m_count, ch);
+    }
+
+private:
+    std::vector<Raster>& m_images;
+    std::size_t m_first;
+    const Grid& m_grid;
+    long long m_p0 = 0;
+    int m_count = 0;
+};
+
+void CollectPreOrder(const ExprNode* node, std::vector<const ExprNode*>& nodes)
+{
+    std::vector<const ExprNode*> pending{node};
+    while (!pending.empty()) {
+        const ExprNode* current = pending.back();
+        pending.pop_back();
+        nodes.push_back(current);
+        for (int i = KindArity[current->kind] - 1; i >= 0; --i)
+            pending.push_back(current->child[i]);
+    }
+}
+
+} // namespace
+
+bool RenderThumbnailsFast(const FastThumbnailJob& job)
+{
+    std::optional<Program> compiled;
+    try {
+        compiled = CompileProgram(job.node, CompileMode::Thumbnails, job.job);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!compiled)
+        return false;
+    const Program& program = *compiled;
+    const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
+    const EvalConstants& constants = job.job.Constants();
+
+    // Every picture starts as the target raster: the columns and rows past 4096 keep it.
+    const std::size_t first = job.images.size();
+    job.images.resize(first + static_cast<std::size_t>(program.nodeCount), job.target);
+
+    for (const ConstImage& c : program.constImages) {
+        const std::int32_t n[3] = {ChannelToInt(c.colour[0]), ChannelToInt(c.colour[1]), ChannelToInt(c.colour[2])};
+        std::int32_t v[3];
+        for (int k = 0; k < 3; ++k)
+            v[k] = grid.samples == 4 ? AverageOfFour(n[k], n[k], n[k], n[k]) : n[k];
+        Raster& image = job.images[first + static_cast<std::size_t>(c.image)];
+        const std::uint32_t pixel = PackChannels(v[0], v[1], v[2]);
+        for (int j = 0; j < grid.h; ++j)
+            std::fill(image.Row(j), image.Row(j) + grid.w, pixel);
+    }
+
+    const int tilePixels = kTileSamples / grid.samples;
+    const long long total = static_cast<long long>(grid.w) * grid.h;
+    ProgramRunner runner(program, constants, kTileSamples);
+    TileSamples samples(kTileSamples);
+    ThumbnailEmitter emitter(job.images, first, grid);
+    bool aborted = false;
+    long long tilesRun = 0;
+    for (long long p0 = 0; p0 < total; p0 += tilePixels, ++tilesRun) {
+        if (job.job.IsAborted()) {
+            aborted = true;
+            break;
+        }
+        const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
+        const SampleSet set = samples.Fill(grid, job.input, p0, count);
+        emitter.SetTile(p0, count);
+        const double* result[3];
+        runner.Run(0, set, result, &emitter);
+    }
+    aborted = aborted || job.job.IsAborted();
+
+    if (aborted) {
+        // As the walk node by node would have left them: the first picture as far as it
+        // got, and each later node only its first pixel, over the picture before it.
+        std::vector<const ExprNode*> nodes;
+        CollectPreOrder(job.node, nodes);
+        std::uint32_t firstPixel = 0;
+        if (tilesRun == 0 &&
+            EvaluatePixel(job.job, nodes[0], 0, 0, grid.w, grid.h, job.antialias, job.input, firstPixel))
+            job.images[first].Pixel(0, 0) = firstPixel;
+        for (std::size_t k = 1; k < nodes.size(); ++k) {
+            Raster& image = job.images[first + k];
+            image = job.images[first + k - 1];
+            std::uint32_t pixel = 0;
+            if (EvaluatePixel(job.job, nodes[k], 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
+                image.Pixel(0, 0) = pixel;
+        }
+    } else {
+        for (int k = 0; k < program.nodeCount; ++k)
+            for (int i = 0; i < grid.w; i += 10) {
+                if (job.job.IsAborted())
+                    break;
+                job.job.NotifyOwner(i + 1, 0);
+            }
+    }
+    job.target = job.images.back();
+    return true;
+}

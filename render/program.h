@@ -1,0 +1,61 @@
+// A tree compiled for the fast engine: post-order instructions over slots of many samples.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class Op : std::uint8_t {
+    // terminals and loads
+    Const, X, Y, R, R2, R2C, Phi, Xym, Cir, Spir, Spirc, Pic, TableX, TableY,
+    // one child, per channel
+    Sin, Cos, Exp, Ln, Neg, Curt, Cub,
+    // two children, per channel
+    Plus, Minus, Times, Div1, Fmod, Min, Max,
+    // whole colours
+    Maxg, Ming, Cross, Rgb3, If3,
+    // "if": Select has both branches computed on every sample; IfBranch runs each
+    // branch's block only on the samples that chose it
+    Select, IfBranch,
+    // thumbnails: hand the slot `a` to the picture of node `image`
+    Emit,
+};
+
+// A slot holds three channel arrays; a grey slot's channels are bitwise equal and only
+// channel 0 is kept.
+struct Instr {
+    Op op;
+    bool grey = false;                 // the output is grey
+    bool aGrey = false, bGrey = false, cGrey = false;
+    int out = -1;
+    int a = -1, b = -1, c = -1;        // input slots
+    double p[3] = {0, 0, 0};           // parameters, or the constant colour
+    int table = -1;                    // TableX, TableY
+    int blockB = -1, blockC = -1;      // IfBranch
+    int image = -1;                    // Emit
+};
+
+struct Block {
+    std::vector<Instr> code;
+    int slots = 0;
+    int result = -1;
+    bool resultGrey = false;
+};
+
+struct TableSpec {
+    int block = -1;      // computes the subtree from x (or y) alone
+    bool axisY = false;
+    bool grey = false;
+};
+
+// A node whose picture is one colour everywhere (thumbnails mode).
+struct ConstImage {
+    int image;
+    double colour[3];
+};
+
+struct Program {
+    std::vector<Block> blocks;         // block 0 is the main program
+    std::vector<TableSpec> tables;
+    std::vector<ConstImage> constImages;
+    int nodeCount = 0;
+};

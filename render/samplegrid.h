@@ -1,0 +1,64 @@
+// Where a raster is sampled and how a channel value becomes a byte: shared by every engine.
+#pragma once
+
+#include <cstdint>
+
+namespace samplegrid {
+
+// Sample offsets within a pixel, in evaluation order. With antialiasing a column has
+// three distinct x offsets and a row two distinct y offsets.
+inline constexpr double kAntialiasDx[4] = {0.33333, 0.666666, 0.33333, 0.66666};
+inline constexpr double kAntialiasDy[4] = {0.333331, 0.333331, 0.666661, 0.666661};
+inline constexpr double kSingleDx = 0.499999;
+inline constexpr double kSingleDy = 0.50001;
+
+// Index of each antialias sample's x offset among the distinct ones (0.33333, 0.666666,
+// 0.66666), and of its y offset among (0.333331, 0.666661).
+inline constexpr int kAntialiasXSel[4] = {0, 1, 0, 2};
+inline constexpr int kAntialiasYSel[4] = {0, 0, 1, 1};
+inline constexpr double kDistinctDx[3] = {0.33333, 0.666666, 0.66666};
+inline constexpr double kDistinctDy[2] = {0.333331, 0.666661};
+
+// Column i plus offset d across `size` columns, mapped to -1 ... +1.
+inline double Coordinate(int i, double d, int size)
+{
+    return (i + d) / size * 2 - 1;
+}
+
+// An 8-bit input channel mapped to -1 ... +1.
+inline double InputChannel(std::uint32_t c)
+{
+    return c * 2.0 / 255 - 1;
+}
+
+// (v + 1) / 2 * 255 truncated toward zero; NaN, infinities and values outside the
+// 32-bit range give -2147483648, as the processor's truncating conversion does.
+inline std::int32_t ChannelToInt(double v)
+{
+    const double t = (v + 1) / 2 * 255;
+    if (t > -2147483649.0 && t < 2147483648.0)
+        return static_cast<std::int32_t>(t);
+    return INT32_MIN;
+}
+
+// Sum of four samples' integers with wrap-around, shifted right by 2 with sign.
+inline std::int32_t AverageOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
+{
+    const std::uint32_t sum = static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b) +
+                              static_cast<std::uint32_t>(c) + static_cast<std::uint32_t>(d);
+    return static_cast<std::int32_t>(sum) >> 2;
+}
+
+inline std::uint32_t PackChannels(std::int32_t r, std::int32_t g, std::int32_t b)
+{
+    return (static_cast<std::uint32_t>(r & 255) << 16) | (static_cast<std::uint32_t>(g & 255) << 8) |
+           static_cast<std::uint32_t>(b & 255);
+}
+
+// A raster side of 4096 or more, taken as unsigned, counts as 4096.
+inline int CappedSide(int side)
+{
+    return static_cast<unsigned>(side) >= 4096u ? 4096 : side;
+}
+
+} // namespace samplegrid

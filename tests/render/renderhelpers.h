@@ -1,0 +1,74 @@
+// Small helpers for rendering trees in tests, with either engine.
+#pragma once
+
+#include "calcbitmap.h"
+#include "random15.h"
+#include "tesuexpression.h"
+
+#include <memory>
+#include <vector>
+
+struct RenderOptions {
+    int width = 16;
+    int height = 12;
+    bool antialias = false;
+    CalcEngine engine = CalcEngine::Fast;
+    const Raster* input = nullptr;
+    int threads = 1;
+    std::uint32_t fill = 0x00A5A5A5;   // what the target holds before the render
+};
+
+inline Raster RenderTree(const ExprNode* root, const RenderOptions& o, bool* finished = nullptr)
+{
+    Raster target(o.width, o.height, o.fill);
+    CCalcBitmap job;
+    job.m_pRoot = root;
+    job.m_pTarget = &target;
+    job.m_pInput = o.input;
+    job.m_bAntialias = o.antialias;
+    job.m_engine = o.engine;
+    job.m_nThreads = o.threads;
+    const bool done = job.CalcRaster(root);
+    if (finished)
+        *finished = done;
+    return target;
+}
+
+inline std::vector<Raster> RenderThumbs(const ExprNode* root, const RenderOptions& o, Raster* finalTarget = nullptr)
+{
+    Raster target(o.width, o.height, o.fill);
+    std::vector<Raster> images;
+    CCalcBitmap job;
+    job.m_pRoot = root;
+    job.m_pTarget = &target;
+    job.m_pInput = o.input;
+    job.m_bAntialias = o.antialias;
+    job.m_pImageList = &images;
+    job.m_engine = o.engine;
+    job.CalcThumbnails(root);
+    if (finalTarget)
+        *finalTarget = target;
+    return images;
+}
+
+// A tree generated from `seed` with `settings` into its own expression.
+inline std::unique_ptr<CTesuExpression> GenerateTree(std::uint32_t seed, const GenerationSettings& settings)
+{
+    auto random = std::make_shared<Random15>(seed);
+    auto expression = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, &settings, random.get()});
+    expression->ResetPool();
+    expression->Generate();
+    expression->SetContext({});
+    return expression;
+}
+
+// A picture of pseudo-random colours.
+inline Raster NoisePicture(int width, int height, std::uint32_t seed)
+{
+    Raster picture(width, height);
+    Random15 random(seed);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            picture.Pixel(i, j) = PackRgb(random.Next() & 255, random.Next() & 255, random.Next() & 255);
+    return picture;
+}
