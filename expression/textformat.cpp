@@ -43,7 +43,8 @@ bool ReadNumber(TextArchiveReader& archive, double& value, int& endChar)
     std::string token;
     if (!CollectToken(archive, token, endChar) || endChar == '[')
         return false;
-    value = ParseNumberPrefix(token);
+    // Like atof: leading white space that the token kept (vertical tab, form feed) is skipped.
+    value = ParseNumberPrefix(token, true);
     return std::fabs(value) <= 1.0;
 }
 

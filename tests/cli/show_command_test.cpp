@@ -1,0 +1,206 @@
+// tesu-cli show, random -o and --version, run as a separate process on files in a temporary folder.
+#include "clirunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder below the test framework's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::path(testing::TempDir()) / "tesu-cli-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+TEST(ShowCommand, WritesCanonicalText)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\t rgb [X[],\r\n  Y[],\n  BW[ 0 . 5 ]]\n", "rgb[X[],Y[],BW[0.500000]]"},
+        {"Const[1,0,-1]", "RGB[1.000000,0.000000,-1.000000]"},
+        {"+[*[X[],Y[]],R2C[0.5,-0.25]]", "plus[times[X[],Y[]],R2C[0.500000,-0.250000,]]"},
+        {"SPIR[0.1,0.2,-0.75]", "SPIR[-0.750000]"},
+        {"cos[SPIRC[-0.0]]\nanything after the root", "cos[SPIRC[-0.000000,-0.000000,-0.000000]]"},
+        // A picture beside the expression file keeps its relative name.
+        {"if[PIC[\\sub\\p.jpg],X[],PIC[]]", "if[PIC[\\sub\\p.jpg],X[],PIC[]]"},
+    };
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    for (const auto& [text, canonical] : cases) {
+        SCOPED_TRACE(text);
+        const std::string file = folder.File("hand.tesu");
+        WriteFile(file, text);
+        const CliResult result = RunCli({"show", file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string(canonical) + "\n");
+        // Showing leaves the file as it was.
+        EXPECT_EQ(ReadFile(file), text);
+    }
+}
+
+TEST(ShowCommand, TreeListsIndentedLabels)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.File("tree.tesu");
+    WriteFile(file, "rgb[BW[0.5],RGB[-1,1,0],sin[plus[SPIR[0.1,0.2,0.3],PIC[]]]]");
+
+    const CliResult result = RunCli({"show", file, "--tree"});
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    // Each node on its own line in pre-order, indented by its depth.
+    const std::pair<int, std::string> expected[] = {
+        {0, "rgb"}, {1, "BW(0.500)"}, {1, "RGB(-1.000, 1.000, 0.000)"}, {1, "sin"},
+        {2, "plus"}, {3, "SPIR(0.300)"}, {3, "PIC"},
+    };
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), std::size(expected)) << result.out;
+    const std::size_t unit = lines[1].find_first_not_of(' ');
+    ASSERT_GT(unit, 0u) << result.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::size_t indent = lines[i].find_first_not_of(' ');
+        EXPECT_EQ(indent, unit * static_cast<std::size_t>(expected[i].first));
+        EXPECT_EQ(lines[i].substr(indent == std::string::npos ? 0 : indent), expected[i].second);
+    }
+}
+
+TEST(ShowCommand, FailuresGiveNonZeroStatus)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+
+    const char* malformed[] = {"rgb[X[] ,Y[],BW[0]]", "BW[1.5]", "Sin[X[]]", "rgb[X[],Y[]", ""};
+    for (const char* text : malformed) {
+        SCOPED_TRACE(text);
+        const std::string file = folder.File("bad.tesu");
+        WriteFile(file, text);
+        const CliResult result = RunCli({"show", file});
+        EXPECT_NE(result.status, 0);
+        EXPECT_NE(result.err.find("Error loading TESU function"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+
+    const std::string missing = folder.File("missing.tesu");
+    const CliResult result = RunCli({"show", missing});
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Error loading TESU function"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
+TEST(RandomCommand, OutputFileReadsBackUnchanged)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.File("new.tesu");
+
+    const CliResult written = RunCli({"random", "--seed", "11", "-o", file});
+    ASSERT_EQ(written.status, 0) << written.err;
+    const std::string bytes = ReadFile(file);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find('\n'), std::string::npos);   // one line, no trailing newline
+
+    // The file holds what the same seed prints.
+    const CliResult printed = RunCli({"random", "--seed", "11"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, bytes + "\n");
+
+    const CliResult shown = RunCli({"show", file});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.out, bytes + "\n");
+
+    // Overwriting an existing file works the same way.
+    const CliResult again = RunCli({"random", "--seed", "12", "-o", file});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(RunCli({"show", file}).out, ReadFile(file) + "\n");
+
+    // Nothing but the file is left in the folder.
+    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"new.tesu"});
+}
+
+TEST(RandomCommand, OutputIntoMissingFolderFails)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const fs::path missing = folder.Path() / "no-such-folder";
+    const std::string file = (missing / "new.tesu").string();
+
+    const CliResult result = RunCli({"random", "--seed", "3", "-o", file});
+    EXPECT_NE(result.status, 0);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(FolderEntries(folder.Path()).empty());
+}
+
+TEST(CliVersion, PrintsTheProjectVersion)
+{
+    // The version is the one the project declares in its top-level build file.
+    const std::string project = ReadFile((fs::path(TESU_TEST_DATA) / ".." / ".." / "CMakeLists.txt").string());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(project, match, std::regex(R"(project\(\s*Tesu\s+VERSION\s+([0-9.]+))")));
+    const std::string version = match[1];
+
+    const CliResult result = RunCli({"--version"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find(version), std::string::npos) << result.out;
+    EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
+}
