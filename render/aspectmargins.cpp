@@ -25,7 +25,7 @@ int AddAspectMargins(Raster& raster, unsigned a, unsigned b)
         return 0;
     const std::uint32_t w = static_cast<std::uint32_t>(raster.Width());
     const std::uint32_t h = static_cast<std::uint32_t>(raster.Height());
-    if (false)
+    if (ra * h == rb * w)
         return 1;
 
     std::uint32_t newWidth = w;

@@ -1,0 +1,36 @@
+// Writing a raster as an image file whose type follows from the file name's extension.
+#pragma once
+
+#include "imageformats.h"
+#include "raster.h"
+
+#include <string>
+#include <vector>
+
+// Results of SaveImageFile: 0 on success, a failure code otherwise.
+enum SaveImageStatus : int {
+    kSaveOk = 0,
+    kSaveNoFormat = 1,        // no writable format has the file's extension
+    kSaveEmptyRaster = 2,     // the raster holds no picture
+    kSaveCannotCreate = 3,    // the file could not be opened for writing
+    kSaveEncodeFailed = 4,    // the encoder failed; the former file is untouched
+    kSaveCannotReplace = 5,   // the written picture could not take the place of the file
+};
+
+// The extension of a file name: from the last "." of the part after the last "/" to the end,
+// the "." included; empty when that part has no ".".
+std::string FileExtension(const std::string& fileName);
+
+// The first writable format with a pattern whose extension equals the file's extension,
+// ignoring letter case; null when there is none.
+const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vector<ImageFormat>& writable);
+
+// Writes the raster as an opaque picture into the file, in the format its extension chooses and
+// with that format's default settings; creates or replaces the file. The former file stays
+// intact unless the new one was written completely. Returns kSaveOk or a failure code.
+int SaveImageFile(const Raster& raster, const std::string& fileName);
+int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable);
+
+// What the user is told when a save fails, and the caption of that message.
+std::string SaveImageErrorText(const std::string& fileName);
+inline constexpr const char* kSaveImageErrorCaption = "TESU";
