@@ -5,6 +5,7 @@
 #include "fileio.h"
 #include "random15.h"
 #include "recordingpicture.h"
+#include "renderoutput.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
 
@@ -18,6 +19,8 @@ struct RandomOptions {
     std::uint32_t seed = 0;
     bool seeded = false;
     std::string output;
+    std::string render;
+    RenderRequest request;
 };
 
 int RunRandom(const RandomOptions& options)
@@ -44,13 +47,17 @@ int RunRandom(const RandomOptions& options)
     if (options.output.empty()) {
         std::cout << writer.Text() << '\n';
         std::cout.flush();
-        return std::cout ? 0 : 1;
+        if (!std::cout)
+            return 1;
+    } else {
+        std::string error;
+        if (!WriteFileAtomically(options.output, writer.Text(), error)) {
+            std::fprintf(stderr, "tesu-cli: cannot write \"%s\": %s\n", options.output.c_str(), error.c_str());
+            return 1;
+        }
     }
-    std::string error;
-    if (!WriteFileAtomically(options.output, writer.Text(), error)) {
-        std::fprintf(stderr, "tesu-cli: cannot write \"%s\": %s\n", options.output.c_str(), error.c_str());
-        return 1;
-    }
+    if (!options.render.empty())
+        return RenderToFile(expression.GetRoot(), nullptr, options.request, options.render);
     return 0;
 }
 
@@ -64,6 +71,8 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
                     "Seed the random generator with N first; the same seed always gives the same expression")
         ->check(CLI::NonNegativeNumber);
     cmd->add_option("-o,--output", options->output, "Write the expression to FILE (default: standard output)");
+    cmd->add_option("--render", options->render, "Also render the expression into this image file");
+    AddRenderOptions(*cmd, options->request);
     cmd->callback([options, cmd, &run] {
         options->seeded = cmd->count("--seed") > 0;
         run = [options] { return RunRandom(*options); };

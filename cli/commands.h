@@ -8,3 +8,5 @@
 // Adds the subcommands to the application; each sets `run` to its action when chosen.
 void AddRandomCommand(CLI::App& app, std::function<int()>& run);
 void AddShowCommand(CLI::App& app, std::function<int()>& run);
+void AddRenderCommand(CLI::App& app, std::function<int()>& run);
+void AddFormatsCommand(CLI::App& app, std::function<int()>& run);

@@ -16,11 +16,15 @@ int main(int argc, char** argv)
         "Examples:\n"
         "  tesu-cli random                   print a new random expression\n"
         "  tesu-cli random --seed 7 -o a.tesu   the same expression on every machine, saved\n"
-        "  tesu-cli show a.tesu --tree       list the nodes of a saved expression\n");
+        "  tesu-cli show a.tesu --tree       list the nodes of a saved expression\n"
+        "  tesu-cli render a.tesu -o a.png --size 1024x768 --antialias\n"
+        "  tesu-cli random --seed 7 --render a.jpg   a new expression and its picture\n");
 
     std::function<int()> run;
     AddRandomCommand(app, run);
     AddShowCommand(app, run);
+    AddRenderCommand(app, run);
+    AddFormatsCommand(app, run);
 
     try {
         app.parse(argc, argv);

@@ -226,7 +226,7 @@ private:
             return EmitConst(block, colour);
         }
 
-        if (m_mode == CompileMode::Raster && allowTables && !IsTerminal(kind) &&
+        if (allowTables && !IsTerminal(kind) &&
             (info.deps == kReadsX || info.deps == kReadsY)) {
             const int tableBlock = NewBlock();
             const Value v = Emit(node, tableBlock, false);

@@ -10,7 +10,8 @@ struct ExprNode;
 
 enum class CompileMode {
     Raster,       // one picture: constants folded, x-only and y-only subtrees tabled, "if" branches on their samples
-    Thumbnails,   // every node's picture: each node emits its own output
+    Thumbnails,   // every node's picture: each node emits its own output (nodes inside a
+                  // table's subtree emit over the table's distinct values)
 };
 
 // Empty when the tree cannot be run by the fast engine exactly (a missing child, an

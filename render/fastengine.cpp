@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -116,8 +117,41 @@ void StorePixels(Raster& raster, const Grid& grid, long long p0, int count, cons
     }
 }
 
+// Collects what the nodes inside table subtrees emit: their colour at every distinct x
+// (or y) value, from which their pictures are spread over whole columns (or rows).
+class TableEmitCollector final : public EmitTarget {
+public:
+    struct Values {
+        bool axisY = false;
+        std::vector<double> ch[3];
+    };
+
+    void SetChunk(bool axisY, std::size_t start, std::size_t total)
+    {
+        m_axisY = axisY;
+        m_start = start;
+        m_total = total;
+    }
+    void Emit(int image, const double* const ch[3], int n) override
+    {
+        Values& v = m_values[image];
+        v.axisY = m_axisY;
+        for (int c = 0; c < 3; ++c) {
+            v.ch[c].resize(m_total);
+            std::copy(ch[c], ch[c] + n, v.ch[c].begin() + static_cast<std::ptrdiff_t>(m_start));
+        }
+    }
+    const std::map<int, Values>& Collected() const { return m_values; }
+
+private:
+    std::map<int, Values> m_values;
+    bool m_axisY = false;
+    std::size_t m_start = 0, m_total = 0;
+};
+
 // Fills the tables of the subtrees that read only x or only y.
-std::vector<TableData> BuildTables(const Program& program, const Grid& grid, const EvalConstants& constants)
+std::vector<TableData> BuildTables(const Program& program, const Grid& grid, const EvalConstants& constants,
+                                   TableEmitCollector* collector = nullptr)
 {
     std::vector<TableData> tables(program.tables.size());
     if (tables.empty())
@@ -140,7 +174,9 @@ std::vector<TableData> BuildTables(const Program& program, const Grid& grid, con
             for (int c = 0; c < 3; ++c)
                 set.in[c] = zeros.data();
             const double* result[3];
-            runner.Run(spec.block, set, result);
+            if (collector)
+                collector->SetChunk(spec.axisY, start, values.size());
+            runner.Run(spec.block, set, result, collector);
             for (int c = 0; c < (spec.grey ? 1 : 3); ++c)
                 std::copy(result[c], result[c] + n, table.ch[c].begin() + static_cast<std::ptrdiff_t>(start));
         }
@@ -263,6 +299,31 @@ FastResult RenderFast(const FastRasterJob& job)
     return FastResult::Finished;
 }
 
+bool ComputeChannelsFast(const CCalcBitmap& evaluator, const ExprNode* node, int w, int h, bool antialias,
+                         const InputSampler& input, std::vector<double> channels[3])
+{
+    const std::optional<Program> program = CompileProgram(node, CompileMode::Raster, evaluator);
+    if (!program)
+        return false;
+    const Grid grid(w, h, antialias);
+    const std::vector<TableData> tables = BuildTables(*program, grid, evaluator.Constants());
+    ProgramRunner runner(*program, evaluator.Constants(), kTileSamples, &tables);
+    TileSamples samples(kTileSamples);
+    const int tilePixels = kTileSamples / grid.samples;
+    const long long total = static_cast<long long>(w) * h;
+    for (int c = 0; c < 3; ++c)
+        channels[c].clear();
+    for (long long p0 = 0; p0 < total; p0 += tilePixels) {
+        const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
+        const SampleSet set = samples.Fill(grid, input, p0, count);
+        const double* result[3];
+        runner.Run(0, set, result);
+        for (int c = 0; c < 3; ++c)
+            channels[c].insert(channels[c].end(), result[c], result[c] + set.n);
+    }
+    return true;
+}
+
 namespace {
 
 // Converts each node's output on the current tile into that node's picture.
@@ -289,6 +350,37 @@ private:
     long long m_p0 = 0;
     int m_count = 0;
 };
+
+// The picture of a node that reads only x (or only y): one pixel value per column (or row).
+void SpreadTableImage(Raster& image, const Grid& grid, const TableEmitCollector::Values& values)
+{
+    auto pixelAt = [&](int index) {
+        std::int32_t v[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<double>& t = values.ch[c];
+            if (grid.samples == 1) {
+                v[c] = ChannelToInt(t[index]);
+            } else if (values.axisY) {
+                v[c] = AverageOfFour(ChannelToInt(t[index * 2 + kAntialiasYSel[0]]), ChannelToInt(t[index * 2 + kAntialiasYSel[1]]),
+                                     ChannelToInt(t[index * 2 + kAntialiasYSel[2]]), ChannelToInt(t[index * 2 + kAntialiasYSel[3]]));
+            } else {
+                v[c] = AverageOfFour(ChannelToInt(t[index * 3 + kAntialiasXSel[0]]), ChannelToInt(t[index * 3 + kAntialiasXSel[1]]),
+                                     ChannelToInt(t[index * 3 + kAntialiasXSel[2]]), ChannelToInt(t[index * 3 + kAntialiasXSel[3]]));
+            }
+        }
+        return PackChannels(v[0], v[1], v[2]);
+    };
+    if (values.axisY) {
+        for (int j = 0; j < grid.h; ++j)
+            std::fill(image.Row(j), image.Row(j) + grid.w, pixelAt(j));
+    } else {
+        for (int i = 0; i < grid.w; ++i) {
+            const std::uint32_t pixel = pixelAt(i);
+            for (int j = 0; j < grid.h; ++j)
+                image.Pixel(i, j) = pixel;
+        }
+    }
+}
 
 void CollectPreOrder(const ExprNode* node, std::vector<const ExprNode*>& nodes)
 {
@@ -333,9 +425,14 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
             std::fill(image.Row(j), image.Row(j) + grid.w, pixel);
     }
 
+    TableEmitCollector collector;
+    const std::vector<TableData> tables = BuildTables(program, grid, constants, &collector);
+    for (const auto& [image, values] : collector.Collected())
+        SpreadTableImage(job.images[first + static_cast<std::size_t>(image)], grid, values);
+
     const int tilePixels = kTileSamples / grid.samples;
     const long long total = static_cast<long long>(grid.w) * grid.h;
-    ProgramRunner runner(program, constants, kTileSamples);
+    ProgramRunner runner(program, constants, kTileSamples, &tables);
     TileSamples samples(kTileSamples);
     ThumbnailEmitter emitter(job.images, first, grid);
     bool aborted = false;

@@ -28,6 +28,12 @@ struct FastRasterJob {
 // finished columns from the left pass 1, 11, 21, ...
 FastResult RenderFast(const FastRasterJob& job);
 
+// The channel values of every sample of a w x h grid (w and h already capped), pixels in
+// column-major order and the samples of a pixel together: what the fast engine converts
+// to pixels. False when the tree needs the reference evaluation.
+bool ComputeChannelsFast(const CCalcBitmap& evaluator, const ExprNode* node, int w, int h, bool antialias,
+                         const InputSampler& input, std::vector<double> channels[3]);
+
 struct FastThumbnailJob {
     CCalcBitmap& job;
     const ExprNode* node;

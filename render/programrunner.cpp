@@ -4,6 +4,9 @@
 
 #include "nodemath.h"
 
+#include <cstdint>
+#include <cstring>
+
 using namespace nodemath;
 
 ProgramRunner::ProgramRunner(const Program& program, const EvalConstants& constants, int capacity,
@@ -70,6 +73,68 @@ inline void Loop2(int n, double* o, const double* a, const double* b, F f)
         o[s] = f(a[s], b[s]);
 }
 
+inline std::uint64_t Bits(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// The costly maths functions are called less often: a sample whose input has the same
+// bits as the previous sample's, or as a lower channel's of the same sample, takes that
+// result, since the same input always gives the same output. `same` points at the lower
+// channels' inputs and outputs to compare with (up to two).
+template <typename F>
+inline void Loop1Reuse(int n, double* o, const double* a, F f, int lower, const double* const* lowerIn,
+                       double* const* lowerOut)
+{
+    std::uint64_t previous = 0;
+    double previousOut = 0;
+    bool have = false;
+    for (int s = 0; s < n; ++s) {
+        const std::uint64_t bits = Bits(a[s]);
+        double result;
+        if (have && bits == previous)
+            result = previousOut;
+        else if (lower > 0 && bits == Bits(lowerIn[0][s]))
+            result = lowerOut[0][s];
+        else if (lower > 1 && bits == Bits(lowerIn[1][s]))
+            result = lowerOut[1][s];
+        else
+            result = f(a[s]);
+        o[s] = result;
+        previous = bits;
+        previousOut = result;
+        have = true;
+    }
+}
+
+template <typename F>
+inline void Loop2Reuse(int n, double* o, const double* a, const double* b, F f, int lower,
+                       const double* const* lowerA, const double* const* lowerB, double* const* lowerOut)
+{
+    std::uint64_t previousA = 0, previousB = 0;
+    double previousOut = 0;
+    bool have = false;
+    for (int s = 0; s < n; ++s) {
+        const std::uint64_t ba = Bits(a[s]), bb = Bits(b[s]);
+        double result;
+        if (have && ba == previousA && bb == previousB)
+            result = previousOut;
+        else if (lower > 0 && ba == Bits(lowerA[0][s]) && bb == Bits(lowerB[0][s]))
+            result = lowerOut[0][s];
+        else if (lower > 1 && ba == Bits(lowerA[1][s]) && bb == Bits(lowerB[1][s]))
+            result = lowerOut[1][s];
+        else
+            result = f(a[s], b[s]);
+        o[s] = result;
+        previousA = ba;
+        previousB = bb;
+        previousOut = result;
+        have = true;
+    }
+}
+
 } // namespace
 
 void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet& set, EmitTarget* emit)
@@ -88,6 +153,19 @@ void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet&
     auto binary = [&](auto f) {
         for (int c = 0; c < channels; ++c)
             Loop2(n, out(c), argA(c), argB(c), f);
+    };
+    auto costlyUnary = [&](auto f) {
+        const double* ins[3] = {argA(0), argA(1), argA(2)};
+        double* outs[3] = {out(0), out(1), out(2)};
+        for (int c = 0; c < channels; ++c)
+            Loop1Reuse(n, outs[c], ins[c], f, c, ins, outs);
+    };
+    auto costlyBinary = [&](auto f) {
+        const double* as[3] = {argA(0), argA(1), argA(2)};
+        const double* bs[3] = {argB(0), argB(1), argB(2)};
+        double* outs[3] = {out(0), out(1), out(2)};
+        for (int c = 0; c < channels; ++c)
+            Loop2Reuse(n, outs[c], as[c], bs[c], f, c, as, bs, outs);
     };
     const double* x = set.x;
     const double* y = set.y;
@@ -159,18 +237,18 @@ void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet&
         }
         break;
     }
-    case Op::Sin: unary([&k](double v) { return Sin(v, k); }); break;
-    case Op::Cos: unary([&k](double v) { return Cos(v, k); }); break;
-    case Op::Exp: unary([&k](double v) { return Exp(v, k); }); break;
-    case Op::Ln: unary([&k](double v) { return Ln(v, k); }); break;
+    case Op::Sin: costlyUnary([&k](double v) { return Sin(v, k); }); break;
+    case Op::Cos: costlyUnary([&k](double v) { return Cos(v, k); }); break;
+    case Op::Exp: costlyUnary([&k](double v) { return Exp(v, k); }); break;
+    case Op::Ln: costlyUnary([&k](double v) { return Ln(v, k); }); break;
     case Op::Neg: unary([](double v) { return Neg(v); }); break;
-    case Op::Curt: unary([](double v) { return Curt(v); }); break;
+    case Op::Curt: costlyUnary([](double v) { return Curt(v); }); break;
     case Op::Cub: unary([](double v) { return Cub(v); }); break;
     case Op::Plus: binary([](double a, double b) { return Plus(a, b); }); break;
     case Op::Minus: binary([](double a, double b) { return Minus(a, b); }); break;
     case Op::Times: binary([](double a, double b) { return Times(a, b); }); break;
-    case Op::Div1: binary([](double a, double b) { return Div1(a, b); }); break;
-    case Op::Fmod: binary([](double a, double b) { return Fmod(a, b); }); break;
+    case Op::Div1: costlyBinary([](double a, double b) { return Div1(a, b); }); break;
+    case Op::Fmod: costlyBinary([](double a, double b) { return Fmod(a, b); }); break;
     case Op::Min: binary([](double a, double b) { return Min(a, b); }); break;
     case Op::Max: binary([](double a, double b) { return Max(a, b); }); break;
     case Op::Maxg:

@@ -1,0 +1,204 @@
+// The fast engine against the reference evaluation, side by side in one run.
+//
+// Sixteen trees from the generator (fixed seeds, default settings) are rendered at
+// 512 x 512 with one sample per pixel by both engines, interleaved, five repetitions
+// each; the summary gives the ratios of the minimum times. Before timing, every
+// channel value of both engines is compared bit for bit.
+#include "calcbitmap.h"
+#include "fastengine.h"
+#include "inputsampler.h"
+#include "random15.h"
+#include "samplegrid.h"
+#include "tesuexpression.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTrees = 16;
+constexpr int kSide = 512;
+constexpr int kThumbSide = 96;
+
+struct Trees {
+    GenerationSettings settings;
+    std::vector<std::unique_ptr<CTesuExpression>> expressions;
+
+    Trees()
+    {
+        for (int t = 0; t < kTrees; ++t) {
+            Random15 random(1000 + t);
+            auto e = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, &settings, &random});
+            e->ResetPool();
+            e->Generate();
+            e->SetContext({});
+            expressions.push_back(std::move(e));
+        }
+    }
+    const ExprNode* Root(int t) const { return expressions[t]->GetRoot(); }
+};
+
+const Trees& AllTrees()
+{
+    static const Trees trees;
+    return trees;
+}
+
+int NodeCount(const ExprNode* node)
+{
+    int n = 1;
+    for (int i = 0; i < KindArity[node->kind]; ++i)
+        n += NodeCount(node->child[i]);
+    return n;
+}
+
+void Render(benchmark::State& state, CalcEngine engine, int threads)
+{
+    const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
+    Raster target(kSide, kSide);
+    CCalcBitmap job;
+    job.m_pTarget = &target;
+    job.m_engine = engine;
+    job.m_nThreads = threads;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(job.CalcRaster(root));
+}
+
+void Thumbnails(benchmark::State& state, bool allNodes)
+{
+    const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
+    Raster target(kThumbSide, kThumbSide);
+    CCalcBitmap job;
+    job.m_pTarget = &target;
+    job.m_nThreads = 1;
+    for (auto _ : state) {
+        if (allNodes) {
+            std::vector<Raster> images;
+            job.m_pImageList = &images;
+            job.CalcThumbnails(root);
+            benchmark::DoNotOptimize(images.data());
+        } else {
+            job.m_pImageList = nullptr;
+            benchmark::DoNotOptimize(job.CalcRaster(root));
+        }
+    }
+}
+
+// Every channel double of both engines, bit for bit; the number of samples that differ.
+long long CompareChannels(const ExprNode* root, bool antialias)
+{
+    CCalcBitmap evaluator;
+    const InputSampler input(nullptr, kSide, kSide);
+    std::vector<double> fast[3];
+    if (!ComputeChannelsFast(evaluator, root, kSide, kSide, antialias, input, fast))
+        return -1;
+    const int samples = antialias ? 4 : 1;
+    long long differing = 0;
+    std::size_t s = 0;
+    for (int i = 0; i < kSide; ++i)
+        for (int j = 0; j < kSide; ++j)
+            for (int k = 0; k < samples; ++k, ++s) {
+                using namespace samplegrid;
+                const double x = Coordinate(i, antialias ? kAntialiasDx[k] : kSingleDx, kSide);
+                const double y = Coordinate(j, antialias ? kAntialiasDy[k] : kSingleDy, kSide);
+                double v[3] = {-1, -1, -1};
+                evaluator.Evaluate(root, x, y, v[0], v[1], v[2]);
+                for (int c = 0; c < 3; ++c)
+                    if (std::memcmp(&v[c], &fast[c][s], sizeof(double)) != 0) {
+                        ++differing;
+                        break;
+                    }
+            }
+    return differing;
+}
+
+// Keeps the minimum real time of every benchmark for the summary.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> minimum;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            const double t = run.GetAdjustedRealTime();
+            auto it = minimum.find(name);
+            if (it == minimum.end() || t < it->second)
+                minimum[name] = t;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+std::string Name(const char* family, int tree)
+{
+    return std::string(family) + "/" + std::to_string(tree);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::printf("Checking every channel value of both engines (%d trees, %dx%d, with and without antialiasing)...\n",
+                kTrees, kSide, kSide);
+    long long mismatches = 0;
+    for (int t = 0; t < kTrees; ++t)
+        for (bool aa : {false, true}) {
+            const long long d = CompareChannels(AllTrees().Root(t), aa);
+            if (d != 0) {
+                std::printf("  tree %d%s: %lld samples differ\n", t, aa ? " (antialiased)" : "", d);
+                mismatches += d < 0 ? 1 : d;
+            }
+        }
+    std::printf("%s\n\n", mismatches == 0 ? "All channel values are equal." : "CHANNEL VALUES DIFFER");
+
+    // Interleaved per tree: reference, fast on one thread, fast on every core; then thumbnails.
+    for (int t = 0; t < kTrees; ++t) {
+        benchmark::RegisterBenchmark("reference", Render, CalcEngine::Reference, 1)->Arg(t);
+        benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t);
+        benchmark::RegisterBenchmark("fast_allcores", Render, CalcEngine::Fast, 0)->Arg(t);
+        benchmark::RegisterBenchmark("thumbs_allnodes", Thumbnails, true)->Arg(t);
+        benchmark::RegisterBenchmark("thumbs_rootonly", Thumbnails, false)->Arg(t);
+    }
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto& m = reporter.minimum;
+    double refTotal = 0, fastTotal = 0, allTotal = 0, thumbAll = 0, thumbRoot = 0, worst = 1e9;
+    std::printf("\n%-6s %6s %12s %12s %9s %12s %9s %9s\n", "tree", "nodes", "reference", "fast 1 thr", "ratio",
+                "fast all", "scaling", "thumbs");
+    for (int t = 0; t < kTrees; ++t) {
+        const double ref = m[Name("reference", t)], fast = m[Name("fast_1thread", t)];
+        const double all = m[Name("fast_allcores", t)];
+        const double ta = m[Name("thumbs_allnodes", t)], tr = m[Name("thumbs_rootonly", t)];
+        if (ref == 0 || fast == 0)
+            continue;
+        refTotal += ref;
+        fastTotal += fast;
+        allTotal += all;
+        thumbAll += ta;
+        thumbRoot += tr;
+        worst = std::min(worst, ref / fast);
+        std::printf("%-6d %6d %10.2fms %10.2fms %8.2fx %10.2fms %8.2fx %8.2fx\n", t, NodeCount(AllTrees().Root(t)),
+                    ref / 1e6, fast / 1e6, ref / fast, all / 1e6, fast / all, ta / tr);
+    }
+    if (fastTotal > 0) {
+        std::printf("\nsingle thread: reference / fast = %.2f in total, %.2f on the worst tree\n", refTotal / fastTotal,
+                    worst);
+        std::printf("all cores (%u): fast on one thread / fast on all cores = %.2f\n",
+                    std::thread::hardware_concurrency(), fastTotal / allTotal);
+        std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
+                    kThumbSide, thumbAll / thumbRoot);
+    }
+    return mismatches == 0 ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+// tesu-cli render: a ".tesu" file as an image file; tesu-cli formats: the image types.
+#include "commands.h"
+
+#include "consolemessages.h"
+#include "fileio.h"
+#include "imageformats.h"
+#include "recordingpicture.h"
+#include "renderoutput.h"
+#include "tesuexpression.h"
+#include "textarchive.h"
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+struct RenderCommand {
+    std::string file;
+    std::string output;
+    RenderRequest request;
+};
+
+int RunRender(const RenderCommand& options)
+{
+    std::string bytes, error;
+    if (!ReadWholeFile(options.file, bytes, error)) {
+        std::fprintf(stderr, "tesu-cli: cannot read \"%s\": %s\n", options.file.c_str(), error.c_str());
+        return 1;
+    }
+    ConsoleMessageSink messages;
+    RecordingPictureLink picture;
+    CTesuExpression expression({&messages, &picture, nullptr, nullptr});
+    TextArchiveReader reader(bytes, AbsolutePath(options.file));
+    if (!expression.Read(reader, expression.ResetPool())) {
+        std::fprintf(stderr, "tesu-cli: Error loading TESU function (\"%s\")\n", options.file.c_str());
+        return 1;
+    }
+    return RenderToFile(expression.GetRoot(), nullptr, options.request, options.output);
+}
+
+int RunFormats()
+{
+    auto print = [](const char* title, const std::vector<ImageFormat>& formats) {
+        std::cout << title << ":\n";
+        for (const ImageFormat& f : formats)
+            std::cout << "  " << f.description << " (" << f.patterns << ")\n";
+    };
+    print("Readable", ReadableImageFormats());
+    print("Writable", WritableImageFormats());
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+} // namespace
+
+void AddRenderCommand(CLI::App& app, std::function<int()>& run)
+{
+    auto options = std::make_shared<RenderCommand>();
+    CLI::App* cmd = app.add_subcommand("render", "Render a .tesu file into an image file");
+    cmd->add_option("file", options->file, "The .tesu file")->required();
+    cmd->add_option("-o,--output", options->output, "The image file; its extension chooses the type")->required();
+    AddRenderOptions(*cmd, options->request);
+    cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });
+}
+
+void AddFormatsCommand(CLI::App& app, std::function<int()>& run)
+{
+    CLI::App* cmd = app.add_subcommand("formats", "List the image types that can be read and written");
+    cmd->callback([&run] { run = [] { return RunFormats(); }; });
+}

@@ -1,0 +1,29 @@
+// Progress of a calculation on standard error: a bar on a terminal, plain lines otherwise.
+#pragma once
+
+#include "threadjob.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class ConsoleProgress final : public JobSink {
+public:
+    // `columns` is the width of the raster being calculated.
+    ConsoleProgress(std::string label, int columns);
+    ~ConsoleProgress() override;
+
+    void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    // Ends the bar's line, if one was drawn.
+    void Finish();
+
+private:
+    void Draw(int percent);
+
+    std::mutex m_mutex;
+    std::string m_label;
+    int m_columns;
+    bool m_terminal;
+    int m_lastPercent = -1;
+    bool m_drawn = false;
+};
