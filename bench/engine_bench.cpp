@@ -181,13 +181,16 @@ int main(int argc, char** argv)
         const double ref = m[Name("reference", t)], fast = m[Name("fast_1thread", t)];
         const double all = m[Name("fast_allcores", t)];
         const double ta = m[Name("thumbs_allnodes", t)], tr = m[Name("thumbs_rootonly", t)];
-        if (ref == 0 || fast == 0)
+        thumbAll += ta;
+        thumbRoot += tr;
+        if (ref == 0 || fast == 0 || all == 0) {
+            if (tr > 0)
+                std::printf("%-6d %6d %51s %8.2fx\n", t, NodeCount(AllTrees().Root(t)), "", ta / tr);
             continue;
+        }
         refTotal += ref;
         fastTotal += fast;
         allTotal += all;
-        thumbAll += ta;
-        thumbRoot += tr;
         worst = std::min(worst, ref / fast);
         std::printf("%-6d %6d %10.2fms %10.2fms %8.2fx %10.2fms %8.2fx %8.2fx\n", t, NodeCount(AllTrees().Root(t)),
                     ref / 1e6, fast / 1e6, ref / fast, all / 1e6, fast / all, ta / tr);
@@ -197,8 +200,9 @@ int main(int argc, char** argv)
                     worst);
         std::printf("all cores (%u): fast on one thread / fast on all cores = %.2f\n",
                     std::thread::hardware_concurrency(), fastTotal / allTotal);
+    }
+    if (thumbRoot > 0)
         std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
                     kThumbSide, thumbAll / thumbRoot);
-    }
     return mismatches == 0 ? 0 : 1;
 }

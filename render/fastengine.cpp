@@ -99,21 +99,29 @@ struct TileSamples {
 void StorePixels(Raster& raster, const Grid& grid, long long p0, int count, const double* const ch[3])
 {
     const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
-    int s = 0;
-    for (int q = 0; q < count; ++q, s += grid.samples) {
-        const long long p = p0 + q;
-        const int i = static_cast<int>(p / grid.h);
-        const int j = static_cast<int>(p % grid.h);
-        std::int32_t v[3];
-        for (int c = 0; c < (grey ? 1 : 3); ++c) {
-            const double* a = ch[c] + s;
-            v[c] = grid.samples == 4
-                       ? AverageOfFour(ChannelToInt(a[0]), ChannelToInt(a[1]), ChannelToInt(a[2]), ChannelToInt(a[3]))
-                       : ChannelToInt(a[0]);
+    const int samples = grid.samples;
+    const int n = count * samples;
+    std::int32_t ints[3][kTileSamples];
+    for (int c = 0; c < (grey ? 1 : 3); ++c)
+        ChannelsToInts(ch[c], n, ints[c]);
+    const std::int32_t* r = ints[0];
+    const std::int32_t* g = grey ? ints[0] : ints[1];
+    const std::int32_t* b = grey ? ints[0] : ints[2];
+    int i = static_cast<int>(p0 / grid.h);
+    int j = static_cast<int>(p0 % grid.h);
+    for (int q = 0, s = 0; q < count; ++q, s += samples) {
+        std::uint32_t pixel;
+        if (samples == 4)
+            pixel = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
+                                 AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
+                                 AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
+        else
+            pixel = PackChannels(r[s], g[s], b[s]);
+        raster.Pixel(i, j) = pixel;
+        if (++j == grid.h) {
+            j = 0;
+            ++i;
         }
-        if (grey)
-            v[1] = v[2] = v[0];
-        raster.Pixel(i, j) = PackChannels(v[0], v[1], v[2]);
     }
 }
 

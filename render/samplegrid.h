@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace samplegrid {
 
 // Sample offsets within a pixel, in evaluation order. With antialiasing a column has
@@ -39,6 +43,23 @@ inline std::int32_t ChannelToInt(double v)
     if (t > -2147483649.0 && t < 2147483648.0)
         return static_cast<std::int32_t>(t);
     return INT32_MIN;
+}
+
+// ChannelToInt over an array. The processor's truncating conversion of two doubles at a
+// time gives -2147483648 for NaN and out-of-range values, which is the rule above, and
+// (v + 1) * 0.5 is (v + 1) / 2 to the bit.
+inline void ChannelsToInts(const double* v, int n, std::int32_t* out)
+{
+    int s = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), scale = _mm_set1_pd(255.0);
+    for (; s + 2 <= n; s += 2) {
+        const __m128d t = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + s), one), half), scale);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + s), _mm_cvttpd_epi32(t));
+    }
+#endif
+    for (; s < n; ++s)
+        out[s] = ChannelToInt(v[s]);
 }
 
 // Sum of four samples' integers with wrap-around, shifted right by 2 with sign.
