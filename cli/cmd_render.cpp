@@ -2,12 +2,11 @@
 #include "commands.h"
 
 #include "consolemessages.h"
-#include "fileio.h"
+#include "loadexpression.h"
 #include "imageformats.h"
 #include "recordingpicture.h"
 #include "renderoutput.h"
 #include "tesuexpression.h"
-#include "textarchive.h"
 
 #include <cstdio>
 #include <iostream>
@@ -23,19 +22,11 @@ struct RenderCommand {
 
 int RunRender(const RenderCommand& options)
 {
-    std::string bytes, error;
-    if (!ReadWholeFile(options.file, bytes, error)) {
-        std::fprintf(stderr, "tesu-cli: cannot read \"%s\": %s\n", options.file.c_str(), error.c_str());
-        return 1;
-    }
     ConsoleMessageSink messages;
     RecordingPictureLink picture;
     CTesuExpression expression({&messages, &picture, nullptr, nullptr});
-    TextArchiveReader reader(bytes, AbsolutePath(options.file));
-    if (!expression.Read(reader, expression.ResetPool())) {
-        std::fprintf(stderr, "tesu-cli: Error loading TESU function (\"%s\")\n", options.file.c_str());
+    if (!LoadExpressionFile(options.file, expression))
         return 1;
-    }
     return RenderToFile(expression.GetRoot(), nullptr, options.request, options.output);
 }
 

@@ -3,6 +3,7 @@
 
 #include "consolemessages.h"
 #include "fileio.h"
+#include "loadexpression.h"
 #include "nodelabel.h"
 #include "recordingpicture.h"
 #include "tesuexpression.h"
@@ -33,20 +34,12 @@ void PrintTree(const ExprNode* node, int depth, std::string& out)
 
 int RunShow(const ShowOptions& options)
 {
-    std::string bytes, error;
-    if (!ReadWholeFile(options.file, bytes, error)) {
-        std::fprintf(stderr, "tesu-cli: cannot read \"%s\": %s\n", options.file.c_str(), error.c_str());
-        return 1;
-    }
     ConsoleMessageSink messages;
     RecordingPictureLink picture;
     CTesuExpression expression({&messages, &picture, nullptr, nullptr});
-    const std::string path = AbsolutePath(options.file);
-    TextArchiveReader reader(bytes, path);
-    if (!expression.Read(reader, expression.ResetPool())) {
-        std::fprintf(stderr, "tesu-cli: Error loading TESU function (\"%s\")\n", options.file.c_str());
+    if (!LoadExpressionFile(options.file, expression))
         return 1;
-    }
+    const std::string path = AbsolutePath(options.file);
     std::string out;
     if (options.tree) {
         PrintTree(expression.GetRoot(), 0, out);
