@@ -14,7 +14,7 @@ status=0
 for target in fuzz_reader fuzz_engines; do
   corpus="build-fuzz/corpus-$target"
   mkdir -p "$corpus"
-  cp -n tests/fuzz/corpus/reader/* "$corpus"/ 2>/dev/null || true
+  cp -n tests/fuzz/corpus/reader/* tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
   echo "== $target for ${seconds}s"
   if ! "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 "$corpus" > "build-fuzz/$target.log" 2>&1; then

@@ -1,6 +1,7 @@
 // What the fuzz targets share: an expression loaded from bytes with a picture that only records names.
 #pragma once
 
+#include "calcbitmap.h"
 #include "inputpicturelink.h"
 #include "messagesink.h"
 #include "raster.h"
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class FuzzPicture final : public InputPictureLink {
 public:
@@ -67,4 +69,61 @@ inline Raster MakeFuzzPicture(int width, int height)
         for (int i = 0; i < width; ++i)
             picture.Pixel(i, j) = PackRgb(i * 97 + 13, j * 61 + 7, (i + j) * 41);
     return picture;
+}
+
+// What loads writes back and loads again to the same text. False marks a fault.
+inline bool CheckReaderRoundTrip(std::string_view text)
+{
+    FuzzExpression first;
+    if (!first.Load(text))
+        return true;
+    const std::string written = first.Save();
+    FuzzExpression second;
+    if (!second.Load(written))
+        // Only a picture name that grew past the format's limit when it was made full may
+        // fail to load again.
+        return first.LongPictureName();
+    return second.Save() == written;
+}
+
+inline Raster FuzzRender(const ExprNode* root, const Raster* input, bool antialias, CalcEngine engine, int threads)
+{
+    Raster target(7, 5, 0x00123456);
+    CCalcBitmap job;
+    job.m_pTarget = &target;
+    job.m_pInput = input;
+    job.m_bAntialias = antialias;
+    job.m_engine = engine;
+    job.m_nThreads = threads;
+    job.CalcRaster(root);
+    return target;
+}
+
+inline std::vector<Raster> FuzzThumbs(const ExprNode* root, const Raster* input, CalcEngine engine)
+{
+    Raster target(4, 3, 0x00654321);
+    std::vector<Raster> images;
+    CCalcBitmap job;
+    job.m_pTarget = &target;
+    job.m_pInput = input;
+    job.m_pImageList = &images;
+    job.m_engine = engine;
+    job.CalcThumbnails(root);
+    images.push_back(target);
+    return images;
+}
+
+// Both engines give the same bytes, for rasters and for thumbnails. False marks a fault.
+inline bool CheckEnginesAgree(std::string_view text)
+{
+    FuzzExpression expression;
+    if (!expression.Load(text) || expression.NodeCount() > 400)
+        return true;
+    const Raster input = MakeFuzzPicture(3, 2);
+    const ExprNode* root = expression.Root();
+    for (bool antialias : {false, true})
+        if (FuzzRender(root, &input, antialias, CalcEngine::Reference, 1) !=
+            FuzzRender(root, &input, antialias, CalcEngine::Fast, 2))
+            return false;
+    return FuzzThumbs(root, &input, CalcEngine::Reference) == FuzzThumbs(root, &input, CalcEngine::Fast);
 }

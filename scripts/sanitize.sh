@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# calculation-job stress test under ThreadSanitizer. Build folders: build-asan, build-tsan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export QT_QPA_PLATFORM=offscreen
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_BENCH=OFF \
+  -DTESU_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
+
+echo "== ThreadSanitizer: calculation jobs under stress"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_BENCH=OFF \
+  -DTESU_SANITIZE=thread >/dev/null
+cmake --build build-tsan --target render_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*'
