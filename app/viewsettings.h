@@ -1,0 +1,30 @@
+// The display, tree and miscellaneous values the main window keeps in the settings store.
+#pragma once
+
+#include "settingsstore.h"
+
+struct ViewSettings {
+    // "Display"
+    int DisplayX = 300;            // raster width of new picture views, 1 to 4096
+    int DisplayY = 300;            // raster height, likewise
+    int DisplayApply = 0;          // scope last chosen in the picture display settings, 0 to 2
+    int AntiAlias = 0;             // new documents calculate four samples per pixel
+    int Aspect = 1;                // keep-aspect state of the picture display settings
+    int BgColor = 0;               // background of new picture views: red bits 0-7, green 8-15, blue 16-23
+    int PictureResolution = 0;     // new documents follow the input picture's size
+    // "Tree"
+    int ThumbSize = 24;            // thumbnail side of new tree views, 0 for none
+    int TreeApply = 0;             // scope last chosen in the tree display settings, 0 to 2
+    int ExpandTree = 1;            // tree views expand every item after a rebuild
+    // "Misc"
+    int FilterLoad = 0;            // file type last chosen in the Load picture dialog
+
+    // Reads every value (absent ones get the defaults above), then limits the display size.
+    void Load(SettingsStore& store);
+    // Writes what changes in memory while the program runs: "BgColor" and "FilterLoad".
+    void SaveOnExit(SettingsStore& store) const;
+};
+
+// A raster side as read from the store: 4096 or more, taken as unsigned (so any negative
+// value too), becomes 4096; 0 becomes 1.
+int LimitDisplaySide(int side);

@@ -1,0 +1,116 @@
+// The stored form of the generation settings: section "Prob", weights in hundredths of a percent.
+#include "generationstore.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+const std::string kSection = "Prob";
+
+// One unit of weight is kept as 10000 (hundredths of a percent).
+constexpr int kScale = 10000;
+
+constexpr int kMaxMaxlevel = 19;                              // the dialog shows 1 to 20
+constexpr int kTerminalKinds = kFirstFunction;                // 13
+constexpr int kFunctionKinds = kKindCount - kFirstFunction;   // 21, "id" included
+
+// Value name of each kind's weight. "id" has none: it is never stored.
+constexpr std::array<const char*, kKindCount> kStoredName = {
+    "BW", "RGB", "X", "Y", "R", "R2", "R2C", "PHI", "XYM", "CIR", "SPIR", "SPIRC", "PIC",
+    nullptr, "Sin", "Cos", "Exp", "Ln", "Neg", "Curt", "Cub",
+    "Plus", "Minus", "Times", "Div1", "Fmod", "Min", "Maxg", "Ming", "Max", "Cross",
+    "Rgbf", "If", "If3",
+};
+
+// A fraction as stored: truncate(fraction * 10000 + 0.5). The program only holds fractions
+// in [0, 1]; anything else (NaN included) is first brought into that range so the
+// conversion to int stays defined.
+int ToStored(double fraction)
+{
+    if (!(fraction > 0.0))
+        return 0;
+    if (fraction >= 1.0)
+        return kScale;
+    return static_cast<int>(fraction * kScale + 0.5);
+}
+
+// Brings the weights of kinds [first, last) to a sum of 1 from their stored values.
+// Returns false, leaving them as read, when the stored values sum to 0.
+// Dividing each stored value by the stored sum is the division of each fraction by the
+// sum of the fractions, done with one rounding; a sum of exactly 10000 is left alone.
+bool NormaliseGroup(const std::array<int, kKindCount>& stored, GenerationSettings& settings,
+                    NodeKind first, NodeKind last)
+{
+    long long sum = 0;
+    for (NodeKind kind = first; kind < last; ++kind)
+        sum += stored[kind];
+    if (sum <= 0)
+        return false;
+    if (sum != kScale)
+        for (NodeKind kind = first; kind < last; ++kind)
+            settings.Prob[kind] = static_cast<double>(stored[kind]) / static_cast<double>(sum);
+    return true;
+}
+
+} // namespace
+
+// Stored values are limited to what the function creation dialog lets the user enter,
+// so that a hand-edited or damaged store still gives the generator usable settings:
+// weights 0 to 10000, Maxlevel 0 to 19, Termlevel 0 to Maxlevel, Termprob 0 to 1,
+// the two flags 0 or 1 (any non-zero value is 1), NumConsts 1 to 13, NumFuncs 1 to 21.
+void LoadGenerationSettings(SettingsStore& store, GenerationSettings& settings)
+{
+    std::array<double, kKindCount> defaults{};
+    SetDefaultProbabilities(defaults);
+
+    std::array<int, kKindCount> stored{};
+    for (NodeKind kind = 0; kind < kKindCount; ++kind) {
+        if (kStoredName[kind] == nullptr)
+            continue;
+        stored[kind] = std::clamp(store.ReadInt(kSection, kStoredName[kind], ToStored(defaults[kind])), 0, kScale);
+        settings.Prob[kind] = static_cast<double>(stored[kind]) / kScale;
+    }
+    settings.Prob[kKindId] = 0.0;
+
+    // All-zero terminals: nothing more is read; the start-up step restores every default.
+    if (!NormaliseGroup(stored, settings, 0, kFirstFunction))
+        return;
+    // All-zero functions: they stay 0 and nothing more is read.
+    if (!NormaliseGroup(stored, settings, kKindId + 1, kKindCount))
+        return;
+
+    settings.Maxlevel = std::clamp(store.ReadInt(kSection, "Maxlevel", settings.Maxlevel), 0, kMaxMaxlevel);
+    settings.Termlevel = std::clamp(store.ReadInt(kSection, "Termlevel", settings.Termlevel), 0, settings.Maxlevel);
+    settings.Termprob =
+        static_cast<double>(std::clamp(store.ReadInt(kSection, "Termprob", ToStored(settings.Termprob)), 0, kScale)) /
+        kScale;
+    settings.UseRandConst = store.ReadInt(kSection, "UseRandConst", settings.UseRandConst) != 0 ? 1 : 0;
+    settings.UseRandFunc = store.ReadInt(kSection, "UseRandFunc", settings.UseRandFunc) != 0 ? 1 : 0;
+    settings.NumConsts = std::clamp(store.ReadInt(kSection, "NumConsts", settings.NumConsts), 1, kTerminalKinds);
+    settings.NumFuncs = std::clamp(store.ReadInt(kSection, "NumFuncs", settings.NumFuncs), 1, kFunctionKinds);
+}
+
+void SaveGenerationSettings(SettingsStore& store, const GenerationSettings& settings)
+{
+    for (NodeKind kind = 0; kind < kKindCount; ++kind)
+        if (kStoredName[kind] != nullptr)
+            store.WriteInt(kSection, kStoredName[kind], ToStored(settings.Prob[kind]));
+    store.WriteInt(kSection, "Maxlevel", settings.Maxlevel);
+    store.WriteInt(kSection, "Termlevel", settings.Termlevel);
+    store.WriteInt(kSection, "Termprob", ToStored(settings.Termprob));
+    store.WriteInt(kSection, "UseRandConst", settings.UseRandConst);
+    store.WriteInt(kSection, "UseRandFunc", settings.UseRandFunc);
+    store.WriteInt(kSection, "NumConsts", settings.NumConsts);
+    store.WriteInt(kSection, "NumFuncs", settings.NumFuncs);
+}
+
+void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store)
+{
+    if (store == nullptr) {
+        InitCatalogue(settings);
+        return;
+    }
+    InitCatalogue(settings, [store](GenerationSettings& loaded) { LoadGenerationSettings(*store, loaded); });
+}
