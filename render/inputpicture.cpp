@@ -1,0 +1,147 @@
+// Loading, blanking and announcing the input picture.
+#include "inputpicture.h"
+
+#include "messagesink.h"
+#include "picturedecoder.h"
+#include "pictureusers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A side as the settings give it: 4096 or more, taken as unsigned, is 4096; 0 is 1.
+int LimitSide(int side)
+{
+    if (static_cast<unsigned>(side) >= static_cast<unsigned>(Raster::kMaxSide))
+        return Raster::kMaxSide;
+    return std::max(side, 1);
+}
+
+// The top-left width x height pixels of a picture.
+bool CutTopLeft(Raster& picture, int width, int height)
+{
+    Raster cut;
+    if (!cut.Create(width, height))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(cut.Row(y), picture.Row(y), static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    picture = std::move(cut);
+    return true;
+}
+
+}  // namespace
+
+InputPicture::InputPicture(MessageSink* messages, PictureDecoder* decoder, PictureUsers* users)
+    : m_pMessages(messages), m_pDecoder(decoder), m_pUsers(users)
+{
+}
+
+void InputPicture::MakeBlankPicture()
+{
+    m_imgInput.Create(m_nDisplayX, m_nDisplayY, 0);
+}
+
+int InputPicture::LoadPicture(const std::string& path, int mode)
+{
+    if (path.empty())
+        return 0;
+    if (mode == 0 && path == m_strInputFile)
+        return -2;
+
+    m_imgInput.Release();
+    int fullWidth = 0;
+    int fullHeight = 0;
+    bool decoded =
+        m_pDecoder && m_pDecoder->Decode(path, Raster::kMaxSide, Raster::kMaxSide, m_imgInput, fullWidth, fullHeight);
+    // A decoder that gave more than it was asked for is cut here as well.
+    const bool oversized = m_imgInput.Width() > Raster::kMaxSide || m_imgInput.Height() > Raster::kMaxSide;
+    if (decoded && oversized)
+        decoded = CutTopLeft(m_imgInput, std::min(m_imgInput.Width(), Raster::kMaxSide),
+                             std::min(m_imgInput.Height(), Raster::kMaxSide));
+    if (!decoded || m_imgInput.IsNull()) {
+        ReportFailure(path, mode);
+        MakeBlankPicture();
+        m_strInputFile.clear();
+        SetStatus();
+        return -1;
+    }
+
+    if (oversized || fullWidth > Raster::kMaxSide || fullHeight > Raster::kMaxSide) {
+        if (m_pMessages)
+            m_pMessages->ShowMessage(MaximumResolutionText(Raster::kMaxSide), MessageIcon::Warning);
+    }
+
+    m_strInputFile = path;
+    SetStatus();
+    return 0;
+}
+
+void InputPicture::ReportFailure(const std::string& path, int mode)
+{
+    if (!m_pMessages)
+        return;
+    if (mode != 0) {
+        m_pMessages->ShowMessage(LoadFailedText(path), MessageIcon::Error);
+        return;
+    }
+    if (m_bQuietLoadErrors)
+        return;
+    if (!m_pMessages->AskYesNo(LoadFailedQuestion(path)))
+        m_bQuietLoadErrors = true;
+}
+
+void InputPicture::StopPictureUsers()
+{
+    if (m_pUsers)
+        m_pUsers->StopPictureUsers();
+}
+
+void InputPicture::NotifyPictureUsers()
+{
+    if (m_pUsers)
+        m_pUsers->NotifyPictureUsers(m_imgInput.Width(), m_imgInput.Height());
+}
+
+void InputPicture::UnloadPicture()
+{
+    StopPictureUsers();
+    MakeBlankPicture();
+    m_strInputFile.clear();
+    SetStatus();
+    NotifyPictureUsers();
+}
+
+void InputPicture::SetDisplaySize(int width, int height)
+{
+    m_nDisplayX = LimitSide(width);
+    m_nDisplayY = LimitSide(height);
+}
+
+std::string InputPicture::StatusText() const
+{
+    return m_strInputFile.empty() ? std::string(kNoPictureText) : m_strInputFile;
+}
+
+void InputPicture::SetStatus()
+{
+    if (m_pUsers)
+        m_pUsers->PictureStatusChanged(StatusText());
+}
+
+std::string InputPicture::LoadFailedText(const std::string& path)
+{
+    return "Load image " + path + " failed.\n";
+}
+
+std::string InputPicture::LoadFailedQuestion(const std::string& path)
+{
+    return "Load image " + path + " failed.\nReport further lod image errors?";
+}
+
+std::string InputPicture::MaximumResolutionText(int limit)
+{
+    return "Maximum resolution for x and y is " + std::to_string(limit);
+}
