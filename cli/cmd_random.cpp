@@ -56,9 +56,16 @@ int RunRandom(const RandomOptions& options)
             return 1;
         }
     }
-    if (!options.render.empty())
-        return RenderToFile(expression.GetRoot(), nullptr, options.request, options.render);
-    return 0;
+    if (options.render.empty())
+        return 0;
+    // The picture is made from the expression as written, whose parameters keep six decimals,
+    // so that rendering the written text again gives the same picture.
+    TextArchiveReader reader(writer.Text(), path);
+    if (!expression.Read(reader, expression.ResetPool())) {
+        std::fprintf(stderr, "tesu-cli: Error loading TESU function\n");
+        return 1;
+    }
+    return RenderToFile(expression.GetRoot(), nullptr, options.request, options.render);
 }
 
 } // namespace
