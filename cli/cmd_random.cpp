@@ -4,7 +4,9 @@
 #include "consolemessages.h"
 #include "fileio.h"
 #include "random15.h"
-#include "recordingpicture.h"
+#include "commandpicture.h"
+#include "generationstore.h"
+#include "qtsettingsstore.h"
 #include "renderoutput.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
@@ -18,6 +20,8 @@ namespace {
 struct RandomOptions {
     std::uint32_t seed = 0;
     bool seeded = false;
+    std::string settingsFile;
+    bool defaultSettings = false;
     std::string output;
     std::string render;
     RenderRequest request;
@@ -26,9 +30,24 @@ struct RandomOptions {
 int RunRandom(const RandomOptions& options)
 {
     ConsoleMessageSink messages;
-    RecordingPictureLink picture;
     GenerationSettings settings;
-    InitCatalogue(settings);
+    if (options.defaultSettings) {
+        InitCatalogueFromStore(settings, nullptr);
+    } else if (!options.settingsFile.empty()) {
+        QtSettingsStore store(QString::fromLocal8Bit(options.settingsFile.c_str()));
+        InitCatalogueFromStore(settings, &store);
+    } else {
+        QtSettingsStore store;
+        InitCatalogueFromStore(settings, &store);
+    }
+
+    int width = 0, height = 0;
+    if (!options.render.empty() && !ParseRenderSize(options.request, width, height))
+        return 2;
+    CommandPicture commandPicture(messages, width > 0 ? width : 300, height > 0 ? height : 300);
+    if (!commandPicture.LoadRequested(options.request.picture))
+        return 1;
+    InputPicture& picture = commandPicture.Picture();
     Random15 random;
     if (options.seeded)
         random.Seed(options.seed);
@@ -65,7 +84,7 @@ int RunRandom(const RandomOptions& options)
         std::fprintf(stderr, "tesu-cli: Error loading TESU function\n");
         return 1;
     }
-    return RenderToFile(expression.GetRoot(), nullptr, options.request, options.render);
+    return RenderToFile(expression.GetRoot(), commandPicture.InputFor(expression), options.request, options.render);
 }
 
 } // namespace
@@ -79,6 +98,11 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
         ->check(CLI::NonNegativeNumber);
     cmd->add_option("-o,--output", options->output, "Write the expression to FILE (default: standard output)");
     cmd->add_option("--render", options->render, "Also render the expression into this image file");
+    CLI::Option* settingsOption =
+        cmd->add_option("--settings", options->settingsFile, "Generation settings from this settings file instead of the user's")
+            ->check(CLI::ExistingFile);
+    cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
+        ->excludes(settingsOption);
     AddRenderOptions(*cmd, options->request);
     cmd->callback([options, cmd, &run] {
         options->seeded = cmd->count("--seed") > 0;

@@ -1,6 +1,7 @@
 // tesu-cli render: a ".tesu" file as an image file; tesu-cli formats: the image types.
 #include "commands.h"
 
+#include "commandpicture.h"
 #include "consolemessages.h"
 #include "loadexpression.h"
 #include "imageformats.h"
@@ -22,12 +23,20 @@ struct RenderCommand {
 
 int RunRender(const RenderCommand& options)
 {
+    int width = 0, height = 0;
+    if (!ParseRenderSize(options.request, width, height))
+        return 2;
     ConsoleMessageSink messages;
-    RecordingPictureLink picture;
-    CTesuExpression expression({&messages, &picture, nullptr, nullptr});
+    CommandPicture picture(messages, width, height);
+    // With --picture the picture that the file names is not loaded at all.
+    RecordingPictureLink named;
+    InputPictureLink* link = options.request.picture.empty() ? static_cast<InputPictureLink*>(&picture.Picture()) : &named;
+    CTesuExpression expression({&messages, link, nullptr, nullptr});
     if (!LoadExpressionFile(options.file, expression))
         return 1;
-    return RenderToFile(expression.GetRoot(), nullptr, options.request, options.output);
+    if (!picture.LoadRequested(options.request.picture))
+        return 1;
+    return RenderToFile(expression.GetRoot(), picture.InputFor(expression), options.request, options.output);
 }
 
 int RunFormats()

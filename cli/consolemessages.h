@@ -7,15 +7,18 @@
 
 class ConsoleMessageSink final : public MessageSink {
 public:
-    void ShowMessage(const std::string& text, MessageIcon icon) override
+    void ShowMessage(const std::string& text, MessageIcon) override
     {
-        const char* prefix = icon == MessageIcon::Error ? "error" : (icon == MessageIcon::Warning ? "warning" : "note");
-        std::fprintf(stderr, "tesu-cli: %s: %s\n", prefix, text.c_str());
+        std::string line = text;
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::fprintf(stderr, "tesu-cli: %s\n", line.c_str());
     }
-    // Nobody can answer on the command line: keep reporting.
+    // Nobody can answer on the command line: the question's statement is printed as a
+    // warning without the question, and reporting goes on.
     bool AskYesNo(const std::string& text) override
     {
-        ShowMessage(text, MessageIcon::Question);
+        ShowMessage(text.substr(0, text.find('\n')), MessageIcon::Warning);
         return true;
     }
 };

@@ -52,6 +52,15 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& er
 
 } // namespace
 
+bool ParseRenderSize(const RenderRequest& request, int& width, int& height)
+{
+    std::string error;
+    if (ParseSize(request.size, width, height, error))
+        return true;
+    std::fprintf(stderr, "tesu-cli: %s\n", error.c_str());
+    return false;
+}
+
 void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
 {
     cmd.add_option("--size", request.size, "Picture size WxH, 1 to 4096 each")->capture_default_str();
@@ -65,16 +74,14 @@ void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
         ->check(CLI::IsMember({"fast", "reference"}))
         ->capture_default_str();
     cmd.add_flag("-q,--quiet", request.quiet, "No progress on standard error");
+    cmd.add_option("--picture", request.picture, "The input picture that PIC nodes sample (default: the one the expression names)");
 }
 
 int RenderToFile(const ExprNode* root, const Raster* input, const RenderRequest& request, const std::string& output)
 {
     int width = 0, height = 0;
-    std::string error;
-    if (!ParseSize(request.size, width, height, error)) {
-        std::fprintf(stderr, "tesu-cli: %s\n", error.c_str());
+    if (!ParseRenderSize(request, width, height))
         return 2;
-    }
     if (!FindWriteFormat(output, WritableImageFormats())) {
         std::fprintf(stderr, "tesu-cli: %s (no image type has the extension \"%s\"; see tesu-cli formats)\n",
                      SaveImageErrorText(output).c_str(), FileExtension(output).c_str());

@@ -13,7 +13,11 @@ struct RenderRequest {
     std::string margins = "normal";
     std::string engine = "fast";
     bool quiet = false;
+    std::string picture;
 };
+
+// The size the request names; false (with the message printed) when it is not usable.
+bool ParseRenderSize(const RenderRequest& request, int& width, int& height);
 
 // Adds --size, --antialias, --margins, --engine and --quiet to a command.
 void AddRenderOptions(CLI::App& cmd, RenderRequest& request);

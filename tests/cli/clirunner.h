@@ -12,3 +12,7 @@ struct CliResult {
 
 // Runs tesu-cli with `args`; `input` is fed to standard input.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
+
+// The configuration folder (XDG_CONFIG_HOME) every run of tesu-cli gets: a temporary folder
+// made once per test program, so that no test ever reads or writes the user's settings.
+const std::string& CliConfigHome();

@@ -2,6 +2,7 @@
 #include "clirunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -10,8 +11,19 @@
 
 extern char** environ;
 
+const std::string& CliConfigHome()
+{
+    static const std::string home = [] {
+        char pattern[] = "/tmp/tesu-cli-config-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/nonexistent-tesu-config");
+    }();
+    return home;
+}
+
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
 {
+    setenv("XDG_CONFIG_HOME", CliConfigHome().c_str(), 1);
     CliResult result;
     int outPipe[2], errPipe[2], inPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) || pipe2(inPipe, O_CLOEXEC))

@@ -9,9 +9,11 @@
 
 namespace {
 
+// The job points at the tree and the raster, so both live on the heap and stay put when
+// the set is moved.
 struct JobSet {
     std::unique_ptr<CTesuExpression> expression;
-    Raster target;
+    std::unique_ptr<Raster> target;
     std::unique_ptr<CCalcBitmap> job;
     std::shared_ptr<RecordingSink> sink;
 };
@@ -21,10 +23,10 @@ JobSet MakeJob(std::uint32_t seed, int side, CalcEngine engine)
     static const GenerationSettings settings;
     JobSet set;
     set.expression = GenerateTree(seed, settings);
-    set.target.Create(side, side);
+    set.target = std::make_unique<Raster>(side, side);
     set.job = std::make_unique<CCalcBitmap>();
     set.job->m_pRoot = set.expression->GetRoot();
-    set.job->m_pTarget = &set.target;
+    set.job->m_pTarget = set.target.get();
     set.job->m_bAntialias = seed % 2 == 0;
     set.job->m_engine = engine;
     set.job->m_nThreads = 1 + seed % 3;

@@ -1,0 +1,173 @@
+// tesu-cli and the stored generation settings and the input picture.
+#include "clirunner.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CliSettingsPicture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tesu-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+        fs::remove_all(UserStoreFile().parent_path(), ec);
+    }
+
+    std::string Path(const std::string& name) const { return (m_dir / name).string(); }
+    void WriteText(const fs::path& path, const std::string& text) const
+    {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static fs::path UserStoreFile() { return fs::path(CliConfigHome()) / "OstrelArtPrograms" / "Tesu.ini"; }
+
+    // A 2 x 2 picture with four distinct colours.
+    std::string WritePicture(const std::string& name) const
+    {
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.setPixel(0, 0, qRgb(200, 10, 30));
+        image.setPixel(1, 0, qRgb(20, 220, 40));
+        image.setPixel(0, 1, qRgb(60, 70, 240));
+        image.setPixel(1, 1, qRgb(250, 250, 0));
+        const std::string path = Path(name);
+        EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    fs::path m_dir;
+};
+
+// Every terminal weight on "X", every terminal kind in use and a tree of one level: the tree is one "X" node.
+const char* const kOnlyX = "[Prob]\nX=10000\nBW=0\nRGB=0\nY=0\nR=0\nR2=0\nR2C=0\nPHI=0\nXYM=0\nCIR=0\nSPIR=0\nSPIRC=0\n"
+                           "PIC=0\nMaxlevel=0\nUseRandConst=0\nNumConsts=13\n";
+
+// Each channel of `got` equals that of `expected` or is 1 below, the loss of the way to
+// -1 ... +1 and back through the truncating conversion.
+void ExpectNearlyColour(QRgb got, QRgb expected, int x, int y)
+{
+    const int shifts[] = {16, 8, 0};
+    for (int shift : shifts) {
+        const int d = static_cast<int>((expected >> shift) & 255) - static_cast<int>((got >> shift) & 255);
+        EXPECT_TRUE(d == 0 || d == 1) << "pixel " << x << "," << y;
+    }
+}
+
+} // namespace
+
+TEST_F(CliSettingsPicture, RandomUsesTheSettingsFileItIsGiven)
+{
+    const std::string settings = Path("shape.ini");
+    WriteText(settings, kOnlyX);
+    for (int seed = 0; seed < 5; ++seed) {
+        const CliResult r = RunCli({"random", "--seed", std::to_string(seed), "--settings", settings});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "X[]\n");
+    }
+}
+
+TEST_F(CliSettingsPicture, RandomReadsTheUserStoreUnlessToldNotTo)
+{
+    const CliResult before = RunCli({"random", "--seed", "11"});
+    ASSERT_EQ(before.status, 0) << before.err;
+    ASSERT_NE(before.out, "X[]\n");
+
+    WriteText(UserStoreFile(), kOnlyX);
+    const CliResult stored = RunCli({"random", "--seed", "11"});
+    EXPECT_EQ(stored.out, "X[]\n");
+    const CliResult defaults = RunCli({"random", "--seed", "11", "--default-settings"});
+    EXPECT_EQ(defaults.out, before.out);
+}
+
+TEST_F(CliSettingsPicture, RefusesAMissingSettingsFileAndConflictingOptions)
+{
+    EXPECT_NE(RunCli({"random", "--settings", Path("missing.ini")}).status, 0);
+    const std::string settings = Path("shape.ini");
+    WriteText(settings, kOnlyX);
+    EXPECT_NE(RunCli({"random", "--settings", settings, "--default-settings"}).status, 0);
+}
+
+TEST_F(CliSettingsPicture, RenderSamplesThePictureGivenOnTheCommandLine)
+{
+    const std::string picture = WritePicture("in.png");
+    WriteText(Path("pic.tesu"), "PIC[]");
+    const CliResult r = RunCli({"render", Path("pic.tesu"), "-o", Path("out.png"), "--size", "4x4", "--picture", picture, "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage in(QString::fromStdString(picture)), out(QString::fromStdString(Path("out.png")));
+    ASSERT_EQ(out.size(), QSize(4, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            ExpectNearlyColour(out.pixel(x, y), in.pixel(x / 2, y / 2), x, y);
+}
+
+TEST_F(CliSettingsPicture, RenderLoadsThePictureTheFileNamesBesideIt)
+{
+    const std::string picture = WritePicture("beside.png");
+    WriteText(Path("named.tesu"), "neg[neg[PIC[\\beside.png]]]");
+    const CliResult r = RunCli({"render", Path("named.tesu"), "-o", Path("out.bmp"), "--size", "2x2", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QImage in(QString::fromStdString(picture)), out(QString::fromStdString(Path("out.bmp")));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            ExpectNearlyColour(out.pixel(x, y), in.pixel(x, y), x, y);
+}
+
+TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
+{
+    WriteText(Path("named.tesu"), "PIC[\\not-there.png]");
+    const CliResult r = RunCli({"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Load image " + Path("not-there.png") + " failed."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
+    const QImage out(QString::fromStdString(Path("out.png")));
+    ASSERT_EQ(out.size(), QSize(3, 2));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, 0u);
+}
+
+TEST_F(CliSettingsPicture, APictureThatCannotBeLoadedStopsTheRender)
+{
+    WriteText(Path("pic.tesu"), "PIC[]");
+    WriteText(Path("broken.png"), "not a picture at all");
+    for (const std::string& picture : {Path("broken.png"), Path("missing.png")}) {
+        const CliResult r = RunCli({"render", Path("pic.tesu"), "-o", Path("out.png"), "--picture", picture, "-q"});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("Load image " + picture + " failed."), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(Path("out.png")));
+    }
+}
+
+TEST_F(CliSettingsPicture, RandomStoresThePictureRelativeToTheExpression)
+{
+    WritePicture("in.png");
+    WriteText(Path("pic.ini"), "[Prob]\nPIC=10000\nBW=0\nRGB=0\nX=0\nY=0\nR=0\nR2=0\nR2C=0\nPHI=0\nXYM=0\nCIR=0\nSPIR=0\n"
+                               "SPIRC=0\nMaxlevel=0\n");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_dir);
+    const CliResult r = RunCli({"random", "--settings", "pic.ini", "--picture", "in.png", "-o", "e.tesu", "--render",
+                                "a.png", "--size", "5x4", "-q"});
+    fs::current_path(cwd);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream saved(Path("e.tesu"));
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "PIC[\\in.png]");
+    const CliResult again = RunCli({"render", Path("e.tesu"), "-o", Path("b.png"), "--size", "5x4", "-q"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(QImage(QString::fromStdString(Path("a.png"))), QImage(QString::fromStdString(Path("b.png"))));
+}
