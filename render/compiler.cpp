@@ -3,7 +3,11 @@
 
 #include "calcbitmap.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -11,9 +15,48 @@ enum Deps : unsigned { kReadsX = 1, kReadsY = 2, kReadsPic = 4 };
 
 struct NodeInfo {
     unsigned deps = 0;
-    bool grey = false;
     int size = 1;   // nodes in the subtree, itself included
+    int id = -1;    // equal for subtrees that compute the same thing
 };
+
+// What makes two subtrees compute the same: the kind, the parameters it reads (as bits) and
+// the identities of its children.
+using SubtreeKey = std::array<std::uint64_t, 7>;
+
+std::uint64_t ParamBits(double v)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+SubtreeKey KeyOf(const ExprNode* node, const int childIds[3])
+{
+    SubtreeKey key{static_cast<std::uint64_t>(node->kind), 0, 0, 0, ~0ull, ~0ull, ~0ull};
+    switch (node->kind) {
+    case K_BW:
+        key[1] = ParamBits(node->param[0]);
+        break;
+    case K_RGB:
+    case K_SPIRC:
+        key[1] = ParamBits(node->param[0]);
+        key[2] = ParamBits(node->param[1]);
+        key[3] = ParamBits(node->param[2]);
+        break;
+    case K_R2C:
+        key[1] = ParamBits(node->param[0]);
+        key[2] = ParamBits(node->param[1]);
+        break;
+    case K_SPIR:
+        key[3] = ParamBits(node->param[2]);
+        break;
+    default:
+        break;
+    }
+    for (int i = 0; i < KindArity[node->kind]; ++i)
+        key[4 + i] = static_cast<std::uint64_t>(childIds[i]);
+    return key;
+}
 
 bool SameBits(double a, double b)
 {
@@ -99,6 +142,7 @@ private:
     struct Value {
         int slot;
         bool grey;
+        bool shared = false;   // kept for later uses of the same subtree: never freed in its block
     };
 
     // Fills the pre-order table of node facts; false for a tree the fast engine must not run.
@@ -112,37 +156,24 @@ private:
         const std::size_t index = m_info.size();
         m_info.emplace_back();
         NodeInfo info;
+        int childIds[3] = {-1, -1, -1};
         if (arity == 0) {
             info.deps = TerminalDeps(node->kind);
-            info.grey = TerminalGrey(node);
         } else {
-            std::size_t childIndex[3] = {};
             for (int i = 0; i < arity; ++i) {
-                childIndex[i] = m_info.size();
+                const std::size_t childIndex = m_info.size();
                 if (!Analyse(node->child[i], depth + 1))
                     return false;
-            }
-            const NodeInfo* child[3] = {};
-            for (int i = 0; i < arity; ++i) {
-                child[i] = &m_info[childIndex[i]];
-                info.deps |= child[i]->deps;
-                info.size += child[i]->size;
-            }
-            switch (node->kind) {
-            case K_RGB3:
-                info.grey = false;
-                break;
-            case K_IF:
-                info.grey = child[1]->grey && child[2]->grey;
-                break;
-            default: {
-                bool grey = true;
-                for (int i = 0; i < arity; ++i)
-                    grey = grey && child[i]->grey;
-                info.grey = grey;
-            }
+                info.deps |= m_info[childIndex].deps;
+                info.size += m_info[childIndex].size;
+                childIds[i] = m_info[childIndex].id;
             }
         }
+        const auto [entry, added] = m_ids.try_emplace(KeyOf(node, childIds), static_cast<int>(m_idCount.size()));
+        if (added)
+            m_idCount.push_back(0);
+        info.id = entry->second;
+        ++m_idCount[info.id];
         m_info[index] = info;
         return true;
     }
@@ -160,12 +191,17 @@ private:
         b.slots = static_cast<int>(used.size());
         return static_cast<int>(used.size()) - 1;
     }
-    void Free(int block, int slot) { m_used[block][slot] = false; }
+    void Free(int block, const Value& v)
+    {
+        if (!v.shared)
+            m_used[block][v.slot] = false;
+    }
 
     int NewBlock()
     {
         m_program.blocks.emplace_back();
         m_used.emplace_back();
+        m_shared.emplace_back();
         return static_cast<int>(m_program.blocks.size()) - 1;
     }
 
@@ -210,7 +246,32 @@ private:
             RecordConstImages(node->child[i]);
     }
 
+    // A subtree that occurs more than once is computed once in each block and its slot kept;
+    // in thumbnails mode the pictures of a repeated occurrence are those of the first.
     Value Emit(const ExprNode* node, int block, bool allowTables)
+    {
+        const int index = m_next;
+        const NodeInfo& info = m_info[index];
+        if (info.deps == 0 || m_idCount[info.id] < 2)
+            return EmitFresh(node, block, allowTables);
+        if (const auto it = m_shared[block].find(info.id); it != m_shared[block].end()) {
+            AliasImages(index, it->second.second, info.size);
+            m_next += info.size;
+            return it->second.first;
+        }
+        Value v = EmitFresh(node, block, allowTables);   // may add blocks: index m_shared afresh
+        v.shared = true;
+        m_shared[block].emplace(info.id, std::make_pair(v, index));
+        return v;
+    }
+
+    void AliasImages(int index, int source, int count)
+    {
+        if (m_mode == CompileMode::Thumbnails)
+            m_program.imageAliases.push_back({index, source, count});
+    }
+
+    Value EmitFresh(const ExprNode* node, int block, bool allowTables)
     {
         const int index = m_next;
         const NodeInfo& info = m_info[index];
@@ -228,13 +289,23 @@ private:
 
         if (allowTables && !IsTerminal(kind) &&
             (info.deps == kReadsX || info.deps == kReadsY)) {
-            const int tableBlock = NewBlock();
-            const Value v = Emit(node, tableBlock, false);
-            Finish(tableBlock, v);
-            m_program.tables.push_back({tableBlock, info.deps == kReadsY, v.grey});
+            // One table for every occurrence of the same subtree, in whatever block.
+            int table;
+            if (const auto it = m_sharedTables.find(info.id); it != m_sharedTables.end()) {
+                table = it->second.first;
+                AliasImages(index, it->second.second, info.size);
+                m_next += info.size;
+            } else {
+                const int tableBlock = NewBlock();
+                const Value v = Emit(node, tableBlock, false);
+                Finish(tableBlock, v);
+                m_program.tables.push_back({tableBlock, info.deps == kReadsY, v.grey});
+                table = static_cast<int>(m_program.tables.size()) - 1;
+                m_sharedTables.emplace(info.id, std::make_pair(table, index));
+            }
             Instr in{info.deps == kReadsY ? Op::TableY : Op::TableX};
-            in.grey = v.grey;
-            in.table = static_cast<int>(m_program.tables.size()) - 1;
+            in.grey = m_program.tables[table].grey;
+            in.table = table;
             in.out = Alloc(block);
             Add(block, in);
             return {in.out, in.grey};
@@ -269,7 +340,7 @@ private:
             in.grey = vb.grey && vc.grey;
             in.out = Alloc(block);
             Add(block, in);
-            Free(block, a.slot);
+            Free(block, a);
             result = {in.out, in.grey};
         } else {
             const int arity = KindArity[kind];
@@ -296,7 +367,7 @@ private:
             in.out = Alloc(block);
             Add(block, in);
             for (int i = 0; i < arity; ++i)
-                Free(block, args[i].slot);
+                Free(block, args[i]);
             result = {in.out, in.grey};
         }
 
@@ -315,6 +386,13 @@ private:
     std::vector<NodeInfo> m_info;
     Program m_program;
     std::vector<std::vector<bool>> m_used = std::vector<std::vector<bool>>(1);   // per block
+    std::map<SubtreeKey, int> m_ids;
+    std::vector<int> m_idCount;                       // occurrences of each identity in the tree
+    // Per block: the values of subtrees that occur more than once, by identity, with the
+    // pre-order number of the occurrence that computed them.
+    std::vector<std::unordered_map<int, std::pair<Value, int>>> m_shared =
+        std::vector<std::unordered_map<int, std::pair<Value, int>>>(1);
+    std::unordered_map<int, std::pair<int, int>> m_sharedTables;   // identity -> table, first occurrence
     int m_next = 0;   // pre-order number of the next node met
 };
 

@@ -475,6 +475,11 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
                 image.Pixel(0, 0) = pixel;
         }
     } else {
+        // A repeated subtree's sources come before it in pre-order and are complete by now.
+        for (const ImageAlias& alias : program.imageAliases)
+            for (int k = 0; k < alias.count; ++k)
+                job.images[first + static_cast<std::size_t>(alias.image + k)] =
+                    job.images[first + static_cast<std::size_t>(alias.source + k)];
         for (int k = 0; k < program.nodeCount; ++k)
             for (int i = 0; i < grid.w; i += 10) {
                 if (job.job.IsAborted())

@@ -53,9 +53,17 @@ struct ConstImage {
     double colour[3];
 };
 
+// Thumbnails of a repeated subtree: pictures [image, image + count) equal [source, source + count).
+struct ImageAlias {
+    int image;
+    int source;
+    int count;
+};
+
 struct Program {
     std::vector<Block> blocks;         // block 0 is the main program
     std::vector<TableSpec> tables;
     std::vector<ConstImage> constImages;
+    std::vector<ImageAlias> imageAliases;   // in increasing order of image
     int nodeCount = 0;
 };
