@@ -71,6 +71,12 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
         file.cancelWriting();
         return kSaveEncodeFailed;
     }
+    // The last buffered bytes are written here, not by commit(): commit() does not notice when
+    // they fail to reach the file (a full disk) and would replace the target with a cut picture.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return kSaveEncodeFailed;
+    }
     if (!file.commit())
         return kSaveCannotReplace;
     return kSaveOk;

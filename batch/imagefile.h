@@ -13,7 +13,7 @@ enum SaveImageStatus : int {
     kSaveNoFormat = 1,        // no writable format has the file's extension
     kSaveEmptyRaster = 2,     // the raster holds no picture
     kSaveCannotCreate = 3,    // the file could not be opened for writing
-    kSaveEncodeFailed = 4,    // the encoder failed; the former file is untouched
+    kSaveEncodeFailed = 4,    // the encoder or the writing of its output failed; the former file is untouched
     kSaveCannotReplace = 5,   // the written picture could not take the place of the file
 };
 

@@ -1,0 +1,315 @@
+// SaveImageFile under real write failures: a full disk (file size limit), read-only folders and bad paths.
+#include "imagefile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder below the test framework's temporary folder, removed afterwards.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::path(testing::TempDir()) / "tesu-imagefile-faults-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr)
+            m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+// Takes the write permission away from a folder and gives it back at the end of the scope.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) { m_done = ::chmod(folder.c_str(), 0555) == 0; }
+    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0700); }
+    bool Done() const { return m_done; }
+
+private:
+    fs::path m_folder;
+    bool m_done = false;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "(unreadable)";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The file holds exactly `expected`; tells the sizes and the first differing byte otherwise.
+::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
+{
+    const std::string actual = ReadFile(path);
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
+                                         << expected.size() << "; first difference at byte "
+                                         << (diff.first - actual.begin());
+}
+
+// The names in a folder, hidden ones included, sorted.
+std::vector<std::string> FolderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A picture of pseudo-random pixels, which no encoder can make much smaller.
+Raster NoisePicture(int width, int height, std::uint32_t seed)
+{
+    Raster raster(width, height);
+    std::uint32_t state = seed;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            raster.Pixel(x, y) = state >> 8;
+        }
+    return raster;
+}
+
+// The bytes SaveImageFile writes for the picture under the name's extension, made without any
+// limit in a folder of their own; empty when the save fails.
+std::string EncodedBytes(const Raster& picture, const std::string& extension)
+{
+    TempFolder scratch;
+    const std::string path = scratch.File("measure" + extension);
+    if (scratch.Path().empty() || SaveImageFile(picture, path) != kSaveOk)
+        return std::string();
+    return ReadFile(path);
+}
+
+constexpr int kChildSetupFailed = 100;
+
+std::string DescribeChild(int status)
+{
+    if (status == kSaveOk)
+        return "saved";
+    if (status > 0 && status < kChildSetupFailed)
+        return "failed with code " + std::to_string(status);
+    if (status == kChildSetupFailed)
+        return "the file size limit could not be set";
+    return "the child did not end normally (killed by a signal?)";
+}
+
+// Runs `work` in a child process whose files may grow to at most `limit` bytes, where a write
+// past the limit fails with EFBIG instead of killing the process. Returns the child's exit
+// status, or -1 when it did not exit normally.
+int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0) {
+        const rlimit lowered{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+            ::_exit(kChildSetupFailed);
+        ::_exit(work());
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// SaveImageFile(picture, path) in a child under the limit; its status, or what went wrong.
+int SaveUnderLimit(rlim_t limit, const Raster& picture, const std::string& path)
+{
+    return RunWithFileSizeLimit(limit, [&] { return SaveImageFile(picture, path); });
+}
+
+::testing::AssertionResult IsFailureCode(int status)
+{
+    if (status == kSaveEncodeFailed || status == kSaveCannotCreate || status == kSaveCannotReplace)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << DescribeChild(status);
+}
+
+const char* const kExtensions[] = {".bmp", ".png", ".jpg", ".ppm"};
+
+} // namespace
+
+TEST(SaveImageFileFullDisk, FailureKeepsTheFormerPictureAndLeavesNoTemporaryFile)
+{
+    const Raster picture = NoisePicture(160, 160, 7);
+    const rlim_t limit = 4096;
+    for (const char* extension : kExtensions) {
+        SCOPED_TRACE(extension);
+        // The former picture is a real one of the same type, smaller than the limit.
+        const std::string former = EncodedBytes(NoisePicture(3, 2, 11), extension);
+        ASSERT_FALSE(former.empty());
+        ASSERT_GT(EncodedBytes(picture, extension).size(), 2 * limit) << "the picture must not fit under the limit";
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(existing ? "over an existing picture" : "as a new file");
+            TempFolder folder;
+            ASSERT_FALSE(folder.Path().empty());
+            const std::string path = folder.File(std::string("picture") + extension);
+            if (existing)
+                WriteFile(path, former);
+            const std::vector<std::string> before = FolderEntries(folder.Path());
+
+            EXPECT_TRUE(IsFailureCode(SaveUnderLimit(limit, picture, path)));
+            if (existing)
+                EXPECT_TRUE(HoldsBytes(path, former));
+            else
+                EXPECT_FALSE(fs::exists(path));
+            EXPECT_EQ(FolderEntries(folder.Path()), before);
+        }
+    }
+}
+
+TEST(SaveImageFileFullDisk, TheLastByteDecides)
+{
+    // Each picture under a limit of exactly its encoded length is saved; one byte less fails.
+    struct Case {
+        const char* what;
+        Raster picture;
+    };
+    const Case cases[] = {
+        {"1x1 picture", Raster(1, 1, PackRgb(200, 100, 50))},
+        {"96x96 picture", NoisePicture(96, 96, 3)},
+    };
+    for (const Case& c : cases) {
+        for (const char* extension : kExtensions) {
+            SCOPED_TRACE(std::string(c.what) + " as " + extension);
+            const std::string bytes = EncodedBytes(c.picture, extension);
+            ASSERT_FALSE(bytes.empty());
+            const std::string former = "an earlier picture";
+            for (const rlim_t limit : {rlim_t(bytes.size()) - 1, rlim_t(bytes.size())}) {
+                const bool fits = limit == bytes.size();
+                SCOPED_TRACE("limit " + std::to_string(limit) + " for " + std::to_string(bytes.size()) + " bytes");
+                TempFolder folder;
+                ASSERT_FALSE(folder.Path().empty());
+                const std::string name = std::string("picture") + extension;
+                const std::string path = folder.File(name);
+                WriteFile(path, former);
+
+                const int status = SaveUnderLimit(limit, c.picture, path);
+                if (fits) {
+                    EXPECT_EQ(status, kSaveOk) << DescribeChild(status);
+                    EXPECT_TRUE(HoldsBytes(path, bytes));
+                } else {
+                    EXPECT_TRUE(IsFailureCode(status));
+                    EXPECT_TRUE(HoldsBytes(path, former));
+                }
+                EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{name});
+            }
+        }
+    }
+}
+
+TEST(SaveImageFileUnwritable, ReadOnlyFolderKeepsEverything)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const Raster picture = NoisePicture(5, 4, 1);
+    for (const char* extension : kExtensions) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(std::string(extension) + (existing ? " over an existing picture" : " as a new file"));
+            TempFolder folder;
+            ASSERT_FALSE(folder.Path().empty());
+            const std::string path = folder.File(std::string("picture") + extension);
+            const std::string former = EncodedBytes(NoisePicture(2, 2, 9), extension);
+            if (existing)
+                WriteFile(path, former);
+            const std::vector<std::string> before = FolderEntries(folder.Path());
+            int status = kSaveOk;
+            {
+                ReadOnlyFolder readOnly(folder.Path());
+                ASSERT_TRUE(readOnly.Done());
+                status = SaveImageFile(picture, path);
+                EXPECT_EQ(FolderEntries(folder.Path()), before);
+            }
+            EXPECT_TRUE(IsFailureCode(status));
+            if (existing)
+                EXPECT_TRUE(HoldsBytes(path, former));
+            else
+                EXPECT_FALSE(fs::exists(path));
+        }
+    }
+}
+
+TEST(SaveImageFileUnwritable, ParentThatIsAFileFails)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string plain = EncodedBytes(NoisePicture(2, 2, 5), ".bmp");
+    ASSERT_FALSE(plain.empty());
+    WriteFile(folder.File("plain.bmp"), plain);
+    const char* names[] = {"plain.bmp/picture.bmp", "plain.bmp/sub/picture.png", "plain.bmp/.jpg"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SaveImageFile(NoisePicture(4, 4, 2), folder.File(name)), kSaveCannotCreate);
+        EXPECT_TRUE(HoldsBytes(folder.File("plain.bmp"), plain));
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"plain.bmp"});
+    }
+}
+
+TEST(SaveImageFileUnwritable, NameLongerThanTheFileSystemAllows)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    long nameMax = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const std::string kept = EncodedBytes(NoisePicture(2, 2, 4), ".png");
+    ASSERT_FALSE(kept.empty());
+    WriteFile(folder.File("kept.png"), kept);
+    for (const char* extension : kExtensions) {
+        for (const long length : {nameMax + 1, nameMax + 30}) {
+            SCOPED_TRACE(std::string(extension) + ", name of " + std::to_string(length) + " characters");
+            const std::string name =
+                std::string(static_cast<std::size_t>(length) - std::string(extension).size(), 'n') + extension;
+            EXPECT_TRUE(IsFailureCode(SaveImageFile(NoisePicture(4, 4, 8), folder.File(name))));
+            EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"kept.png"});
+            EXPECT_TRUE(HoldsBytes(folder.File("kept.png"), kept));
+        }
+    }
+}
