@@ -14,5 +14,6 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 // The configuration folder (XDG_CONFIG_HOME) every run of tesu-cli gets: a temporary folder
-// made once per test program, so that no test ever reads or writes the user's settings.
+// made once per test program and removed when it ends, so that no test ever reads or
+// writes the user's settings.
 const std::string& CliConfigHome();

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -11,12 +13,24 @@
 
 extern char** environ;
 
+namespace {
+
+// Plain storage, so that the clean-up at exit does not depend on the order in which
+// static objects are destroyed.
+char g_configHome[] = "/tmp/tesu-cli-config-XXXXXX";
+
+} // namespace
+
 const std::string& CliConfigHome()
 {
     static const std::string home = [] {
-        char pattern[] = "/tmp/tesu-cli-config-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/nonexistent-tesu-config");
+        if (!mkdtemp(g_configHome))
+            return std::string("/nonexistent-tesu-config");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(g_configHome, ec);
+        });
+        return std::string(g_configHome);
     }();
     return home;
 }
