@@ -52,7 +52,41 @@ struct Grid {
     int YIndex(int j, int k) const { return samples == 4 ? j * 2 + kAntialiasYSel[k] : j; }
 };
 
-// The sample buffers of one tile: pixels [p0, p0 + count) in column-major order.
+// One tile: columns [i0, i1) by rows [j0, j1), its pixels taken column by column.
+struct TileRect {
+    int i0, i1, j0, j1;
+};
+
+// Tiles cover bands of up to 16 columns from the left, each band from the top, so that
+// threads working on different bands write different parts of the raster's rows, and a
+// band's columns are finished together.
+struct Tiling {
+    static constexpr int kBandWidth = 16;
+    int w, h, bandWidth, rows, tilesPerBand;
+    long long count;
+
+    explicit Tiling(const Grid& grid)
+        : w(grid.w), h(grid.h), bandWidth(std::min(kBandWidth, grid.w)),
+          rows(std::min(grid.h, std::max(1, kTileSamples / (grid.samples * std::min(kBandWidth, grid.w))))),
+          tilesPerBand((grid.h + rows - 1) / rows),
+          count(static_cast<long long>((grid.w + bandWidth - 1) / bandWidth) * tilesPerBand)
+    {
+    }
+    TileRect Tile(long long t) const
+    {
+        const int band = static_cast<int>(t / tilesPerBand);
+        const int chunk = static_cast<int>(t % tilesPerBand);
+        const int i0 = band * bandWidth, j0 = chunk * rows;
+        return {i0, std::min(i0 + bandWidth, w), j0, std::min(j0 + rows, h)};
+    }
+    // Columns finished from the left when the first `tiles` tiles are done.
+    int ColumnsDone(long long tiles) const
+    {
+        return static_cast<int>(std::min<long long>(w, tiles / tilesPerBand * bandWidth));
+    }
+};
+
+// The sample buffers of one tile.
 struct TileSamples {
     std::vector<double> x, y, in[3];
     std::vector<int> xi, yi;
@@ -64,25 +98,23 @@ struct TileSamples {
     {
     }
 
-    SampleSet Fill(const Grid& grid, const InputSampler& input, long long p0, int count)
+    SampleSet Fill(const Grid& grid, const InputSampler& input, const TileRect& tile)
     {
         int s = 0;
-        for (int q = 0; q < count; ++q) {
-            const long long p = p0 + q;
-            const int i = static_cast<int>(p / grid.h);
-            const int j = static_cast<int>(p % grid.h);
-            double r, g, b;
-            input.ColourAt(i, j, r, g, b);
-            for (int k = 0; k < grid.samples; ++k, ++s) {
-                xi[s] = grid.XIndex(i, k);
-                yi[s] = grid.YIndex(j, k);
-                x[s] = grid.xs[xi[s]];
-                y[s] = grid.ys[yi[s]];
-                in[0][s] = r;
-                in[1][s] = g;
-                in[2][s] = b;
+        for (int i = tile.i0; i < tile.i1; ++i)
+            for (int j = tile.j0; j < tile.j1; ++j) {
+                double r, g, b;
+                input.ColourAt(i, j, r, g, b);
+                for (int k = 0; k < grid.samples; ++k, ++s) {
+                    xi[s] = grid.XIndex(i, k);
+                    yi[s] = grid.YIndex(j, k);
+                    x[s] = grid.xs[xi[s]];
+                    y[s] = grid.ys[yi[s]];
+                    in[0][s] = r;
+                    in[1][s] = g;
+                    in[2][s] = b;
+                }
             }
-        }
         SampleSet set;
         set.n = s;
         set.x = x.data();
@@ -96,33 +128,29 @@ struct TileSamples {
 };
 
 // Converts a tile's channel values to pixels of `raster`.
-void StorePixels(Raster& raster, const Grid& grid, long long p0, int count, const double* const ch[3])
+void StorePixels(Raster& raster, const Grid& grid, const TileRect& tile, const double* const ch[3])
 {
     const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
     const int samples = grid.samples;
-    const int n = count * samples;
+    const int n = (tile.i1 - tile.i0) * (tile.j1 - tile.j0) * samples;
     std::int32_t ints[3][kTileSamples];
     for (int c = 0; c < (grey ? 1 : 3); ++c)
         ChannelsToInts(ch[c], n, ints[c]);
     const std::int32_t* r = ints[0];
     const std::int32_t* g = grey ? ints[0] : ints[1];
     const std::int32_t* b = grey ? ints[0] : ints[2];
-    int i = static_cast<int>(p0 / grid.h);
-    int j = static_cast<int>(p0 % grid.h);
-    for (int q = 0, s = 0; q < count; ++q, s += samples) {
-        std::uint32_t pixel;
-        if (samples == 4)
-            pixel = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
-                                 AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
-                                 AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
-        else
-            pixel = PackChannels(r[s], g[s], b[s]);
-        raster.Pixel(i, j) = pixel;
-        if (++j == grid.h) {
-            j = 0;
-            ++i;
+    int s = 0;
+    for (int i = tile.i0; i < tile.i1; ++i)
+        for (int j = tile.j0; j < tile.j1; ++j, s += samples) {
+            std::uint32_t pixel;
+            if (samples == 4)
+                pixel = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
+                                     AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
+                                     AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
+            else
+                pixel = PackChannels(r[s], g[s], b[s]);
+            raster.Pixel(i, j) = pixel;
         }
-    }
 }
 
 // Collects what the nodes inside table subtrees emit: their colour at every distinct x
@@ -195,8 +223,8 @@ std::vector<TableData> BuildTables(const Program& program, const Grid& grid, con
 // Posts progress for the finished prefix of tiles, in order, from whichever thread finishes a tile.
 class ProgressTracker {
 public:
-    ProgressTracker(CCalcBitmap& job, long long tiles, int tilePixels, long long totalPixels, int h)
-        : m_job(job), m_done(static_cast<std::size_t>(tiles)), m_tilePixels(tilePixels), m_total(totalPixels), m_h(h)
+    ProgressTracker(CCalcBitmap& job, const Tiling& tiling)
+        : m_job(job), m_done(static_cast<std::size_t>(tiling.count)), m_tiling(tiling)
     {
     }
 
@@ -206,8 +234,7 @@ public:
         m_done[static_cast<std::size_t>(tile)] = 1;
         while (m_prefix < static_cast<long long>(m_done.size()) && m_done[static_cast<std::size_t>(m_prefix)])
             ++m_prefix;
-        const long long pixels = std::min(m_prefix * m_tilePixels, m_total);
-        const int columns = static_cast<int>(pixels / m_h);
+        const int columns = m_tiling.ColumnsDone(m_prefix);
         for (int i = m_posted; i < columns; ++i) {
             if (m_job.IsAborted())
                 return;
@@ -223,9 +250,7 @@ private:
     std::vector<char> m_done;
     long long m_prefix = 0;
     int m_posted = 0;
-    int m_tilePixels;
-    long long m_total;
-    int m_h;
+    const Tiling& m_tiling;
 };
 
 } // namespace
@@ -251,10 +276,9 @@ FastResult RenderFast(const FastRasterJob& job)
         return FastResult::NotCompiled;
     }
 
-    const int tilePixels = kTileSamples / grid.samples;
-    const long long total = static_cast<long long>(grid.w) * grid.h;
-    const long long tiles = (total + tilePixels - 1) / tilePixels;
-    ProgressTracker progress(job.job, tiles, tilePixels, total, grid.h);
+    const Tiling tiling(grid);
+    const long long tiles = tiling.count;
+    ProgressTracker progress(job.job, tiling);
     std::atomic<long long> next{0};
     std::atomic<bool> outOfMemory{false};
 
@@ -268,12 +292,11 @@ FastResult RenderFast(const FastRasterJob& job)
                 const long long tile = next.fetch_add(1);
                 if (tile >= tiles)
                     return;
-                const long long p0 = tile * tilePixels;
-                const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
-                const SampleSet set = samples.Fill(grid, job.input, p0, count);
+                const TileRect rect = tiling.Tile(tile);
+                const SampleSet set = samples.Fill(grid, job.input, rect);
                 const double* result[3];
                 runner.Run(0, set, result);
-                StorePixels(job.target, grid, p0, count, result);
+                StorePixels(job.target, grid, rect, result);
                 progress.TileDone(tile);
             }
         } catch (const std::bad_alloc&) {
@@ -317,17 +340,22 @@ bool ComputeChannelsFast(const CCalcBitmap& evaluator, const ExprNode* node, int
     const std::vector<TableData> tables = BuildTables(*program, grid, evaluator.Constants());
     ProgramRunner runner(*program, evaluator.Constants(), kTileSamples, &tables);
     TileSamples samples(kTileSamples);
-    const int tilePixels = kTileSamples / grid.samples;
-    const long long total = static_cast<long long>(w) * h;
+    const Tiling tiling(grid);
     for (int c = 0; c < 3; ++c)
-        channels[c].clear();
-    for (long long p0 = 0; p0 < total; p0 += tilePixels) {
-        const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
-        const SampleSet set = samples.Fill(grid, input, p0, count);
+        channels[c].assign(static_cast<std::size_t>(w) * h * grid.samples, 0.0);
+    for (long long t = 0; t < tiling.count; ++t) {
+        const TileRect rect = tiling.Tile(t);
+        const SampleSet set = samples.Fill(grid, input, rect);
         const double* result[3];
         runner.Run(0, set, result);
-        for (int c = 0; c < 3; ++c)
-            channels[c].insert(channels[c].end(), result[c], result[c] + set.n);
+        int s = 0;
+        for (int i = rect.i0; i < rect.i1; ++i)
+            for (int j = rect.j0; j < rect.j1; ++j)
+                for (int k = 0; k < grid.samples; ++k, ++s) {
+                    const std::size_t at = (static_cast<std::size_t>(i) * h + j) * grid.samples + k;
+                    for (int c = 0; c < 3; ++c)
+                        channels[c][at] = result[c][s];
+                }
     }
     return true;
 }
@@ -341,22 +369,17 @@ public:
         : m_images(images), m_first(first), m_grid(grid)
     {
     }
-    void SetTile(long long p0, int count)
-    {
-        m_p0 = p0;
-        m_count = count;
-    }
+    void SetTile(const TileRect& tile) { m_tile = tile; }
     void Emit(int image, const double* const ch[3], int) override
     {
-        StorePixels(m_images[m_first + static_cast<std::size_t>(image)], m_grid, m_p0, m_count, ch);
+        StorePixels(m_images[m_first + static_cast<std::size_t>(image)], m_grid, m_tile, ch);
     }
 
 private:
     std::vector<Raster>& m_images;
     std::size_t m_first;
     const Grid& m_grid;
-    long long m_p0 = 0;
-    int m_count = 0;
+    TileRect m_tile{0, 0, 0, 0};
 };
 
 // The picture of a node that reads only x (or only y): one pixel value per column (or row).
@@ -438,21 +461,20 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
     for (const auto& [image, values] : collector.Collected())
         SpreadTableImage(job.images[first + static_cast<std::size_t>(image)], grid, values);
 
-    const int tilePixels = kTileSamples / grid.samples;
-    const long long total = static_cast<long long>(grid.w) * grid.h;
+    const Tiling tiling(grid);
     ProgramRunner runner(program, constants, kTileSamples, &tables);
     TileSamples samples(kTileSamples);
     ThumbnailEmitter emitter(job.images, first, grid);
     bool aborted = false;
     long long tilesRun = 0;
-    for (long long p0 = 0; p0 < total; p0 += tilePixels, ++tilesRun) {
+    for (; tilesRun < tiling.count; ++tilesRun) {
         if (job.job.IsAborted()) {
             aborted = true;
             break;
         }
-        const int count = static_cast<int>(std::min<long long>(tilePixels, total - p0));
-        const SampleSet set = samples.Fill(grid, job.input, p0, count);
-        emitter.SetTile(p0, count);
+        const TileRect rect = tiling.Tile(tilesRun);
+        const SampleSet set = samples.Fill(grid, job.input, rect);
+        emitter.SetTile(rect);
         const double* result[3];
         runner.Run(0, set, result, &emitter);
     }
