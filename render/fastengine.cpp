@@ -195,25 +195,25 @@ std::vector<TableData> BuildTables(const Program& program, const Grid& grid, con
     ProgramRunner runner(program, constants, kTileSamples);
     std::vector<double> zeros(kTileSamples, 0.0);
     for (std::size_t t = 0; t < tables.size(); ++t) {
-        const TableSpec& spec = program.tables[t];
-        const std::vector<double>& values = spec.axisY ? grid.ys : grid.xs;
+        const TableSpec& entry = program.tables[t];
+        const std::vector<double>& values = entry.axisY ? grid.ys : grid.xs;
         TableData& table = tables[t];
-        table.grey = spec.grey;
-        for (int c = 0; c < (spec.grey ? 1 : 3); ++c)
+        table.grey = entry.grey;
+        for (int c = 0; c < (entry.grey ? 1 : 3); ++c)
             table.ch[c].resize(values.size());
         for (std::size_t start = 0; start < values.size(); start += kTileSamples) {
             const int n = static_cast<int>(std::min<std::size_t>(kTileSamples, values.size() - start));
             SampleSet set;
             set.n = n;
-            set.x = spec.axisY ? zeros.data() : values.data() + start;
-            set.y = spec.axisY ? values.data() + start : zeros.data();
+            set.x = entry.axisY ? zeros.data() : values.data() + start;
+            set.y = entry.axisY ? values.data() + start : zeros.data();
             for (int c = 0; c < 3; ++c)
                 set.in[c] = zeros.data();
             const double* result[3];
             if (collector)
-                collector->SetChunk(spec.axisY, start, values.size());
-            runner.Run(spec.block, set, result, collector);
-            for (int c = 0; c < (spec.grey ? 1 : 3); ++c)
+                collector->SetChunk(entry.axisY, start, values.size());
+            runner.Run(entry.block, set, result, collector);
+            for (int c = 0; c < (entry.grey ? 1 : 3); ++c)
                 std::copy(result[c], result[c] + n, table.ch[c].begin() + static_cast<std::ptrdiff_t>(start));
         }
     }

@@ -25,80 +25,11 @@
 
 namespace fs = std::filesystem;
 
+#include "filetesting.h"
+
 namespace {
 
-// A fresh folder below the test framework's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::path(testing::TempDir()) / "tesu-imagefile-faults-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
-
-// Takes the write permission away from a folder and gives it back at the end of the scope.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) { m_done = ::chmod(folder.c_str(), 0555) == 0; }
-    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0700); }
-    bool Done() const { return m_done; }
-
-private:
-    fs::path m_folder;
-    bool m_done = false;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "(unreadable)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The file holds exactly `expected`; tells the sizes and the first differing byte otherwise.
-::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
-{
-    const std::string actual = ReadFile(path);
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
-                                         << expected.size() << "; first difference at byte "
-                                         << (diff.first - actual.begin());
-}
-
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> FolderEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace filetesting;
 
 // A picture of pseudo-random pixels, which no encoder can make much smaller.
 Raster NoisePicture(int width, int height, std::uint32_t seed)
@@ -117,14 +48,12 @@ Raster NoisePicture(int width, int height, std::uint32_t seed)
 // limit in a folder of their own; empty when the save fails.
 std::string EncodedBytes(const Raster& picture, const std::string& extension)
 {
-    TempFolder scratch;
+    TempFolder scratch{"tesu-imagefile-faults"};
     const std::string path = scratch.File("measure" + extension);
     if (scratch.Path().empty() || SaveImageFile(picture, path) != kSaveOk)
         return std::string();
     return ReadFile(path);
 }
-
-constexpr int kChildSetupFailed = 100;
 
 std::string DescribeChild(int status)
 {
@@ -135,28 +64,6 @@ std::string DescribeChild(int status)
     if (status == kChildSetupFailed)
         return "the file size limit could not be set";
     return "the child did not end normally (killed by a signal?)";
-}
-
-// Runs `work` in a child process whose files may grow to at most `limit` bytes, where a write
-// past the limit fails with EFBIG instead of killing the process. Returns the child's exit
-// status, or -1 when it did not exit normally.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& work)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -2;
-    if (pid == 0) {
-        const rlimit lowered{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
-            ::_exit(kChildSetupFailed);
-        ::_exit(work());
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // SaveImageFile(picture, path) in a child under the limit; its status, or what went wrong.
@@ -188,7 +95,7 @@ TEST(SaveImageFileFullDisk, FailureKeepsTheFormerPictureAndLeavesNoTemporaryFile
         ASSERT_GT(EncodedBytes(picture, extension).size(), 2 * limit) << "the picture must not fit under the limit";
         for (const bool existing : {true, false}) {
             SCOPED_TRACE(existing ? "over an existing picture" : "as a new file");
-            TempFolder folder;
+            TempFolder folder{"tesu-imagefile-faults"};
             ASSERT_FALSE(folder.Path().empty());
             const std::string path = folder.File(std::string("picture") + extension);
             if (existing)
@@ -225,7 +132,7 @@ TEST(SaveImageFileFullDisk, TheLastByteDecides)
             for (const rlim_t limit : {rlim_t(bytes.size()) - 1, rlim_t(bytes.size())}) {
                 const bool fits = limit == bytes.size();
                 SCOPED_TRACE("limit " + std::to_string(limit) + " for " + std::to_string(bytes.size()) + " bytes");
-                TempFolder folder;
+                TempFolder folder{"tesu-imagefile-faults"};
                 ASSERT_FALSE(folder.Path().empty());
                 const std::string name = std::string("picture") + extension;
                 const std::string path = folder.File(name);
@@ -253,7 +160,7 @@ TEST(SaveImageFileUnwritable, ReadOnlyFolderKeepsEverything)
     for (const char* extension : kExtensions) {
         for (const bool existing : {true, false}) {
             SCOPED_TRACE(std::string(extension) + (existing ? " over an existing picture" : " as a new file"));
-            TempFolder folder;
+            TempFolder folder{"tesu-imagefile-faults"};
             ASSERT_FALSE(folder.Path().empty());
             const std::string path = folder.File(std::string("picture") + extension);
             const std::string former = EncodedBytes(NoisePicture(2, 2, 9), extension);
@@ -278,7 +185,7 @@ TEST(SaveImageFileUnwritable, ReadOnlyFolderKeepsEverything)
 
 TEST(SaveImageFileUnwritable, ParentThatIsAFileFails)
 {
-    TempFolder folder;
+    TempFolder folder{"tesu-imagefile-faults"};
     ASSERT_FALSE(folder.Path().empty());
     const std::string plain = EncodedBytes(NoisePicture(2, 2, 5), ".bmp");
     ASSERT_FALSE(plain.empty());
@@ -294,7 +201,7 @@ TEST(SaveImageFileUnwritable, ParentThatIsAFileFails)
 
 TEST(SaveImageFileUnwritable, NameLongerThanTheFileSystemAllows)
 {
-    TempFolder folder;
+    TempFolder folder{"tesu-imagefile-faults"};
     ASSERT_FALSE(folder.Path().empty());
     long nameMax = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)

@@ -25,80 +25,11 @@
 
 namespace fs = std::filesystem;
 
+#include "filetesting.h"
+
 namespace {
 
-// A fresh folder below the test framework's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::path(testing::TempDir()) / "tesu-write-faults-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
-
-// Takes the write permission away from a folder and gives it back at the end of the scope.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) { m_done = ::chmod(folder.c_str(), 0555) == 0; }
-    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0700); }
-    bool Done() const { return m_done; }
-
-private:
-    fs::path m_folder;
-    bool m_done = false;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "(unreadable)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The file holds exactly `expected`; tells the sizes and the first differing byte otherwise.
-::testing::AssertionResult HoldsBytes(const std::string& path, const std::string& expected)
-{
-    const std::string actual = ReadFile(path);
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, expected "
-                                         << expected.size() << "; first difference at byte "
-                                         << (diff.first - actual.begin());
-}
-
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> FolderEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace filetesting;
 
 std::string Contains(const std::string& text, const std::string& part)
 {
@@ -167,7 +98,7 @@ std::pair<std::string, std::string> LongRandomExpression(std::size_t minimum)
 // The picture that `render` writes for the tree, made without any limit in a folder of its own.
 std::string RenderedBytes(const std::string& tree, const std::string& extension, const std::string& size)
 {
-    TempFolder scratch;
+    TempFolder scratch{"tesu-write-faults"};
     const std::string out = scratch.File("measure" + extension);
     const CliResult result = RunCli({"render", tree, "-o", out, "--size", size, "-q"});
     return result.status == 0 ? ReadFile(out) : std::string();
@@ -189,7 +120,7 @@ TEST(RandomOutputFullDisk, FailureIsReportedAndKeepsTheFormerFile)
 {
     const auto [seed, text] = LongRandomExpression(600);
     ASSERT_FALSE(seed.empty()) << "no seed gives an expression long enough to exceed the limit";
-    TempFolder logs;
+    TempFolder logs{"tesu-write-faults"};
     ASSERT_FALSE(logs.Path().empty());
     // A limit of one byte less than the text, and a much smaller one; the text fits the last one.
     struct Case {
@@ -199,7 +130,7 @@ TEST(RandomOutputFullDisk, FailureIsReportedAndKeepsTheFormerFile)
     const Case cases[] = {{text.size() - 1, false}, {400, false}, {text.size(), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit) + " for " + std::to_string(text.size()) + " bytes");
-        TempFolder folder;
+        TempFolder folder{"tesu-write-faults"};
         ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("a.tesu");
         WriteFile(path, kFormerTesu);
@@ -222,9 +153,9 @@ TEST(RandomOutputFullDisk, FailureIsReportedAndKeepsTheFormerFile)
 
 TEST(RenderOutputFullDisk, FailureIsReportedAndKeepsTheFormerPicture)
 {
-    TempFolder logs;
+    TempFolder logs{"tesu-write-faults"};
     ASSERT_FALSE(logs.Path().empty());
-    TempFolder trees;
+    TempFolder trees{"tesu-write-faults"};
     ASSERT_FALSE(trees.Path().empty());
     const std::string tree = trees.File("in.tesu");
     WriteFile(tree, kTree);
@@ -242,7 +173,7 @@ TEST(RenderOutputFullDisk, FailureIsReportedAndKeepsTheFormerPicture)
         const Case cases[] = {{bytes.size() - 1, false}, {bytes.size() / 4, false}, {bytes.size(), true}};
         for (const Case& c : cases) {
             SCOPED_TRACE("limit " + std::to_string(c.limit) + " for " + std::to_string(bytes.size()) + " bytes");
-            TempFolder folder;
+            TempFolder folder{"tesu-write-faults"};
             ASSERT_FALSE(folder.Path().empty());
             const std::string name = std::string("out") + extension;
             const std::string out = folder.File(name);
@@ -269,11 +200,11 @@ TEST(WriteFaultsCommandLine, ReadOnlyFolderKeepsTheFormerFiles)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
-    TempFolder trees;
+    TempFolder trees{"tesu-write-faults"};
     ASSERT_FALSE(trees.Path().empty());
     const std::string tree = trees.File("in.tesu");
     WriteFile(tree, kTree);
-    TempFolder folder;
+    TempFolder folder{"tesu-write-faults"};
     ASSERT_FALSE(folder.Path().empty());
     WriteFile(folder.File("a.tesu"), kFormerTesu);
     WriteFile(folder.File("out.png"), "an earlier picture");
@@ -307,11 +238,11 @@ TEST(WriteFaultsCommandLine, ReadOnlyFolderKeepsTheFormerFiles)
 
 TEST(WriteFaultsCommandLine, ParentThatIsAFileOrNameTooLongFails)
 {
-    TempFolder trees;
+    TempFolder trees{"tesu-write-faults"};
     ASSERT_FALSE(trees.Path().empty());
     const std::string tree = trees.File("in.tesu");
     WriteFile(tree, kTree);
-    TempFolder folder;
+    TempFolder folder{"tesu-write-faults"};
     ASSERT_FALSE(folder.Path().empty());
     long nameMax = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)

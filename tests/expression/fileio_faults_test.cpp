@@ -25,68 +25,11 @@
 
 namespace fs = std::filesystem;
 
+#include "filetesting.h"
+
 namespace {
 
-// A fresh folder below the test framework's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::path(testing::TempDir()) / "tesu-fileio-faults-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr)
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
-
-// Takes the write permission away from a folder and gives it back at the end of the scope.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const fs::path& folder) : m_folder(folder) { m_done = ::chmod(folder.c_str(), 0555) == 0; }
-    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0700); }
-    bool Done() const { return m_done; }
-
-private:
-    fs::path m_folder;
-    bool m_done = false;
-};
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "(unreadable)";
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The names in a folder, hidden ones included, sorted.
-std::vector<std::string> FolderEntries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace filetesting;
 
 // A ".tesu" text of `depth` nested "sin" nodes around a constant, as the writer writes it.
 std::string NestedTesuText(int depth)
@@ -121,28 +64,6 @@ std::string DescribeChild(int status)
     case -1: return "the child did not end normally (killed by a signal?)";
     default: return "unexpected exit status " + std::to_string(status);
     }
-}
-
-// Runs `work` in a child process whose files may grow to at most `limit` bytes, where a write
-// past the limit fails with EFBIG instead of killing the process. Returns the child's exit
-// status, or -1 when it did not exit normally.
-int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& work)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return -2;
-    if (pid == 0) {
-        const rlimit lowered{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0 || std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
-            ::_exit(kChildSetupFailed);
-        ::_exit(work());
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -2;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // WriteFileAtomically(path, text) in a child under the limit; the outcome as a ChildResult.
@@ -183,7 +104,7 @@ TEST(WriteFileAtomicallyFullDisk, FailureKeepsTheFormerFileAndLeavesNoTemporaryF
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_GT(c.text.size(), c.limit);
-        TempFolder folder;
+        TempFolder folder{"tesu-fileio-faults"};
         ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("picture.tesu");
         if (c.former)
@@ -216,7 +137,7 @@ TEST(WriteFileAtomicallyFullDisk, TextWithinTheLimitIsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
+        TempFolder folder{"tesu-fileio-faults"};
         ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("picture.tesu");
         // The former file is longer than the new text, so a truncated or merged file shows.
@@ -245,7 +166,7 @@ TEST(WriteFileAtomicallyFullDisk, TheLastByteDecides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("limit " + std::to_string(c.limit) + " for " + std::to_string(text.size()) + " bytes");
-        TempFolder folder;
+        TempFolder folder{"tesu-fileio-faults"};
         ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("a.tesu");
         WriteFile(path, former);
@@ -263,7 +184,7 @@ TEST(WriteFileAtomicallyUnwritable, ReadOnlyFolderKeepsEverything)
     const std::optional<std::string> formers[] = {std::string(kDefaultExpression), std::nullopt};
     for (const auto& former : formers) {
         SCOPED_TRACE(former ? "over an existing file" : "as a new file");
-        TempFolder folder;
+        TempFolder folder{"tesu-fileio-faults"};
         ASSERT_FALSE(folder.Path().empty());
         const std::string path = folder.File("a.tesu");
         if (former)
@@ -286,7 +207,7 @@ TEST(WriteFileAtomicallyUnwritable, ReadOnlyFolderKeepsEverything)
 
 TEST(WriteFileAtomicallyUnwritable, ParentThatIsAFileFails)
 {
-    TempFolder folder;
+    TempFolder folder{"tesu-fileio-faults"};
     ASSERT_FALSE(folder.Path().empty());
     WriteFile(folder.File("plain.tesu"), kDefaultExpression);
     const char* names[] = {"plain.tesu/a.tesu", "plain.tesu/sub/a.tesu", "plain.tesu/"};
@@ -302,7 +223,7 @@ TEST(WriteFileAtomicallyUnwritable, ParentThatIsAFileFails)
 
 TEST(WriteFileAtomicallyUnwritable, NameLongerThanTheFileSystemAllows)
 {
-    TempFolder folder;
+    TempFolder folder{"tesu-fileio-faults"};
     ASSERT_FALSE(folder.Path().empty());
     long nameMax = ::pathconf(folder.Path().c_str(), _PC_NAME_MAX);
     if (nameMax <= 0)
