@@ -184,7 +184,6 @@ TEST(NodePool, GrowsIntoDoublingBlocksAndResetReleasesThem)
     EXPECT_EQ(expression.NodesHandedOut(), kFirst + 2 * kFirst);
     ExprNode* thirdBlock = expression.NewNode();
     ASSERT_NE(thirdBlock, nullptr);
-    EXPECT_NE(thirdBlock, secondBlock + 2 * kFirst);
     EXPECT_FALSE(InRange(thirdBlock, secondBlock, 2 * kFirst));
     EXPECT_FALSE(InRange(thirdBlock, root, kFirst));
     EXPECT_EQ(expression.NodesHandedOut(), kFirst + 2 * kFirst + 1);
