@@ -194,7 +194,7 @@ TEST(RandomCommand, OutputIntoMissingFolderFails)
 TEST(CliVersion, PrintsTheProjectVersion)
 {
     // The version is the one the project declares in its top-level build file.
-    const std::string project = ReadFile((fs::path(TESU_TEST_DATA) / ".." / ".." / "CMakeLists.txt").string());
+    const std::string project = ReadFile((fs::path(TESU_SOURCE_DIR) / "CMakeLists.txt").string());
     std::smatch match;
     ASSERT_TRUE(std::regex_search(project, match, std::regex(R"(project\(\s*Tesu\s+VERSION\s+([0-9.]+))")));
     const std::string version = match[1];

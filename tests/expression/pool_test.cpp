@@ -167,7 +167,7 @@ TEST(NodePool, GrowsIntoDoublingBlocksAndResetReleasesThem)
     // The 4097th node is the first of a new block, outside the first one.
     ExprNode* secondBlock = expression.NewNode();
     ASSERT_NE(secondBlock, nullptr);
-    EXPECT_FALSE(InRange(secondBlock, root, kFirst + 1));
+    EXPECT_FALSE(InRange(secondBlock, root, kFirst));
     EXPECT_EQ(expression.GetCurrentNode(), secondBlock);
     EXPECT_EQ(expression.NodesHandedOut(), kFirst + 1);
     for (ExprNode* link : secondBlock->child)
