@@ -76,12 +76,13 @@ bool CCalcBitmap::CalcThumbnails(const ExprNode* node)
     if (!m_pTarget || m_pTarget->IsNull() || !m_pImageList)
         return true;
     const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
-    if (m_engine == CalcEngine::Fast) {
-        FastThumbnailJob job{*this, node, *m_pTarget, input, m_bAntialias, *m_pImageList};
-        if (RenderThumbnailsFast(job))
-            return true;
-    }
-    CalcThumbnailsReference(node, input);
+    // Thumbnails are sampled once per pixel, whatever the antialias flag says: they are
+    // small, and the tree view that asks for them sets no antialias choice.
+    const bool antialias = m_bAntialias;
+    m_bAntialias = false;
+    if (m_engine != CalcEngine::Fast || !RenderThumbnailsFast({*this, node, *m_pTarget, input, false, *m_pImageList}))
+        CalcThumbnailsReference(node, input);
+    m_bAntialias = antialias;
     return true;
 }
 

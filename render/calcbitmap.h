@@ -34,7 +34,8 @@ public:
     // Renders the subtree at node into the target raster; true when it ran to the end,
     // false when it was aborted or an evaluation failed.
     bool CalcRaster(const ExprNode* node);
-    // Renders every subtree in pre-order and appends each picture to the image list.
+    // Renders every subtree in pre-order, one sample per pixel, and appends each picture to
+    // the image list.
     bool CalcThumbnails(const ExprNode* node);
 
     // The reference evaluation. On entry r, g, b hold the input colour of the sample;

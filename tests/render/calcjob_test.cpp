@@ -563,7 +563,8 @@ TEST_P(CalcJobTest, ThumbnailsAreTheSubtreeRendersInPreOrder)
             const std::vector<Raster> images = RenderThumbs(tree.Root(), o, &finalTarget);
             ASSERT_EQ(images.size(), nodes.size());
             for (std::size_t k = 0; k < nodes.size(); ++k) {
-                EXPECT_TRUE(SameRaster(images[k], RenderTree(nodes[k], o)))
+                // Thumbnails take one sample per pixel, whatever the job's antialias flag.
+                EXPECT_TRUE(SameRaster(images[k], RenderTree(nodes[k], Options(13, 9, false))))
                     << KindName[sketch.kind] << " image " << k << " antialias " << antialias;
                 if (k > 0) {
                     EXPECT_FALSE(SameRaster(images[k], images[k - 1])) << "image " << k;
@@ -654,7 +655,7 @@ TEST_P(CalcJobTest, AbortedThumbnailsStillGiveOneImagePerNode)
             EXPECT_TRUE(SameExceptFirstPixel(images[k], images[k - 1])) << "image " << k;
         // Each node's own render got as far as its first pixel.
         for (std::size_t k = 0; k < images.size(); ++k)
-            EXPECT_EQ(images[k].Pixel(0, 0), RenderTree(nodes[k], Options(17, 12, antialias)).Pixel(0, 0))
+            EXPECT_EQ(images[k].Pixel(0, 0), RenderTree(nodes[k], Options(17, 12, false)).Pixel(0, 0))
                 << "image " << k << " antialias " << antialias;
         EXPECT_TRUE(SameRaster(target, images.back()));
     }
