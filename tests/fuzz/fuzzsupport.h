@@ -1,8 +1,9 @@
-// What the fuzz targets share: an expression loaded from bytes with a picture that only records names.
+// What the fuzz targets share: an expression loaded from bytes with a picture that only records names,
+// and the checks that the fuzz targets and the corpus test run.
 #pragma once
 
 #include "calcbitmap.h"
-#include "inputpicturelink.h"
+#include "recordingpicture.h"
 #include "messagesink.h"
 #include "raster.h"
 #include "tesuexpression.h"
@@ -12,26 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class FuzzPicture final : public InputPictureLink {
-public:
-    const std::string& FileName() const override { return m_name; }
-    void SetFileName(const std::string& path) override { m_name = path; }
-    int DeferredLoads() const override { return 0; }
-    void AddDeferredLoad() override {}
-    bool HasRaster() const override { return true; }
-    void MakeBlankPicture() override {}
-    int LoadPicture(const std::string& path, int) override
-    {
-        m_name = path;
-        return 0;
-    }
-    void StopPictureUsers() override {}
-    void NotifyPictureUsers() override {}
-
-private:
-    std::string m_name;
-};
 
 class FuzzExpression {
 public:
@@ -57,7 +38,7 @@ public:
 
 private:
     SilentMessageSink m_messages;
-    FuzzPicture m_picture;
+    RecordingPictureLink m_picture;
     CTesuExpression m_expression;
 };
 
