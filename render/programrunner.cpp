@@ -4,6 +4,7 @@
 
 #include "nodemath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -362,38 +363,29 @@ void ProgramRunner::RunBranch(const Instr& in, BlockState& state, const SampleSe
             listC[nc++] = s;
     }
     const int channels = in.grey ? 1 : 3;
-    auto copyWhole = [&](int block, bool grey) {
-        RunBlock(block, set, emit);
-        const Block& b = m_program.blocks[block];
-        BlockState& sub = m_states[block];
-        for (int c = 0; c < channels; ++c) {
-            const double* src = Slot(sub, b.result, grey ? 0 : c);
-            double* dst = Slot(state, in.out, c);
-            for (int s = 0; s < n; ++s)
-                dst[s] = src[s];
-        }
-    };
-    if (nc == 0) {
-        copyWhole(in.blockB, in.bGrey);
-        return;
-    }
-    if (nb == 0) {
-        copyWhole(in.blockC, in.cGrey);
-        return;
-    }
-    auto part = [&](int block, bool grey, std::vector<int>& list, int count) {
-        const int* indices = list.data();
-        const SampleSet sub = Gather(block, set, indices, count);
+    // Runs a branch's block on the samples listed (all of them when `indices` is null) and
+    // puts its result in their places of the output slot.
+    auto runBranch = [&](int block, bool grey, const int* indices, int count) {
+        const SampleSet sub = indices ? Gather(block, set, indices, count) : set;
         RunBlock(block, sub, emit);
         const Block& b = m_program.blocks[block];
         BlockState& subState = m_states[block];
         for (int c = 0; c < channels; ++c) {
             const double* src = Slot(subState, b.result, grey ? 0 : c);
             double* dst = Slot(state, in.out, c);
-            for (int k = 0; k < count; ++k)
-                dst[indices[k]] = src[k];
+            if (indices)
+                for (int k = 0; k < count; ++k)
+                    dst[indices[k]] = src[k];
+            else
+                std::copy(src, src + count, dst);
         }
     };
-    part(in.blockB, in.bGrey, listB, nb);
-    part(in.blockC, in.cGrey, listC, nc);
+    if (nc == 0) {
+        runBranch(in.blockB, in.bGrey, nullptr, n);
+    } else if (nb == 0) {
+        runBranch(in.blockC, in.cGrey, nullptr, n);
+    } else {
+        runBranch(in.blockB, in.bGrey, listB.data(), nb);
+        runBranch(in.blockC, in.cGrey, listC.data(), nc);
+    }
 }
