@@ -93,7 +93,7 @@ void Thumbnails(benchmark::State& state, bool allNodes)
 // Every channel double of both engines, bit for bit; the number of samples that differ.
 long long CompareChannels(const ExprNode* root, bool antialias)
 {
-    CCalcBitmap evaluator;
+    PixelEvaluator evaluator;
     const InputSampler input(nullptr, kSide, kSide);
     std::vector<double> fast[3];
     if (!ComputeChannelsFast(evaluator, root, kSide, kSide, antialias, input, fast))

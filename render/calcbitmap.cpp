@@ -1,4 +1,4 @@
-// The calculation job: its run, the reference raster loop and the reference thumbnail walk.
+// The calculation job: its run, its outcome, the reference raster loop and the reference thumbnail walk.
 #include "calcbitmap.h"
 
 #include "fastengine.h"
@@ -7,14 +7,18 @@
 #include "samplegrid.h"
 
 #include <algorithm>
+#include <new>
 
 using namespace samplegrid;
 
-CCalcBitmap::~CCalcBitmap()
+namespace {
+
+const char* const kNoMemory = "there is not enough memory";
+
+} // namespace
+
+CCalcBitmap::CCalcBitmap() : m_progress([this](std::intptr_t columns) { NotifyOwner(columns, 0); })
 {
-    // The worker reads this object: it must end before the members go.
-    SetAbort(1);
-    Join();
 }
 
 int CCalcBitmap::ThreadCount() const
@@ -25,13 +29,25 @@ int CCalcBitmap::ThreadCount() const
     return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
 }
 
+void CCalcBitmap::Fail(std::string reason)
+{
+    // The first reason is the one the user hears of.
+    if (m_outcome == CalcOutcome::Failed)
+        return;
+    m_outcome = CalcOutcome::Failed;
+    m_failure = std::move(reason);
+}
+
 int CCalcBitmap::Run()
 {
-    if (m_pRoot && m_pTarget && !m_pTarget->IsNull()) {
-        if (m_pImageList)
-            CalcThumbnails(m_pRoot);
-        else
-            CalcRaster(m_pRoot);
+    if (!m_pTarget || m_pTarget->IsNull()) {
+        m_outcome = CalcOutcome::Completed;
+        m_failure.clear();
+        Fail("there is no picture to draw into");
+    } else if (m_pImageList) {
+        CalcThumbnails(m_pRoot);
+    } else {
+        CalcRaster(m_pRoot);
     }
     NotifyOwner(IsAborted() ? -1 : 0, 0);
     return 0;
@@ -39,19 +55,37 @@ int CCalcBitmap::Run()
 
 bool CCalcBitmap::CalcRaster(const ExprNode* node)
 {
+    m_outcome = CalcOutcome::Completed;
+    m_failure.clear();
     if (!m_pTarget || m_pTarget->IsNull())
         return !IsAborted();
-    const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
+    bool done = false;
+    try {
+        const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
+        done = RasterPass(node, m_bAntialias, input);
+    } catch (const std::bad_alloc&) {
+        Fail(kNoMemory);
+    }
+    if (IsAborted()) {
+        m_outcome = CalcOutcome::Aborted;
+        m_failure.clear();
+    }
+    return done;
+}
+
+bool CCalcBitmap::RasterPass(const ExprNode* node, bool antialias, const InputSampler& input)
+{
+    m_progress.Restart();
     if (m_engine == CalcEngine::Fast) {
-        FastRasterJob job{*this, node, *m_pTarget, input, m_bAntialias, ThreadCount()};
-        const FastResult result = RenderFast(job);
+        const EngineContext context{m_evaluator, AbortFlag(), m_progress};
+        const FastResult result = RenderFast({context, node, *m_pTarget, input, antialias, ThreadCount()});
         if (result != FastResult::NotCompiled)
             return result == FastResult::Finished;
     }
-    return CalcRasterReference(node, input);
+    return RasterReference(node, antialias, input);
 }
 
-bool CCalcBitmap::CalcRasterReference(const ExprNode* node, const InputSampler& input)
+bool CCalcBitmap::RasterReference(const ExprNode* node, bool antialias, const InputSampler& input)
 {
     Raster& target = *m_pTarget;
     const int w = CappedSide(target.Width());
@@ -59,41 +93,59 @@ bool CCalcBitmap::CalcRasterReference(const ExprNode* node, const InputSampler& 
     for (int i = 0; i < w; ++i) {
         for (int j = 0; j < h; ++j) {
             std::uint32_t pixel = 0;
-            if (!EvaluatePixel(*this, node, i, j, w, h, m_bAntialias, input, pixel))
+            if (!EvaluatePixel(m_evaluator, node, i, j, w, h, antialias, input, pixel)) {
+                Fail(PixelFailureReason(m_evaluator, node, i, j, w, h, antialias, input));
                 return false;
+            }
             target.Pixel(i, j) = pixel;
             if (IsAborted())
                 return false;
         }
-        if (i % 10 == 0)
-            NotifyOwner(i + 1, 0);
+        m_progress.ColumnsDone(i + 1);
     }
     return !IsAborted();
 }
 
 bool CCalcBitmap::CalcThumbnails(const ExprNode* node)
 {
+    m_outcome = CalcOutcome::Completed;
+    m_failure.clear();
     if (!m_pTarget || m_pTarget->IsNull() || !m_pImageList)
         return true;
-    const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
-    // Thumbnails are sampled once per pixel, whatever the antialias flag says: they are
-    // small, and the tree view that asks for them sets no antialias choice.
-    const bool antialias = m_bAntialias;
-    m_bAntialias = false;
-    if (m_engine != CalcEngine::Fast || !RenderThumbnailsFast({*this, node, *m_pTarget, input, false, *m_pImageList}))
-        CalcThumbnailsReference(node, input);
-    m_bAntialias = antialias;
+    try {
+        ThumbnailsPass(node);
+    } catch (const std::bad_alloc&) {
+        Fail(kNoMemory);
+    }
+    if (IsAborted()) {
+        m_outcome = CalcOutcome::Aborted;
+        m_failure.clear();
+    }
     return true;
 }
 
-void CCalcBitmap::CalcThumbnailsReference(const ExprNode* node, const InputSampler& input)
+bool CCalcBitmap::ThumbnailsPass(const ExprNode* node)
+{
+    const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
+    // Thumbnails are sampled once per pixel, whatever the antialias flag says: they are
+    // small, and the tree view that asks for them sets no antialias choice.
+    if (m_engine == CalcEngine::Fast) {
+        const EngineContext context{m_evaluator, AbortFlag(), m_progress};
+        if (RenderThumbnailsFast({context, node, *m_pTarget, input, false, *m_pImageList}))
+            return true;
+    }
+    ThumbnailsReference(node, input);
+    return true;
+}
+
+void CCalcBitmap::ThumbnailsReference(const ExprNode* node, const InputSampler& input)
 {
     // Pre-order without recursion on the machine stack: children pushed in reverse.
     std::vector<const ExprNode*> pending{node};
     while (!pending.empty()) {
         const ExprNode* current = pending.back();
         pending.pop_back();
-        CalcRasterReference(current, input);
+        RasterPass(current, false, input);   // a failure is recorded; the walk goes on
         m_pImageList->push_back(*m_pTarget);
         if (!current || IsTerminal(current->kind))
             continue;

@@ -1,11 +1,13 @@
 // The calculation job: renders an expression tree into a raster, or every subtree into thumbnails.
 #pragma once
 
-#include "evalconstants.h"
+#include "enginecontext.h"
 #include "exprnode.h"
+#include "pixelevaluator.h"
 #include "raster.h"
 #include "threadjob.h"
 
+#include <string>
 #include <vector>
 
 class InputSampler;
@@ -15,10 +17,17 @@ enum class CalcEngine {
     Reference,   // one recursive evaluation per sample, column by column
 };
 
-class CCalcBitmap : public CThreadJob {
+// How the last render of a job ended.
+enum class CalcOutcome {
+    Completed,   // every pixel (of every thumbnail) written
+    Aborted,     // the abort flag stopped it
+    Failed,      // the tree could not be evaluated somewhere, or memory ran out; see FailureText
+};
+
+class CCalcBitmap final : public CThreadJob {
 public:
-    CCalcBitmap() = default;
-    ~CCalcBitmap() override;
+    CCalcBitmap();
+    ~CCalcBitmap() override = default;
 
     // Inputs, set by the owner before Start and left alone while the job runs.
     const ExprNode* m_pRoot = nullptr;
@@ -38,21 +47,33 @@ public:
     // the image list.
     bool CalcThumbnails(const ExprNode* node);
 
-    // The reference evaluation. On entry r, g, b hold the input colour of the sample;
-    // on success they hold the node's colour. Fails for a missing node, a kind outside
-    // 0 to 33 or a failing child.
+    // How the last Run, CalcRaster or CalcThumbnails ended, and why it failed ("plus needs
+    // 2 arguments"). Read them once the worker has ended.
+    CalcOutcome Outcome() const { return m_outcome; }
+    const std::string& FailureText() const { return m_failure; }
+
+    // The reference evaluation (see PixelEvaluator).
     bool Evaluate(const ExprNode* node, double x, double y, double& r, double& g, double& b) const
     {
-        return EvaluateAt(node, x, y, r, g, b, 0);
+        return m_evaluator.Evaluate(node, x, y, r, g, b);
     }
+    const EvalConstants& Constants() const { return m_evaluator.Constants(); }
 
-    const EvalConstants& Constants() const { return m_constants; }
+protected:
+    JobWorker& Worker() override { return m_worker; }
 
 private:
-    bool EvaluateAt(const ExprNode* node, double x, double y, double& r, double& g, double& b, int depth) const;
-    bool CalcRasterReference(const ExprNode* node, const InputSampler& input);
-    void CalcThumbnailsReference(const ExprNode* node, const InputSampler& input);
+    bool RasterPass(const ExprNode* node, bool antialias, const InputSampler& input);
+    bool RasterReference(const ExprNode* node, bool antialias, const InputSampler& input);
+    void ThumbnailsReference(const ExprNode* node, const InputSampler& input);
+    bool ThumbnailsPass(const ExprNode* node);
+    void Fail(std::string reason);
     int ThreadCount() const;
 
-    EvalConstants m_constants;
+    PixelEvaluator m_evaluator;
+    ColumnProgress m_progress;
+    CalcOutcome m_outcome = CalcOutcome::Completed;
+    std::string m_failure;
+    // Last: joined before any other member goes.
+    JobWorker m_worker{*this};
 };

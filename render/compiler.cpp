@@ -1,7 +1,7 @@
 // Analysis of a tree (what each subtree reads, which outputs are grey) and code generation.
 #include "compiler.h"
 
-#include "calcbitmap.h"
+#include "pixelevaluator.h"
 
 #include <array>
 #include <cstdint>
@@ -124,7 +124,7 @@ Op FunctionOp(NodeKind kind)
 
 class Compiler {
 public:
-    Compiler(CompileMode mode, const CCalcBitmap& evaluator) : m_mode(mode), m_evaluator(evaluator) {}
+    Compiler(CompileMode mode, const PixelEvaluator& evaluator) : m_mode(mode), m_evaluator(evaluator) {}
 
     std::optional<Program> Compile(const ExprNode* root)
     {
@@ -382,7 +382,7 @@ private:
     }
 
     CompileMode m_mode;
-    const CCalcBitmap& m_evaluator;
+    const PixelEvaluator& m_evaluator;
     std::vector<NodeInfo> m_info;
     Program m_program;
     std::vector<std::vector<bool>> m_used = std::vector<std::vector<bool>>(1);   // per block
@@ -398,7 +398,7 @@ private:
 
 } // namespace
 
-std::optional<Program> CompileProgram(const ExprNode* root, CompileMode mode, const CCalcBitmap& evaluator)
+std::optional<Program> CompileProgram(const ExprNode* root, CompileMode mode, const PixelEvaluator& evaluator)
 {
     Compiler compiler(mode, evaluator);
     return compiler.Compile(root);

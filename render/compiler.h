@@ -5,7 +5,7 @@
 
 #include <optional>
 
-class CCalcBitmap;
+class PixelEvaluator;
 struct ExprNode;
 
 enum class CompileMode {
@@ -17,4 +17,4 @@ enum class CompileMode {
 // Empty when the tree cannot be run by the fast engine exactly (a missing child, an
 // unknown kind, a child count that differs from the kind's arity in thumbnails mode,
 // a tree deeper than the limit); the reference evaluation serves such trees.
-std::optional<Program> CompileProgram(const ExprNode* root, CompileMode mode, const CCalcBitmap& evaluator);
+std::optional<Program> CompileProgram(const ExprNode* root, CompileMode mode, const PixelEvaluator& evaluator);

@@ -1,7 +1,6 @@
 // Tiling, threads and progress of the fast engine, for rasters and for thumbnails.
 #include "fastengine.h"
 
-#include "calcbitmap.h"
 #include "compiler.h"
 #include "inputsampler.h"
 #include "pixeleval.h"
@@ -220,11 +219,11 @@ std::vector<TableData> BuildTables(const Program& program, const Grid& grid, con
     return tables;
 }
 
-// Posts progress for the finished prefix of tiles, in order, from whichever thread finishes a tile.
+// Reports the columns of the finished prefix of tiles, from whichever thread finishes a tile.
 class ProgressTracker {
 public:
-    ProgressTracker(CCalcBitmap& job, const Tiling& tiling)
-        : m_job(job), m_done(static_cast<std::size_t>(tiling.count)), m_tiling(tiling)
+    ProgressTracker(const EngineContext& context, const Tiling& tiling)
+        : m_context(context), m_done(static_cast<std::size_t>(tiling.count)), m_tiling(tiling)
     {
     }
 
@@ -234,51 +233,38 @@ public:
         m_done[static_cast<std::size_t>(tile)] = 1;
         while (m_prefix < static_cast<long long>(m_done.size()) && m_done[static_cast<std::size_t>(m_prefix)])
             ++m_prefix;
-        const int columns = m_tiling.ColumnsDone(m_prefix);
-        for (int i = m_posted; i < columns; ++i) {
-            if (m_job.IsAborted())
-                return;
-            if (i % 10 == 0)
-                m_job.NotifyOwner(i + 1, 0);
-            m_posted = i + 1;
-        }
+        // An aborted render reports nothing more.
+        if (!m_context.IsAborted())
+            m_context.progress.ColumnsDone(m_tiling.ColumnsDone(m_prefix));
     }
 
 private:
-    CCalcBitmap& m_job;
+    const EngineContext& m_context;
     std::mutex m_mutex;
     std::vector<char> m_done;
     long long m_prefix = 0;
-    int m_posted = 0;
     const Tiling& m_tiling;
 };
 
 } // namespace
 
-FastResult RenderFast(const FastRasterJob& job)
+namespace {
+
+// Memory refused before the tiles start leaves nothing written; the caller catches it.
+FastResult RenderFastUnguarded(const FastRasterJob& job)
 {
-    std::optional<Program> compiled;
-    try {
-        compiled = CompileProgram(job.node, CompileMode::Raster, job.job);
-    } catch (const std::bad_alloc&) {
-        return FastResult::NotCompiled;
-    }
+    const std::optional<Program> compiled = CompileProgram(job.node, CompileMode::Raster, job.context.evaluator);
     if (!compiled)
         return FastResult::NotCompiled;
     const Program& program = *compiled;
 
     const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
-    const EvalConstants& constants = job.job.Constants();
-    std::vector<TableData> tables;
-    try {
-        tables = BuildTables(program, grid, constants);
-    } catch (const std::bad_alloc&) {
-        return FastResult::NotCompiled;
-    }
+    const EvalConstants& constants = job.context.evaluator.Constants();
+    const std::vector<TableData> tables = BuildTables(program, grid, constants);
 
     const Tiling tiling(grid);
     const long long tiles = tiling.count;
-    ProgressTracker progress(job.job, tiling);
+    ProgressTracker progress(job.context, tiling);
     std::atomic<long long> next{0};
     std::atomic<bool> outOfMemory{false};
 
@@ -287,7 +273,7 @@ FastResult RenderFast(const FastRasterJob& job)
             ProgramRunner runner(program, constants, kTileSamples, &tables);
             TileSamples samples(kTileSamples);
             for (;;) {
-                if (job.job.IsAborted() || outOfMemory.load())
+                if (job.context.IsAborted() || outOfMemory.load())
                     return;
                 const long long tile = next.fetch_add(1);
                 if (tile >= tiles)
@@ -306,10 +292,11 @@ FastResult RenderFast(const FastRasterJob& job)
 
     const int wanted = static_cast<int>(std::max<long long>(1, std::min<long long>(job.threads, tiles / 2)));
     std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(wanted));
     for (int t = 1; t < wanted; ++t) {
         try {
             helpers.emplace_back(worker);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             break;   // fewer threads: the work is shared among those that started
         }
     }
@@ -317,11 +304,11 @@ FastResult RenderFast(const FastRasterJob& job)
     for (std::thread& t : helpers)
         t.join();
 
-    if (job.job.IsAborted()) {
+    if (job.context.IsAborted()) {
         // The pixel loop looks at the flag only after a pixel: an abort seen before any
         // tile still leaves the first pixel written.
         std::uint32_t pixel = 0;
-        if (next.load() == 0 && EvaluatePixel(job.job, job.node, 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
+        if (next.load() == 0 && EvaluatePixel(job.context.evaluator, job.node, 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
             job.target.Pixel(0, 0) = pixel;
         return FastResult::Aborted;
     }
@@ -330,7 +317,18 @@ FastResult RenderFast(const FastRasterJob& job)
     return FastResult::Finished;
 }
 
-bool ComputeChannelsFast(const CCalcBitmap& evaluator, const ExprNode* node, int w, int h, bool antialias,
+} // namespace
+
+FastResult RenderFast(const FastRasterJob& job)
+{
+    try {
+        return RenderFastUnguarded(job);
+    } catch (const std::bad_alloc&) {
+        return FastResult::NotCompiled;
+    }
+}
+
+bool ComputeChannelsFast(const PixelEvaluator& evaluator, const ExprNode* node, int w, int h, bool antialias,
                          const InputSampler& input, std::vector<double> channels[3])
 {
     const std::optional<Program> program = CompileProgram(node, CompileMode::Raster, evaluator);
@@ -427,11 +425,13 @@ void CollectPreOrder(const ExprNode* node, std::vector<const ExprNode*>& nodes)
 
 } // namespace
 
-bool RenderThumbnailsFast(const FastThumbnailJob& job)
+namespace {
+
+bool ThumbnailsInOnePass(const FastThumbnailJob& job)
 {
     std::optional<Program> compiled;
     try {
-        compiled = CompileProgram(job.node, CompileMode::Thumbnails, job.job);
+        compiled = CompileProgram(job.node, CompileMode::Thumbnails, job.context.evaluator);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -439,7 +439,7 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
         return false;
     const Program& program = *compiled;
     const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
-    const EvalConstants& constants = job.job.Constants();
+    const EvalConstants& constants = job.context.evaluator.Constants();
 
     // Every picture starts as the target raster: the columns and rows past 4096 keep it.
     const std::size_t first = job.images.size();
@@ -468,7 +468,7 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
     bool aborted = false;
     long long tilesRun = 0;
     for (; tilesRun < tiling.count; ++tilesRun) {
-        if (job.job.IsAborted()) {
+        if (job.context.IsAborted()) {
             aborted = true;
             break;
         }
@@ -478,7 +478,7 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
         const double* result[3];
         runner.Run(0, set, result, &emitter);
     }
-    aborted = aborted || job.job.IsAborted();
+    aborted = aborted || job.context.IsAborted();
 
     if (aborted) {
         // As the walk node by node would have left them: the first picture as far as it
@@ -487,13 +487,13 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
         CollectPreOrder(job.node, nodes);
         std::uint32_t firstPixel = 0;
         if (tilesRun == 0 &&
-            EvaluatePixel(job.job, nodes[0], 0, 0, grid.w, grid.h, job.antialias, job.input, firstPixel))
+            EvaluatePixel(job.context.evaluator, nodes[0], 0, 0, grid.w, grid.h, job.antialias, job.input, firstPixel))
             job.images[first].Pixel(0, 0) = firstPixel;
         for (std::size_t k = 1; k < nodes.size(); ++k) {
             Raster& image = job.images[first + k];
             image = job.images[first + k - 1];
             std::uint32_t pixel = 0;
-            if (EvaluatePixel(job.job, nodes[k], 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
+            if (EvaluatePixel(job.context.evaluator, nodes[k], 0, 0, grid.w, grid.h, job.antialias, job.input, pixel))
                 image.Pixel(0, 0) = pixel;
         }
     } else {
@@ -502,13 +502,27 @@ bool RenderThumbnailsFast(const FastThumbnailJob& job)
             for (int k = 0; k < alias.count; ++k)
                 job.images[first + static_cast<std::size_t>(alias.image + k)] =
                     job.images[first + static_cast<std::size_t>(alias.source + k)];
-        for (int k = 0; k < program.nodeCount; ++k)
-            for (int i = 0; i < grid.w; i += 10) {
-                if (job.job.IsAborted())
-                    break;
-                job.job.NotifyOwner(i + 1, 0);
-            }
+        // Each node's progress, as the walk node by node would report it.
+        for (int k = 0; k < program.nodeCount && !job.context.IsAborted(); ++k) {
+            job.context.progress.Restart();
+            job.context.progress.ColumnsDone(grid.w);
+        }
     }
     job.target = job.images.back();
     return true;
+}
+
+} // namespace
+
+bool RenderThumbnailsFast(const FastThumbnailJob& job)
+{
+    const std::size_t first = job.images.size();
+    try {
+        return ThumbnailsInOnePass(job);
+    } catch (const std::bad_alloc&) {
+        // Nothing of this pass stays (the target is written only at its end): the walk
+        // node by node starts from where it began.
+        job.images.resize(first);
+        return false;
+    }
 }

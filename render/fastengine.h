@@ -1,22 +1,23 @@
 // The fast engine: a compiled program run over tiles of samples on every core.
 #pragma once
 
+#include "enginecontext.h"
 #include "raster.h"
 
 #include <vector>
 
-class CCalcBitmap;
 class InputSampler;
 struct ExprNode;
 
 enum class FastResult {
     Finished,      // every pixel written
     Aborted,       // the job's abort flag stopped it
-    NotCompiled,   // the tree needs the reference evaluation; nothing was written
+    NotCompiled,   // the tree needs the reference evaluation, or memory ran out; the reference
+                   // loop writes every pixel again
 };
 
 struct FastRasterJob {
-    CCalcBitmap& job;        // its abort flag, its progress messages, its evaluator
+    const EngineContext& context;
     const ExprNode* node;
     Raster& target;
     const InputSampler& input;
@@ -31,11 +32,11 @@ FastResult RenderFast(const FastRasterJob& job);
 // The channel values of every sample of a w x h grid (w and h already capped), pixels in
 // column-major order and the samples of a pixel together: what the fast engine converts
 // to pixels. False when the tree needs the reference evaluation.
-bool ComputeChannelsFast(const CCalcBitmap& evaluator, const ExprNode* node, int w, int h, bool antialias,
+bool ComputeChannelsFast(const PixelEvaluator& evaluator, const ExprNode* node, int w, int h, bool antialias,
                          const InputSampler& input, std::vector<double> channels[3]);
 
 struct FastThumbnailJob {
-    CCalcBitmap& job;
+    const EngineContext& context;
     const ExprNode* node;
     Raster& target;
     const InputSampler& input;
@@ -44,5 +45,5 @@ struct FastThumbnailJob {
 };
 
 // Appends the picture of every node in pre-order, computed in one pass over the grid;
-// false (and nothing appended) when the tree needs the reference walk.
+// false (and nothing appended) when the tree needs the reference walk or memory ran out.
 bool RenderThumbnailsFast(const FastThumbnailJob& job);

@@ -1,12 +1,14 @@
 // One pixel by the reference evaluation: its samples, their conversion and the average.
 #pragma once
 
-#include "calcbitmap.h"
 #include "inputsampler.h"
+#include "pixelevaluator.h"
 #include "samplegrid.h"
 
+#include <string>
+
 // The pixel (i, j) of a w x h grid (w and h already capped); false when an evaluation fails.
-inline bool EvaluatePixel(const CCalcBitmap& evaluator, const ExprNode* node, int i, int j, int w, int h,
+inline bool EvaluatePixel(const PixelEvaluator& evaluator, const ExprNode* node, int i, int j, int w, int h,
                           bool antialias, const InputSampler& input, std::uint32_t& pixel)
 {
     using namespace samplegrid;
@@ -35,4 +37,22 @@ inline bool EvaluatePixel(const CCalcBitmap& evaluator, const ExprNode* node, in
     }
     pixel = PackChannels(out[0], out[1], out[2]);
     return true;
+}
+
+// Why EvaluatePixel fails for pixel (i, j): the reason of its first failing sample.
+inline std::string PixelFailureReason(const PixelEvaluator& evaluator, const ExprNode* node, int i, int j, int w,
+                                      int h, bool antialias, const InputSampler& input)
+{
+    using namespace samplegrid;
+    double r, g, b;
+    input.ColourAt(i, j, r, g, b);
+    if (!antialias)
+        return evaluator.FailureReason(node, Coordinate(i, kSingleDx, w), Coordinate(j, kSingleDy, h), r, g, b);
+    for (int k = 0; k < 4; ++k) {
+        std::string reason = evaluator.FailureReason(node, Coordinate(i, kAntialiasDx[k], w),
+                                                     Coordinate(j, kAntialiasDy[k], h), r, g, b);
+        if (!reason.empty())
+            return reason;
+    }
+    return {};
 }

@@ -4,38 +4,22 @@
 #include <chrono>
 #include <system_error>
 
-CThreadJob::~CThreadJob()
-{
-    // A subclass that is destroyed while its worker runs must have stopped it in its own
-    // destructor; this is the last line of defence for the thread object itself.
-    Join();
-}
-
 bool CThreadJob::Start(std::weak_ptr<JobSink> owner, unsigned message)
 {
     if (IsRunning())
         return false;
-    if (m_thread.joinable())
-        m_thread.join();
+    Worker().Join();
     m_owner = std::move(owner);
     m_message = message;
     m_abort.store(0);
     m_result.store(0);
     // Set before the worker can run, so that a worker that ends at once cannot leave it set.
     m_running.store(true, std::memory_order_release);
-    try {
-        m_thread = std::thread(&CThreadJob::ThreadJobProc, this);
-    } catch (const std::system_error&) {
+    if (!Worker().Launch()) {
         m_running.store(false, std::memory_order_release);
         return false;
     }
     return true;
-}
-
-void CThreadJob::ThreadJobProc(CThreadJob* job)
-{
-    job->m_result.store(job->Run(), std::memory_order_release);
-    job->m_running.store(false, std::memory_order_release);
 }
 
 bool CThreadJob::Stop()
@@ -47,15 +31,13 @@ bool CThreadJob::Stop()
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (IsRunning())
         return false;
-    if (m_thread.joinable())
-        m_thread.join();
+    Worker().Join();
     return true;
 }
 
 void CThreadJob::Join()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    Worker().Join();
 }
 
 void CThreadJob::NotifyOwner(std::intptr_t wParam, std::intptr_t lParam)
@@ -64,4 +46,32 @@ void CThreadJob::NotifyOwner(std::intptr_t wParam, std::intptr_t lParam)
         return;
     if (const std::shared_ptr<JobSink> owner = m_owner.lock())
         owner->PostJobMessage(m_message, wParam, lParam);
+}
+
+JobWorker::~JobWorker()
+{
+    if (m_thread.joinable()) {
+        if (m_job.IsRunning())
+            m_job.SetAbort(1);
+        m_thread.join();
+    }
+}
+
+bool JobWorker::Launch()
+{
+    try {
+        m_thread = std::thread([this] {
+            m_job.m_result.store(m_job.Run(), std::memory_order_release);
+            m_job.m_running.store(false, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void JobWorker::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }

@@ -18,11 +18,17 @@ public:
     virtual void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) = 0;
 };
 
+class JobWorker;
+
+// A job's state shared with its worker: the abort flag, the running mark, the result and
+// the owner to report to. The worker thread itself lives in a JobWorker that the most
+// derived job holds as its last member: members are destroyed in reverse order, so the
+// worker is stopped and joined before anything that Run reads goes, and no destructor
+// has to remember to stop it.
 class CThreadJob {
 public:
     CThreadJob() = default;
-    // Waits for a worker that still runs: a job never outlives its worker.
-    virtual ~CThreadJob();
+    virtual ~CThreadJob() = default;
     CThreadJob(const CThreadJob&) = delete;
     CThreadJob& operator=(const CThreadJob&) = delete;
 
@@ -36,6 +42,8 @@ public:
     bool IsAborted() const { return m_abort.load(std::memory_order_acquire) != 0; }
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
     int Result() const { return m_result.load(std::memory_order_acquire); }
+    // The abort flag itself, for work that runs without the job (the engines).
+    const std::atomic<int>& AbortFlag() const { return m_abort; }
 
     // The stop procedure: when the worker runs, set the abort flag and wait in steps
     // of 50 ms, at most 30, for it to end. True when the worker is no longer running.
@@ -45,13 +53,34 @@ public:
 
     void NotifyOwner(std::intptr_t wParam, std::intptr_t lParam);
 
+protected:
+    // The worker of the most derived job.
+    virtual JobWorker& Worker() = 0;
+
 private:
-    static void ThreadJobProc(CThreadJob* job);
+    friend class JobWorker;
 
     std::weak_ptr<JobSink> m_owner;
     unsigned m_message = 0;
     std::atomic<int> m_result{0};
     std::atomic<int> m_abort{0};
     std::atomic<bool> m_running{false};
+};
+
+// The worker thread of one job. Its destructor aborts the job and waits for the thread, so
+// a job that holds it as its last member can never run on a half-destroyed object.
+class JobWorker {
+public:
+    explicit JobWorker(CThreadJob& job) : m_job(job) {}
+    ~JobWorker();
+    JobWorker(const JobWorker&) = delete;
+    JobWorker& operator=(const JobWorker&) = delete;
+
+    // Starts the thread that runs the job; false when it could not be created.
+    bool Launch();
+    void Join();
+
+private:
+    CThreadJob& m_job;
     std::thread m_thread;
 };

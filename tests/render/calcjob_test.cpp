@@ -718,6 +718,25 @@ TEST_P(CalcJobMessagesTest, RasterPostsProgressEveryTenColumnsThenItsEnd)
     }
 }
 
+TEST_P(CalcJobMessagesTest, LargeRasterPostsEveryTenColumnsInOrderWhateverTheThreads)
+{
+    // Enough tiles for every worker thread to take some: progress still comes from the left,
+    // each value once.
+    Tree tree(N(K_SIN, {N(K_PLUS, {N(K_X), N(K_TIMES, {N(K_Y), N(K_R)})})}));
+    for (bool antialias : {false, true}) {
+        Raster target(257, 160, kFill);
+        auto sink = std::make_shared<RecordingSink>();
+        CCalcBitmap job;
+        Prepare(job, tree.Root(), target, antialias);
+        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        job.Join();
+        std::vector<std::intptr_t> expected = ProgressOf(257);
+        expected.push_back(0);
+        EXPECT_EQ(sink->Log()->WParams(), expected) << "antialias " << antialias;
+        EXPECT_TRUE(SameRaster(target, RenderTree(tree.Root(), Options(257, 160, antialias))));
+    }
+}
+
 TEST_P(CalcJobMessagesTest, TwentyFiveColumnsPost1And11And21ThenZero)
 {
     Tree tree(N(K_X));

@@ -136,10 +136,10 @@ TEST(EngineDifferential, ThumbnailsMatchTheNodeByNodeWalk)
             Random15 random(seed);
             MakeExtreme(expression->GetRoot(), random);
         }
+        // Thumbnails take one sample per pixel: the sizes vary instead, across the tile edges.
         RenderOptions o;
-        o.width = 10;
-        o.height = 8;
-        o.antialias = seed % 2 == 1;
+        o.width = 10 + static_cast<int>(seed % 9) * 3;
+        o.height = 8 + static_cast<int>(seed % 4) * 11;
         o.input = &picture;
         Raster referenceTarget, fastTarget;
         o.engine = CalcEngine::Reference;

@@ -2,10 +2,14 @@
 #pragma once
 
 #include "calcbitmap.h"
+#include "messagesink.h"
 #include "random15.h"
+#include "recordingpicture.h"
 #include "tesuexpression.h"
+#include "textarchive.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 struct RenderOptions {
@@ -72,3 +76,22 @@ inline Raster NoisePicture(int width, int height, std::uint32_t seed)
             picture.Pixel(i, j) = PackRgb(random.Next() & 255, random.Next() & 255, random.Next() & 255);
     return picture;
 }
+
+// A tree read from ".tesu" text; its root is null when the text does not load.
+class TextTree {
+public:
+    explicit TextTree(std::string_view text) : m_expression(ExprContext{&m_messages, &m_picture, nullptr, nullptr})
+    {
+        TextArchiveReader reader(text, "/tests/tree.tesu");
+        m_loaded = m_expression.Read(reader, m_expression.ResetPool()) != nullptr;
+    }
+    const ExprNode* Root() const { return m_loaded ? m_expression.GetRoot() : nullptr; }
+    ExprNode* MutableRoot() { return m_loaded ? m_expression.GetRoot() : nullptr; }
+    CTesuExpression& Expression() { return m_expression; }
+
+private:
+    SilentMessageSink m_messages;
+    RecordingPictureLink m_picture;
+    CTesuExpression m_expression;
+    bool m_loaded = false;
+};

@@ -1,11 +1,11 @@
 // The reference pixel evaluator: one recursive call per node and sample.
-#include "calcbitmap.h"
+#include "pixelevaluator.h"
 
 #include "nodemath.h"
 
 using namespace nodemath;
 
-bool CCalcBitmap::EvaluateAt(const ExprNode* node, double x, double y, double& r, double& g, double& b,
+bool PixelEvaluator::EvaluateAt(const ExprNode* node, double x, double y, double& r, double& g, double& b,
                              int depth) const
 {
     if (!node || depth > kMaxTreeDepth)
@@ -110,4 +110,50 @@ bool CCalcBitmap::EvaluateAt(const ExprNode* node, double x, double y, double& r
         return true;
     }
     return false;   // a kind outside the catalogue
+}
+
+namespace {
+
+std::string MissingArguments(NodeKind kind)
+{
+    const int arity = KindArity[kind];
+    return std::string(KindName[kind]) + " needs " + std::to_string(arity) + (arity == 1 ? " argument" : " arguments");
+}
+
+} // namespace
+
+std::string PixelEvaluator::FailureReason(const ExprNode* node, double x, double y, double r, double g,
+                                          double b) const
+{
+    if (!node)
+        return "there is no expression";
+    return ReasonAt(node, x, y, r, g, b, 0);
+}
+
+// Walks the children in the order Evaluate takes them, with the same input colour, and
+// names the first thing that stops it.
+std::string PixelEvaluator::ReasonAt(const ExprNode* node, double x, double y, double r, double g, double b,
+                                     int depth) const
+{
+    if (depth > kMaxTreeDepth)
+        return "the expression is nested more than " + std::to_string(kMaxTreeDepth) + " levels deep";
+    if (node->kind < 0 || node->kind >= kKindCount)
+        return "unknown node kind " + std::to_string(node->kind);
+    const int arity = KindArity[node->kind];
+    auto childReason = [&](int i) -> std::string {
+        if (!node->child[i])
+            return MissingArguments(node->kind);
+        return ReasonAt(node->child[i], x, y, r, g, b, depth + 1);
+    };
+    if (node->kind == K_IF) {
+        if (std::string reason = childReason(0); !reason.empty())
+            return reason;
+        double ar = r, ag = g, ab = b;
+        EvaluateAt(node->child[0], x, y, ar, ag, ab, depth + 1);
+        return childReason(Sum(ar, ag, ab) >= 0 ? 1 : 2);
+    }
+    for (int i = 0; i < arity; ++i)
+        if (std::string reason = childReason(i); !reason.empty())
+            return reason;
+    return {};
 }
