@@ -2,9 +2,11 @@
 #include "fileio.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,78 +15,211 @@ namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
+std::string SizeText(std::size_t bytes)
+{
+    constexpr std::size_t mib = std::size_t(1) << 20;
+    if (bytes >= mib && bytes % mib == 0)
+        return std::to_string(bytes / mib) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string TooLargeText(std::size_t maxBytes) { return "File too large (more than " + SizeText(maxBytes) + ")"; }
+
+// Closes the descriptor when the scope ends.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads to the end of the stream; never more than maxBytes + 1 bytes are taken in.
+bool ReadAll(int fd, std::string& bytes, std::string& error, std::size_t maxBytes)
+{
+    char buffer[65536];
+    for (;;) {
+        const std::size_t room = maxBytes - bytes.size() + 1;
+        const ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            error = TooLargeText(maxBytes);
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Not blocking, so that opening a pipe that nobody writes returns at once; it is refused below.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) {
         error = ErrnoText(errno);
         return false;
     }
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        error = "Is a directory";
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            error = "File too large";
-            ::close(fd);
-            return false;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = (slash == std::string::npos) ? std::string(".") : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string("./") : folder) + ".tesu-save-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    if (::fstat(fd.Get(), &info) != 0) {
         error = ErrnoText(errno);
         return false;
     }
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        error = ErrnoText(err);
+    if (S_ISDIR(info.st_mode)) {
+        error = ErrnoText(EISDIR);
         return false;
-    };
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = "Not a regular file";
+        return false;
+    }
+    if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes) {
+        error = TooLargeText(maxBytes);
+        return false;
+    }
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    try {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        if (!ReadAll(fd.Get(), bytes, error, maxBytes)) {
+            bytes.clear();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        error = ErrnoText(ENOMEM);
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeStream(int fd, std::string& bytes, std::string& error, std::size_t maxBytes)
+{
+    bytes.clear();
+    try {
+        if (ReadAll(fd, bytes, error, maxBytes))
+            return true;
+    } catch (const std::bad_alloc&) {
+        error = ErrnoText(ENOMEM);
+    }
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return false;
+}
+
+bool WriteWholeStream(int fd, std::string_view bytes, std::string& error)
+{
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            error = ErrnoText(errno);
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error)
+{
+    target = path;
+    // The limit the kernel applies to links followed in one path.
+    for (int links = 0; links <= 40; ++links) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
+        if (n < 0) {
+            error = ErrnoText(errno);
+            return false;
+        }
+        const std::string link(buffer, static_cast<std::size_t>(n));
+        // A relative link is relative to the folder that holds the link.
+        target = (link.front() == '/' || target.find('/') == std::string::npos)
+                     ? link
+                     : target.substr(0, target.rfind('/') + 1) + link;
+    }
+    error = ErrnoText(ELOOP);
+    return false;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error, WriteStep* failedStep)
+{
+    WriteStep unused = WriteStep::None;
+    WriteStep& step = failedStep ? *failedStep : unused;
+    step = WriteStep::Create;
+    auto refuse = [&](const std::string& reason) {
+        error = reason;
+        return false;
+    };
+
+    std::string target;
+    if (!ResolveWriteTarget(path, target, error))
+        return false;
+    // An existing target keeps its permissions, and one the user may not write stays as it
+    // is, even though the folder would allow replacing it.
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
+        if (S_ISDIR(existing.st_mode))
+            return refuse(ErrnoText(EISDIR));
+        if (!S_ISREG(existing.st_mode))
+            return refuse("Not a regular file");
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return refuse(ErrnoText(errno));
+    }
+
+    std::string temp = FolderOf(target) + "/.tesu-save-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return refuse(ErrnoText(errno));
+    auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return refuse(ErrnoText(err));
+    };
+    step = WriteStep::Write;
+    std::string writeError;
+    if (!WriteWholeStream(fd, bytes, writeError)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return refuse(writeError);
+    }
     if (::fsync(fd) != 0)
         return fail(errno);
-    // A new file gets the usual permissions; an existing one keeps its own.
-    struct stat info {};
     mode_t mode = 0666;
-    if (::stat(path.c_str(), &info) == 0)
-        mode = info.st_mode & 07777;
+    if (exists)
+        mode = existing.st_mode & 07777;
     else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -94,15 +229,15 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        error = ErrnoText(err);
-        return false;
+        return refuse(ErrnoText(err));
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
+    step = WriteStep::Replace;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temp.c_str());
-        error = ErrnoText(err);
-        return false;
+        return refuse(ErrnoText(err));
     }
+    step = WriteStep::None;
     return true;
 }
 

@@ -46,5 +46,6 @@ std::string ResolvePictureFile(const std::string& storedName, const std::string&
     const auto end = FolderEnd(expressionPath);
     if (end == std::string::npos)   // a bare file name lies in the working folder
         return "./" + (relative.front() == '/' ? relative.substr(1) : relative);
-    return expressionPath.substr(0, end) + relative;
+    // Names that Tesu writes begin with the separator; others are joined with one.
+    return expressionPath.substr(0, end) + (relative.front() == '/' ? "" : "/") + relative;
 }

@@ -12,6 +12,7 @@ std::string RelativePictureFile(const std::string& picturePath, const std::strin
 
 // The full path of a stored name. Empty names, names with a drive ":" and names that
 // begin with "/" are full; every other name is relative to the expression file's folder,
-// with backslashes read as separators. `changed` says whether the name was changed.
+// with backslashes read as separators, and joined to that folder with exactly one separator
+// whether or not it begins with one. `changed` says whether the name was changed.
 std::string ResolvePictureFile(const std::string& storedName, const std::string& expressionPath,
                                bool* changed = nullptr);

@@ -4,6 +4,7 @@
 #include "catalogue.h"
 #include "exprnode.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,14 @@ public:
     int Write(TextArchiveWriter& archive, const ExprNode* node);
     ExprNode* Read(TextArchiveReader& archive, ExprNode* root);
 
+    // Why the last Read failed: the offset of the byte at fault in the stream (its length
+    // when the text ended too early) and a short reason. Empty after a successful read.
+    struct ReadFailure {
+        std::size_t offset = 0;
+        std::string reason;
+    };
+    const ReadFailure& LastReadFailure() const { return m_readFailure; }
+
     int m_bUsesPicture = 0;
     std::string m_szPictureFile;
     int m_bPictureFileWritten = 0;
@@ -76,6 +85,9 @@ private:
         int endChar;      // the byte that ended the node, -1 at the end of the stream
     };
     ReadStep ReadNode(TextArchiveReader& archive, ExprNode* node, int depth);
+    bool ReadNumber(TextArchiveReader& archive, NodeKind kind, double& value, int& endChar);
+    // Records the failure unless an inner one was recorded first; always false.
+    bool FailRead(std::size_t offset, std::string reason);
     ExprNode* CopyNode(const ExprNode* source, ExprNode* node, int depth);
     void WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth);
     ExprNode* GrowNode(ExprNode* node, unsigned level);
@@ -83,6 +95,7 @@ private:
     Random15& GrowRandom();
 
     ExprContext m_context;
+    ReadFailure m_readFailure;
     std::unique_ptr<Random15> m_ownRandom;   // used only when the context names no random source
 
     std::unique_ptr<ExprNode[]> m_pRoot;

@@ -16,39 +16,71 @@ constexpr std::size_t kMaxToken = 256;
 bool IsSkipped(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 bool IsDelimiter(int c) { return c == '[' || c == ',' || c == ']'; }
 
-// Collects one token; false at the end of the stream or when it grows too long.
-bool CollectToken(TextArchiveReader& archive, std::string& token, int& endChar)
+enum class TokenEnd { Delimiter, EndOfStream, TooLong };
+
+// Collects one token; `start` receives the offset of its first byte (or of its delimiter
+// when it is empty).
+TokenEnd CollectToken(TextArchiveReader& archive, std::string& token, int& endChar, std::size_t& start)
 {
     token.clear();
+    start = archive.Position();
     for (;;) {
         const int c = archive.Get();
         if (c < 0)
-            return false;
-        if (IsSkipped(c))
+            return TokenEnd::EndOfStream;
+        if (IsSkipped(c)) {
+            if (token.empty())
+                start = archive.Position();
             continue;
+        }
         if (IsDelimiter(c)) {
             endChar = c;
-            return true;
+            return TokenEnd::Delimiter;
         }
         if (token.size() == kMaxToken)
-            return false;
+            return TokenEnd::TooLong;
         token.push_back(static_cast<char>(c));
     }
 }
 
-// Reads one number inside a terminal's brackets; false when it is not ended by "," or "]"
-// or its magnitude exceeds 1.
-bool ReadNumber(TextArchiveReader& archive, double& value, int& endChar)
-{
-    std::string token;
-    if (!CollectToken(archive, token, endChar) || endChar == '[')
-        return false;
-    // Like atof: leading white space that the token kept (vertical tab, form feed) is skipped.
-    value = ParseNumberPrefix(token, true);
-    return std::fabs(value) <= 1.0;
-}
+const char* const kEndsEarly = "the text ends before the tree is complete";
+const char* const kNoNodeText = "the tree has more nodes than the memory for it holds";
+
+std::string TokenTooLongText() { return "a name or number of more than " + std::to_string(kMaxToken) + " characters"; }
 
 } // namespace
+
+// Reads one number inside a terminal's brackets; fails when it is not ended by "," or "]"
+// or its magnitude exceeds 1.
+bool CTesuExpression::ReadNumber(TextArchiveReader& archive, NodeKind kind, double& value, int& endChar)
+{
+    std::string token;
+    std::size_t start = 0;
+    switch (CollectToken(archive, token, endChar, start)) {
+    case TokenEnd::EndOfStream:
+        return FailRead(archive.Position(), kEndsEarly);
+    case TokenEnd::TooLong:
+        return FailRead(archive.Position() - 1, TokenTooLongText());
+    case TokenEnd::Delimiter:
+        break;
+    }
+    if (endChar == '[')
+        return FailRead(start, std::string(KindName[kind]) + " holds numbers, not nodes");
+    // Like atof: leading white space that the token kept (vertical tab, form feed) is skipped.
+    value = ParseNumberPrefix(token, true);
+    if (std::fabs(value) > 1.0)
+        return FailRead(start, "the number " + token + " lies outside -1 to 1");
+    return true;
+}
+
+bool CTesuExpression::FailRead(std::size_t offset, std::string reason)
+{
+    // The innermost failure is the one that explains the others.
+    if (m_readFailure.reason.empty())
+        m_readFailure = {offset, std::move(reason)};
+    return false;
+}
+
 
 // ---------------------------------------------------------------- writing
 
@@ -115,8 +147,11 @@ void CTesuExpression::WriteNode(TextArchiveWriter& archive, const ExprNode* node
 ExprNode* CTesuExpression::Read(TextArchiveReader& archive, ExprNode* root)
 {
     m_bUsesPicture = 0;
-    if (!root)
+    m_readFailure = {};
+    if (!root) {
+        FailRead(archive.Position(), kNoNodeText);
         return nullptr;
+    }
     const ReadStep step = ReadNode(archive, root, 0);
     if (!step.next)
         return nullptr;
@@ -142,16 +177,33 @@ ExprNode* CTesuExpression::Read(TextArchiveReader& archive, ExprNode* root)
 CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, ExprNode* node, int depth)
 {
     const ReadStep failed{nullptr, -1};
-    if (depth > kMaxTreeDepth)
+    if (depth > kMaxTreeDepth) {
+        FailRead(archive.Position(), "the tree is deeper than " + std::to_string(kMaxTreeDepth) + " levels");
         return failed;
+    }
 
     std::string token;
     int endChar = 0;
-    if (!CollectToken(archive, token, endChar) || endChar != '[')
-        return failed;   // the end of the stream, an overlong token, or a number where a node belongs
-    const NodeKind kind = FindKind(token);
-    if (kind < 0)
+    std::size_t start = 0;
+    switch (CollectToken(archive, token, endChar, start)) {
+    case TokenEnd::EndOfStream:
+        FailRead(archive.Position(), kEndsEarly);
         return failed;
+    case TokenEnd::TooLong:
+        FailRead(archive.Position() - 1, TokenTooLongText());
+        return failed;
+    case TokenEnd::Delimiter:
+        break;
+    }
+    if (endChar != '[') {
+        FailRead(start, token.empty() ? "a node is missing" : "a node belongs here, not the number " + token);
+        return failed;
+    }
+    const NodeKind kind = FindKind(token);
+    if (kind < 0) {
+        FailRead(start, token.empty() ? "a node name is missing before \"[\"" : "unknown node name \"" + token + "\"");
+        return failed;
+    }
     node->kind = kind;
     node->childCount = 0;
 
@@ -160,8 +212,10 @@ CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, 
             std::string name;
             for (;;) {
                 const int c = archive.Get();
-                if (c < 0)
+                if (c < 0) {
+                    FailRead(archive.Position(), kEndsEarly);
                     return failed;
+                }
                 if (c == ',' || c == ']') {
                     endChar = c;
                     break;
@@ -169,6 +223,8 @@ CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, 
                 if (name.size() == static_cast<std::size_t>(kMaxPictureFile)) {
                     if (m_context.messages)
                         m_context.messages->ShowMessage("Filename of picture too long", MessageIcon::Error);
+                    FailRead(archive.Position() - 1, "a picture file name of more than " +
+                                                         std::to_string(kMaxPictureFile) + " characters");
                     return failed;
                 }
                 name.push_back(static_cast<char>(c));
@@ -178,44 +234,58 @@ CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, 
                 m_szPictureFile = name;
         } else {
             double value = 0.0;
-            if (!ReadNumber(archive, value, endChar))
+            if (!ReadNumber(archive, kind, value, endChar))
                 return failed;
             node->param[0] = node->param[1] = node->param[2] = value;
         }
         if (endChar == ',') {
-            if (!ReadNumber(archive, node->param[1], endChar))
+            if (!ReadNumber(archive, kind, node->param[1], endChar))
                 return failed;
-            if (endChar == ',' && !ReadNumber(archive, node->param[2], endChar))
+            if (endChar == ',' && !ReadNumber(archive, kind, node->param[2], endChar))
                 return failed;
         }
-        if (endChar != ']')
+        if (endChar != ']') {
+            FailRead(archive.Position() - 1, std::string(KindName[kind]) + " holds at most three numbers");
             return failed;
+        }
         const int after = archive.Get();
         ExprNode* next = NewNode();
-        if (!next)
+        if (!next) {
+            FailRead(archive.Position(), kNoNodeText);
             return failed;
+        }
         return {next, after};
     }
 
     ExprNode* next = NewNode();
-    if (!next)
+    if (!next) {
+        FailRead(archive.Position(), kNoNodeText);
         return failed;
+    }
     node->child[0] = next;
     ReadStep step = ReadNode(archive, next, depth + 1);
     if (!step.next)
         return failed;
     int count = 1;
     while (step.endChar == ',') {
-        if (count == 3)
+        if (count == 3) {
+            FailRead(archive.Position() - 1, std::string(KindName[kind]) + " takes at most three arguments");
             return failed;
+        }
         node->child[count] = step.next;
         step = ReadNode(archive, step.next, depth + 1);
         if (!step.next)
             return failed;
         ++count;
     }
-    if (step.endChar != ']')
+    if (step.endChar != ']') {
+        // The byte after a child's "]" is the last one read.
+        if (step.endChar < 0)
+            FailRead(archive.Position(), kEndsEarly);
+        else
+            FailRead(archive.Position() - 1, "\"]\" must be followed by \",\" or \"]\"");
         return failed;
+    }
     node->childCount = count;
     return {step.next, archive.Get()};
 }

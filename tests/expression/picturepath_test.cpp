@@ -44,7 +44,11 @@ struct ResolveCase {
 const ResolveCase kResolveCases[] = {
     {"same folder", "\\sunset.jpg", "/home/art/a.tesu", "/home/art/sunset.jpg", true},
     {"subfolder", "\\sub\\p.jpg", "/home/art/a.tesu", "/home/art/sub/p.jpg", true},
-    {"appended without a separator", "2\\b.jpg", "/home/art/a.tesu", "/home/art2/b.jpg", true},
+    {"name without a leading separator", "photo.png", "/home/art/a.tesu", "/home/art/photo.png", true},
+    {"folder without a leading separator", "2\\b.jpg", "/home/art/a.tesu", "/home/art/2/b.jpg", true},
+    {"root folder without a leading separator", "p.jpg", "/a.tesu", "/p.jpg", true},
+    {"expression file without folder", "\\p.jpg", "a.tesu", "./p.jpg", true},
+    {"bare names without folder", "p.jpg", "a.tesu", "./p.jpg", true},
     {"root folder", "\\p.jpg", "/a.tesu", "/p.jpg", true},
     {"full path", "/srv/pictures/p.jpg", "/home/art/a.tesu", "/srv/pictures/p.jpg", false},
     {"drive name", "C:\\x.jpg", "/home/art/a.tesu", "C:\\x.jpg", false},

@@ -343,6 +343,49 @@ TEST(TextReader, RefusedTextsFailTheWholeRead)
     }
 }
 
+TEST(TextReader, RefusalsSayWhereAndWhy)
+{
+    // The offset is that of the byte at fault, or the length of the text when it ends too early.
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        std::string reason;
+    };
+    const std::string token257 = "0.5" + std::string(254, '0');
+    const std::string longName = "PIC[/" + std::string(CTesuExpression::kMaxPictureFile, 'p') + "]";
+    const std::string tooDeep = Repeat("neg[", kMaxTreeDepth + 1) + "X[]" + std::string(kMaxTreeDepth + 1, ']');
+    const Case cases[] = {
+        {"", 0, "the text ends before the tree is complete"},
+        {"rgb[X[],Y[]", 11, "the text ends before the tree is complete"},
+        {"PIC[/p.jpg", 10, "the text ends before the tree is complete"},
+        {"Sin[X[]]", 0, "unknown node name \"Sin\""},
+        {"sin[ \n Q[]]", 7, "unknown node name \"Q\""},
+        {"[X[]]", 0, "a node name is missing before \"[\""},
+        {"0.5]", 0, "a node belongs here, not the number 0.5"},
+        {"plus[X[],]", 9, "a node is missing"},
+        {"BW[1.5]", 3, "the number 1.5 lies outside -1 to 1"},
+        {"RGB[0.1, -2e0]", 9, "the number -2e0 lies outside -1 to 1"},
+        {"BW[X[]]", 3, "BW holds numbers, not nodes"},
+        {"RGB[0.1,0.2,0.3,0.4]", 15, "RGB holds at most three numbers"},
+        {"rgb[X[],Y[],BW[0],X[]]", 17, "rgb takes at most three arguments"},
+        {"rgb[X[] ,Y[],BW[0]]", 7, "\"]\" must be followed by \",\" or \"]\""},
+        {"BW[" + token257 + "]", 3 + 256, "a name or number of more than 256 characters"},
+        {longName, 4 + 1023, "a picture file name of more than 1023 characters"},
+        {tooDeep, 4 * (kMaxTreeDepth + 1), "the tree is deeper than 1000 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        CTesuExpression expression;
+        ASSERT_EQ(ReadText(expression, c.text).next, nullptr);
+        EXPECT_EQ(expression.LastReadFailure().offset, c.offset);
+        EXPECT_EQ(expression.LastReadFailure().reason, c.reason);
+
+        // A read that succeeds forgets the failure.
+        ASSERT_NE(ReadText(expression, "X[]").next, nullptr);
+        EXPECT_EQ(expression.LastReadFailure().reason, "");
+    }
+}
+
 TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
 {
     constexpr int kLimit = CTesuExpression::kMaxPictureFile;
