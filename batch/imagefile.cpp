@@ -1,13 +1,19 @@
-// Writing a raster as an image file through Qt's image writers.
+// Writing a raster as an image file through Qt's image writers and the atomic file writer.
 #include "imagefile.h"
 
+#include "fileio.h"
+
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -42,44 +48,81 @@ const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vecto
 
 int SaveImageFile(const Raster& raster, const std::string& fileName)
 {
-    return SaveImageFile(raster, fileName, WritableImageFormats());
+    std::string reason;
+    return SaveImageFile(raster, fileName, WritableImageFormats(), reason);
 }
 
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable)
 {
-    const ImageFormat* format = FindWriteFormat(fileName, writable);
-    if (format == nullptr)
-        return kSaveNoFormat;
-    if (raster.IsNull())
-        return kSaveEmptyRaster;
+    std::string reason;
+    return SaveImageFile(raster, fileName, writable, reason);
+}
 
+int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason)
+{
+    bytes.clear();
+    if (raster.IsNull()) {
+        reason = "there is no picture";
+        return kSaveEmptyRaster;
+    }
     // A read-only view of the pixels: Format_RGB32 has the raster's layout (0xffRRGGBB words,
     // the top byte ignored) and its rows are exactly width words apart. Any conversion an
     // encoder makes works on a copy, so the raster stays unchanged.
     const QImage image(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
                        static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
-    if (image.isNull())
+    if (image.isNull()) {
+        reason = "there is no picture";
         return kSaveEmptyRaster;
-
-    // The picture goes to a temporary file beside the target, which replaces the target only
-    // once it is complete: a failed save leaves the former file as it was.
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return kSaveCannotCreate;
-    QImageWriter writer(&file, QByteArray::fromStdString(format->codec));
+    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, QByteArray::fromStdString(format.codec));
     if (!writer.write(image)) {
-        file.cancelWriting();
+        reason = "the " + format.description + " encoder failed: " + writer.errorString().toStdString();
         return kSaveEncodeFailed;
     }
-    // The last buffered bytes are written here, not by commit(): commit() does not notice when
-    // they fail to reach the file (a full disk) and would replace the target with a cut picture.
-    if (!file.flush()) {
-        file.cancelWriting();
+    try {
+        bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    } catch (const std::bad_alloc&) {
+        reason = std::strerror(ENOMEM);
         return kSaveEncodeFailed;
     }
-    if (!file.commit())
-        return kSaveCannotReplace;
     return kSaveOk;
+}
+
+int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable,
+                  std::string& reason)
+{
+    reason.clear();
+    const ImageFormat* format = FindWriteFormat(fileName, writable);
+    if (format == nullptr) {
+        reason = NoFormatText(fileName);
+        return kSaveNoFormat;
+    }
+    // The whole picture is encoded before the file is touched, and the file is written the way
+    // expression files are (beside the target, then renamed over it, through symbolic links):
+    // a failed save leaves the former file as it was.
+    std::string bytes;
+    const int encoded = EncodeImage(raster, *format, bytes, reason);
+    if (encoded != kSaveOk)
+        return encoded;
+    WriteStep failed = WriteStep::None;
+    if (WriteFileAtomically(fileName, bytes, reason, &failed))
+        return kSaveOk;
+    switch (failed) {
+    case WriteStep::Write: return kSaveEncodeFailed;
+    case WriteStep::Replace: return kSaveCannotReplace;
+    default: return kSaveCannotCreate;
+    }
+}
+
+std::string NoFormatText(const std::string& fileName)
+{
+    const std::string extension = FileExtension(fileName);
+    if (extension.empty())
+        return "the name has no extension to choose an image type";
+    return "no image type has the extension \"" + extension + "\"";
 }
 
 std::string SaveImageErrorText(const std::string& fileName)

@@ -12,8 +12,8 @@ enum SaveImageStatus : int {
     kSaveOk = 0,
     kSaveNoFormat = 1,        // no writable format has the file's extension
     kSaveEmptyRaster = 2,     // the raster holds no picture
-    kSaveCannotCreate = 3,    // the file could not be opened for writing
-    kSaveEncodeFailed = 4,    // the encoder or the writing of its output failed; the former file is untouched
+    kSaveCannotCreate = 3,    // the file may not be written, or no file could be made beside it
+    kSaveEncodeFailed = 4,    // the encoder or the writing of its output failed (a full disk); the former file is untouched
     kSaveCannotReplace = 5,   // the written picture could not take the place of the file
 };
 
@@ -26,10 +26,22 @@ std::string FileExtension(const std::string& fileName);
 const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vector<ImageFormat>& writable);
 
 // Writes the raster as an opaque picture into the file, in the format its extension chooses and
-// with that format's default settings; creates or replaces the file. The former file stays
-// intact unless the new one was written completely. Returns kSaveOk or a failure code.
+// with that format's default settings; creates or replaces the file, or the file that a
+// symbolic link names. An existing file that the user may not write, or that is no regular
+// file, is refused. The former file stays intact unless the new one was written completely.
+// Returns kSaveOk or a failure code, and with `reason` a short text of why it failed ("No such
+// file or directory", "no image type has the extension ".foo"").
 int SaveImageFile(const Raster& raster, const std::string& fileName);
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable);
+int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable,
+                  std::string& reason);
+
+// The raster encoded in memory as a file of the format; kSaveOk, or kSaveEmptyRaster or
+// kSaveEncodeFailed with a reason.
+int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason);
+
+// Why no format was found for the file name.
+std::string NoFormatText(const std::string& fileName);
 
 // What the user is told when a save fails, and the caption of that message.
 std::string SaveImageErrorText(const std::string& fileName);

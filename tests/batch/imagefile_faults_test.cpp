@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -219,4 +220,93 @@ TEST(SaveImageFileUnwritable, NameLongerThanTheFileSystemAllows)
             EXPECT_TRUE(HoldsBytes(folder.File("kept.png"), kept));
         }
     }
+}
+
+TEST(SaveImageFileLinks, WritesTheTargetAndKeepsTheLink)
+{
+    const Raster picture = NoisePicture(6, 5, 12);
+    const std::string bytes = EncodedBytes(picture, ".png");
+    ASSERT_FALSE(bytes.empty());
+    for (const bool existing : {true, false}) {
+        SCOPED_TRACE(existing ? "over an existing picture" : "link to a picture not yet made");
+        TempFolder folder{"tesu-imagefile-faults"};
+        ASSERT_FALSE(folder.Path().empty());
+        fs::create_directory(folder.Path() / "real");
+        const std::string target = folder.File("real/picture.png");
+        if (existing)
+            WriteFile(target, "an earlier picture");
+        ASSERT_EQ(::symlink("real/picture.png", folder.File("link.png").c_str()), 0);
+
+        std::string reason;
+        EXPECT_EQ(SaveImageFile(picture, folder.File("link.png"), WritableImageFormats(), reason), kSaveOk) << reason;
+        EXPECT_TRUE(fs::is_symlink(folder.File("link.png")));
+        EXPECT_TRUE(HoldsBytes(target, bytes));
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.png", "real"}));
+        EXPECT_EQ(FolderEntries(folder.Path() / "real"), std::vector<std::string>{"picture.png"});
+    }
+}
+
+TEST(SaveImageFileUnwritable, ReadOnlyPictureIsRefusedWithTheReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    TempFolder folder{"tesu-imagefile-faults"};
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("locked.bmp");
+    WriteFile(path, "an earlier picture");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(::symlink("locked.bmp", folder.File("link.bmp").c_str()), 0);
+    for (const std::string& name : {path, folder.File("link.bmp")}) {
+        SCOPED_TRACE(name);
+        std::string reason;
+        EXPECT_EQ(SaveImageFile(NoisePicture(3, 3, 1), name, WritableImageFormats(), reason), kSaveCannotCreate);
+        EXPECT_EQ(reason, std::strerror(EACCES));
+        EXPECT_TRUE(HoldsBytes(path, "an earlier picture"));
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"link.bmp", "locked.bmp"}));
+    }
+}
+
+TEST(SaveImageFileUnwritable, ReasonsNameTheCause)
+{
+    TempFolder folder{"tesu-imagefile-faults"};
+    ASSERT_FALSE(folder.Path().empty());
+    WriteFile(folder.File("plain"), "a file");
+    fs::create_directory(folder.Path() / "taken.png");
+    const std::string fifo = folder.File("pipe.bmp");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string name;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {folder.File("missing/picture.bmp"), kSaveCannotCreate, std::strerror(ENOENT)},
+        {folder.File("plain/picture.bmp"), kSaveCannotCreate, std::strerror(ENOTDIR)},
+        {folder.File("taken.png"), kSaveCannotCreate, std::strerror(EISDIR)},
+        {fifo, kSaveCannotCreate, "Not a regular file"},
+        {folder.File("picture.foo"), kSaveNoFormat, "no image type has the extension \".foo\""},
+        {folder.File("picture"), kSaveNoFormat, "the name has no extension to choose an image type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reason;
+        EXPECT_EQ(SaveImageFile(NoisePicture(3, 3, 1), c.name, WritableImageFormats(), reason), c.status);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST(SaveImageFileFullDisk, ReasonIsTheWriteError)
+{
+    const Raster picture = NoisePicture(64, 64, 5);
+    TempFolder folder{"tesu-imagefile-faults"};
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string path = folder.File("picture.bmp");
+    // The child reports whether the reason was the text of EFBIG.
+    const int status = RunWithFileSizeLimit(1000, [&] {
+        std::string reason;
+        const int saved = SaveImageFile(picture, path, WritableImageFormats(), reason);
+        return saved == kSaveEncodeFailed && reason == std::strerror(EFBIG) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FolderEntries(folder.Path()).empty());
 }
