@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QRect>
@@ -11,7 +10,12 @@
 #include <QString>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 bool QtPictureDecoder::Decode(const std::string& path, int maxWidth, int maxHeight, Raster& picture, int& fullWidth,
                               int& fullHeight)
@@ -19,14 +23,25 @@ bool QtPictureDecoder::Decode(const std::string& path, int maxWidth, int maxHeig
     picture.Release();
     fullWidth = 0;
     fullHeight = 0;
+    m_failure.clear();
+    auto fail = [this](std::string reason) {
+        m_failure = std::move(reason);
+        return false;
+    };
     if (path.empty() || maxWidth <= 0 || maxHeight <= 0)
-        return false;
+        return fail(std::strerror(EINVAL));
 
-    const QString fileName = QFile::decodeName(QByteArray::fromStdString(path));
     // Only regular files: opening a pipe or a device could block or never end.
-    const QFileInfo info(fileName);
-    if (!info.exists() || !info.isFile())
-        return false;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(std::strerror(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail(std::strerror(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return fail("Not a regular file");
+    if (::access(path.c_str(), R_OK) != 0)
+        return fail(std::strerror(errno));
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(path));
 
     QImageReader reader(fileName);
     reader.setAutoTransform(false);   // pixels as stored, so that the clip is the stored top-left corner
@@ -42,8 +57,11 @@ bool QtPictureDecoder::Decode(const std::string& path, int maxWidth, int maxHeig
     }
 
     QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return false;
+    if (!reader.read(&image) || image.isNull()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError)
+            return fail("not a picture, or of a type that cannot be read");
+        return fail("not a picture that can be read: " + reader.errorString().toStdString());
+    }
 
     const QSize full = clipped ? announced : image.size();
     const int width = std::min(image.width(), maxWidth);
@@ -53,10 +71,10 @@ bool QtPictureDecoder::Decode(const std::string& path, int maxWidth, int maxHeig
     // Premultiplied alpha is each colour laid over black; the alpha byte is then dropped.
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || image.width() != width || image.height() != height)
-        return false;
+        return fail(std::strerror(ENOMEM));
 
     if (!picture.Create(width, height))
-        return false;
+        return fail(std::strerror(ENOMEM));
     for (int y = 0; y < height; ++y) {
         const auto* source = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         std::uint32_t* target = picture.Row(y);

@@ -14,4 +14,11 @@ class QtPictureDecoder final : public PictureDecoder {
 public:
     bool Decode(const std::string& path, int maxWidth, int maxHeight, Raster& picture, int& fullWidth,
                 int& fullHeight) override;
+
+    // Why the last Decode failed ("No such file or directory", "not a picture, or of a type
+    // that cannot be read"); empty after one that succeeded.
+    const std::string& FailureReason() const { return m_failure; }
+
+private:
+    std::string m_failure;
 };

@@ -22,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -41,6 +43,7 @@ struct Decoded {
     Raster picture;
     int fullWidth = -1;
     int fullHeight = -1;
+    std::string reason;
 };
 
 Decoded DecodeFile(const std::string& path, int maxWidth = 4096, int maxHeight = 4096)
@@ -49,6 +52,7 @@ Decoded DecodeFile(const std::string& path, int maxWidth = 4096, int maxHeight =
     d.picture = Raster(3, 3, 0x00ABCDEF);   // something to be replaced or released
     QtPictureDecoder decoder;
     d.ok = decoder.Decode(path, maxWidth, maxHeight, d.picture, d.fullWidth, d.fullHeight);
+    d.reason = decoder.FailureReason();
     return d;
 }
 
@@ -455,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ClipTest,
 struct BrokenCase {
     const char* name;
     std::string (*make)(PictureFiles& files);
+    std::string reason;   // how the reason begins
 };
 
 void PrintTo(const BrokenCase& c, std::ostream* os)
@@ -480,27 +485,33 @@ const BrokenCase kBrokenCases[] = {
      [](PictureFiles& f) {
          const QByteArray whole = f.Read(f.Save(OpaquePicture(64, 64), "whole.png"));
          return f.Write("half.png", whole.left(whole.size() / 2));
-     }},
+     },
+     "not a picture"},
     {"PngWithoutItsLastBytes",
      [](PictureFiles& f) {
          const QByteArray whole = f.Read(f.Save(OpaquePicture(64, 64), "whole.png"));
          return f.Write("cut.png", whole.left(whole.size() - 20));
-     }},
+     },
+     "not a picture"},
     {"PngHeaderOnly",
      [](PictureFiles& f) {
          const QByteArray whole = f.Read(f.Save(OpaquePicture(64, 64), "whole.png"));
          return f.Write("header.png", whole.left(33));
-     }},
-    {"RandomBytesNamedPng", [](PictureFiles& f) { return f.Write("noise.png", RandomBytes(4000)); }},
-    {"TextNamedBmp", [](PictureFiles& f) { return f.Write("text.bmp", QByteArray("just some words\n")); }},
-    {"EmptyFile", [](PictureFiles& f) { return f.Write("empty.png", QByteArray()); }},
+     },
+     "not a picture"},
+    {"RandomBytesNamedPng", [](PictureFiles& f) { return f.Write("noise.png", RandomBytes(4000)); }, "not a picture"},
+    {"TextNamedBmp", [](PictureFiles& f) { return f.Write("text.bmp", QByteArray("just some words\n")); },
+     "not a picture"},
+    {"EmptyFile", [](PictureFiles& f) { return f.Write("empty.png", QByteArray()); }, "not a picture"},
     {"Directory",
      [](PictureFiles& f) {
          EXPECT_TRUE(QDir(f.Dir().path()).mkdir("folder.png"));
          return f.PathOf("folder.png");
-     }},
-    {"MissingFile", [](PictureFiles& f) { return f.PathOf("missing.png"); }},
-    {"EmptyPath", [](PictureFiles&) { return std::string(); }},
+     },
+     std::strerror(EISDIR)},
+    {"MissingFile", [](PictureFiles& f) { return f.PathOf("missing.png"); }, std::strerror(ENOENT)},
+    {"MissingFolder", [](PictureFiles& f) { return f.PathOf("missing/p.png"); }, std::strerror(ENOENT)},
+    {"EmptyPath", [](PictureFiles&) { return std::string(); }, std::strerror(EINVAL)},
 };
 
 TEST_P(BrokenFileTest, FailsWithoutAPicture)
@@ -509,6 +520,7 @@ TEST_P(BrokenFileTest, FailsWithoutAPicture)
     const Decoded d = DecodeFile(path);
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.picture.IsNull());
+    EXPECT_EQ(d.reason.substr(0, GetParam().reason.size()), GetParam().reason) << d.reason;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest, ::testing::ValuesIn(kBrokenCases),
@@ -530,6 +542,25 @@ TEST_F(PictureFiles, NamedPipeFailsWithoutWaitingForAWriter)
     EXPECT_TRUE(finished) << "decoding waited for a writer";
     EXPECT_FALSE(d.ok);
     EXPECT_TRUE(d.picture.IsNull());
+    EXPECT_EQ(d.reason, "Not a regular file");
+}
+
+TEST_F(PictureFiles, UnreadableFileSaysSoAndSuccessClearsTheReason)
+{
+    const std::string path = Save(OpaquePicture(4, 4), "small.png");
+    QtPictureDecoder decoder;
+    Raster picture;
+    int width = 0, height = 0;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+        EXPECT_FALSE(decoder.Decode(path, 8, 8, picture, width, height));
+        EXPECT_EQ(decoder.FailureReason(), std::strerror(EACCES));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    EXPECT_FALSE(decoder.Decode(PathOf("missing.png"), 8, 8, picture, width, height));
+    EXPECT_EQ(decoder.FailureReason(), std::strerror(ENOENT));
+    EXPECT_TRUE(decoder.Decode(path, 8, 8, picture, width, height));
+    EXPECT_EQ(decoder.FailureReason(), "");
 }
 
 TEST_F(PictureFiles, NoRoomAskedForFails)
