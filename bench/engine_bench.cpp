@@ -3,13 +3,21 @@
 // Sixteen trees from the generator (fixed seeds, default settings) are rendered at
 // 512 x 512 with one sample per pixel by both engines, interleaved, five repetitions
 // each; the summary gives the ratios of the minimum times. Before timing, every
-// channel value of both engines is compared bit for bit.
+// channel value of both engines is compared bit for bit. Trees of unusual shape (long
+// chains, thousands of "if" nodes, repeated subtrees) follow, with the working memory
+// of one fast-engine thread.
 #include "calcbitmap.h"
+#include "compiler.h"
 #include "fastengine.h"
 #include "inputsampler.h"
+#include "messagesink.h"
+#include "programrunner.h"
 #include "random15.h"
+#include "recordingpicture.h"
 #include "samplegrid.h"
 #include "tesuexpression.h"
+#include "textarchive.h"
+#include "unusualtrees.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +33,7 @@ namespace {
 constexpr int kTrees = 16;
 constexpr int kSide = 512;
 constexpr int kThumbSide = 96;
+constexpr int kShapeSide = 128;   // the unusual shapes have thousands of nodes
 
 struct Trees {
     GenerationSettings settings;
@@ -48,6 +57,52 @@ const Trees& AllTrees()
 {
     static const Trees trees;
     return trees;
+}
+
+// The unusual shapes, read from their text.
+struct Shapes {
+    SilentMessageSink messages;
+    RecordingPictureLink picture;
+    std::vector<unusualtrees::Shape> shapes = unusualtrees::LargeShapes();
+    std::vector<std::unique_ptr<CTesuExpression>> expressions;
+
+    Shapes()
+    {
+        for (const unusualtrees::Shape& shape : shapes) {
+            auto e = std::make_unique<CTesuExpression>(ExprContext{&messages, &picture, nullptr, nullptr});
+            TextArchiveReader reader(shape.text, "/bench/shape.tesu");
+            if (!e->Read(reader, e->ResetPool()))
+                std::printf("shape %s does not load\n", shape.name);
+            expressions.push_back(std::move(e));
+        }
+    }
+    const ExprNode* Root(int s) const { return expressions[s]->GetRoot(); }
+};
+
+const Shapes& AllShapes()
+{
+    static const Shapes shapes;
+    return shapes;
+}
+
+void RenderShape(benchmark::State& state, CalcEngine engine)
+{
+    const ExprNode* root = AllShapes().Root(static_cast<int>(state.range(0)));
+    Raster target(kShapeSide, kShapeSide);
+    CCalcBitmap job;
+    job.m_pTarget = &target;
+    job.m_engine = engine;
+    job.m_nThreads = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(job.CalcRaster(root));
+}
+
+// The working memory of one fast-engine thread for a raster of the tree.
+std::size_t RunnerBytes(const ExprNode* root)
+{
+    const PixelEvaluator evaluator;
+    const std::optional<Program> program = CompileProgram(root, CompileMode::Raster, evaluator);
+    return program ? ProgramRunner(*program, evaluator, kFastTileSamples).BufferBytes() : 0;
 }
 
 int NodeCount(const ExprNode* node)
@@ -168,6 +223,11 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("thumbs_allnodes", Thumbnails, true)->Arg(t);
         benchmark::RegisterBenchmark("thumbs_rootonly", Thumbnails, false)->Arg(t);
     }
+    const int shapeCount = static_cast<int>(AllShapes().shapes.size());
+    for (int s = 0; s < shapeCount; ++s) {
+        benchmark::RegisterBenchmark("shape_reference", RenderShape, CalcEngine::Reference)->Arg(s);
+        benchmark::RegisterBenchmark("shape_fast", RenderShape, CalcEngine::Fast)->Arg(s);
+    }
     benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -204,5 +264,16 @@ int main(int argc, char** argv)
     if (thumbRoot > 0)
         std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
                     kThumbSide, thumbAll / thumbRoot);
+
+    std::printf("\n%-22s %7s %12s %12s %9s %14s   (%dx%d)\n", "unusual shape", "nodes", "reference", "fast 1 thr", "ratio",
+                "thread memory", kShapeSide, kShapeSide);
+    for (int s = 0; s < shapeCount; ++s) {
+        const double ref = m[Name("shape_reference", s)], fast = m[Name("shape_fast", s)];
+        if (ref == 0 || fast == 0)
+            continue;
+        const ExprNode* root = AllShapes().Root(s);
+        std::printf("%-22s %7d %10.2fms %10.2fms %8.2fx %12.2fMB\n", AllShapes().shapes[s].name, NodeCount(root),
+                    ref / 1e6, fast / 1e6, ref / fast, RunnerBytes(root) / 1048576.0);
+    }
     return mismatches == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 
 #include "pixelevaluator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@ struct NodeInfo {
     unsigned deps = 0;
     int size = 1;   // nodes in the subtree, itself included
     int id = -1;    // equal for subtrees that compute the same thing
+    int need = 1;   // slots its computation holds at most (see SlotsNeeded)
 };
 
 // What makes two subtrees compute the same: the kind, the parameters it reads (as bits) and
@@ -132,8 +134,7 @@ public:
             return std::nullopt;
         m_program.nodeCount = static_cast<int>(m_info.size());
         m_program.blocks.emplace_back();
-        m_next = 0;
-        const Value v = Emit(root, 0, true);
+        const Value v = Emit(root, 0, 0, true, 0);
         Finish(0, v);
         return std::move(m_program);
     }
@@ -157,6 +158,7 @@ private:
         m_info.emplace_back();
         NodeInfo info;
         int childIds[3] = {-1, -1, -1};
+        int needs[3] = {0, 0, 0};
         if (arity == 0) {
             info.deps = TerminalDeps(node->kind);
         } else {
@@ -167,8 +169,10 @@ private:
                 info.deps |= m_info[childIndex].deps;
                 info.size += m_info[childIndex].size;
                 childIds[i] = m_info[childIndex].id;
+                needs[i] = m_info[childIndex].need;
             }
         }
+        info.need = SlotsNeeded(node->kind, needs);
         const auto [entry, added] = m_ids.try_emplace(KeyOf(node, childIds), static_cast<int>(m_idCount.size()));
         if (added)
             m_idCount.push_back(0);
@@ -176,6 +180,42 @@ private:
         ++m_idCount[info.id];
         m_info[index] = info;
         return true;
+    }
+
+    // The slots a subtree holds at most while it is computed, when the child that needs the
+    // most is computed first: the children computed earlier each keep one slot, and the
+    // output is taken while every argument is still held.
+    int SlotsNeeded(NodeKind kind, const int childNeeds[3]) const
+    {
+        const int arity = KindArity[kind];
+        if (arity == 0)
+            return 1;
+        if (kind == K_ID)
+            return childNeeds[0];
+        if (kind == K_IF && m_mode == CompileMode::Raster)
+            return std::max(childNeeds[0], 2);   // the branches run in blocks of their own
+        int sorted[3] = {childNeeds[0], arity > 1 ? childNeeds[1] : 0, arity > 2 ? childNeeds[2] : 0};
+        // Largest first (unused places hold 0 and stay last).
+        if (sorted[0] < sorted[1])
+            std::swap(sorted[0], sorted[1]);
+        if (sorted[1] < sorted[2])
+            std::swap(sorted[1], sorted[2]);
+        if (sorted[0] < sorted[1])
+            std::swap(sorted[0], sorted[1]);
+        int need = arity + 1;
+        for (int i = 0; i < arity; ++i)
+            need = std::max(need, sorted[i] + i);
+        return need;
+    }
+
+    // The pre-order numbers of a node's children.
+    void ChildIndices(const ExprNode* node, int index, int childIndex[3]) const
+    {
+        int next = index + 1;
+        for (int i = 0; i < KindArity[node->kind]; ++i) {
+            childIndex[i] = next;
+            next += m_info[next].size;
+        }
     }
 
     int Alloc(int block)
@@ -236,32 +276,35 @@ private:
     }
 
     // In thumbnails mode every node of a constant subtree gets its own one-colour picture.
-    void RecordConstImages(const ExprNode* node)
+    void RecordConstImages(const ExprNode* node, int index)
     {
-        const int index = m_next++;
         ConstImage image{index, {0, 0, 0}};
         EvaluateConstant(node, image.colour);
         m_program.constImages.push_back(image);
+        int childIndex[3];
+        ChildIndices(node, index, childIndex);
         for (int i = 0; i < KindArity[node->kind]; ++i)
-            RecordConstImages(node->child[i]);
+            RecordConstImages(node->child[i], childIndex[i]);
     }
 
-    // A subtree that occurs more than once is computed once in each block and its slot kept;
-    // in thumbnails mode the pictures of a repeated occurrence are those of the first.
-    Value Emit(const ExprNode* node, int block, bool allowTables)
+    // A subtree that occurs more than once is computed once in each block and its slot kept
+    // (up to kMaxSharedPerBlock of them); in thumbnails mode the pictures of a repeated
+    // occurrence are those of the one computed.
+    Value Emit(const ExprNode* node, int index, int block, bool allowTables, int branchDepth)
     {
-        const int index = m_next;
         const NodeInfo& info = m_info[index];
         if (info.deps == 0 || m_idCount[info.id] < 2)
-            return EmitFresh(node, block, allowTables);
+            return EmitFresh(node, index, block, allowTables, branchDepth);
         if (const auto it = m_shared[block].find(info.id); it != m_shared[block].end()) {
             AliasImages(index, it->second.second, info.size);
-            m_next += info.size;
             return it->second.first;
         }
-        Value v = EmitFresh(node, block, allowTables);   // may add blocks: index m_shared afresh
-        v.shared = true;
-        m_shared[block].emplace(info.id, std::make_pair(v, index));
+        const int id = info.id;
+        Value v = EmitFresh(node, index, block, allowTables, branchDepth);   // may add blocks: index m_shared afresh
+        if (m_shared[block].size() < static_cast<std::size_t>(kMaxSharedPerBlock)) {
+            v.shared = true;
+            m_shared[block].emplace(id, std::make_pair(v, index));
+        }
         return v;
     }
 
@@ -271,9 +314,8 @@ private:
             m_program.imageAliases.push_back({index, source, count});
     }
 
-    Value EmitFresh(const ExprNode* node, int block, bool allowTables)
+    Value EmitFresh(const ExprNode* node, int index, int block, bool allowTables, int branchDepth)
     {
-        const int index = m_next;
         const NodeInfo& info = m_info[index];
         const NodeKind kind = node->kind;
 
@@ -281,38 +323,39 @@ private:
             double colour[3];
             EvaluateConstant(node, colour);
             if (m_mode == CompileMode::Thumbnails)
-                RecordConstImages(node);
-            else
-                m_next += info.size;
+                RecordConstImages(node, index);
             return EmitConst(block, colour);
         }
 
-        if (allowTables && !IsTerminal(kind) &&
-            (info.deps == kReadsX || info.deps == kReadsY)) {
+        if (allowTables && !IsTerminal(kind) && (info.deps == kReadsX || info.deps == kReadsY)) {
             // One table for every occurrence of the same subtree, in whatever block.
-            int table;
+            int table = -1;
             if (const auto it = m_sharedTables.find(info.id); it != m_sharedTables.end()) {
                 table = it->second.first;
                 AliasImages(index, it->second.second, info.size);
-                m_next += info.size;
-            } else {
+            } else if (m_program.tables.size() < static_cast<std::size_t>(kMaxTables)) {
+                const int id = info.id;
+                const bool axisY = info.deps == kReadsY;
                 const int tableBlock = NewBlock();
-                const Value v = Emit(node, tableBlock, false);
+                const Value v = Emit(node, index, tableBlock, false, 0);
                 Finish(tableBlock, v);
-                m_program.tables.push_back({tableBlock, info.deps == kReadsY, v.grey});
+                m_program.tables.push_back({tableBlock, axisY, v.grey});
                 table = static_cast<int>(m_program.tables.size()) - 1;
-                m_sharedTables.emplace(info.id, std::make_pair(table, index));
+                m_sharedTables.emplace(id, std::make_pair(table, index));
             }
-            Instr in{info.deps == kReadsY ? Op::TableY : Op::TableX};
-            in.grey = m_program.tables[table].grey;
-            in.table = table;
-            in.out = Alloc(block);
-            Add(block, in);
-            return {in.out, in.grey};
+            if (table >= 0) {
+                Instr in{m_program.tables[table].axisY ? Op::TableY : Op::TableX};
+                in.grey = m_program.tables[table].grey;
+                in.table = table;
+                in.out = Alloc(block);
+                Add(block, in);
+                return {in.out, in.grey};
+            }
         }
 
-        ++m_next;
         Value result{};
+        int childIndex[3];
+        ChildIndices(node, index, childIndex);
         if (IsTerminal(kind)) {
             Instr in{TerminalOp(kind)};
             in.grey = TerminalGrey(node);
@@ -321,14 +364,20 @@ private:
             Add(block, in);
             result = {in.out, in.grey};
         } else if (kind == K_ID) {
-            result = Emit(node->child[0], block, allowTables);
+            result = Emit(node->child[0], childIndex[0], block, allowTables, branchDepth);
+        } else if (kind == K_IF && m_mode == CompileMode::Raster && branchDepth >= kMaxBranchDepth) {
+            Instr in{Op::Eval};
+            in.node = node;
+            in.out = Alloc(block);
+            Add(block, in);
+            result = {in.out, false};
         } else if (kind == K_IF && m_mode == CompileMode::Raster) {
-            const Value a = Emit(node->child[0], block, allowTables);
+            const Value a = Emit(node->child[0], childIndex[0], block, allowTables, branchDepth);
             const int blockB = NewBlock();
-            const Value vb = Emit(node->child[1], blockB, allowTables);
+            const Value vb = Emit(node->child[1], childIndex[1], blockB, allowTables, branchDepth + 1);
             Finish(blockB, vb);
             const int blockC = NewBlock();
-            const Value vc = Emit(node->child[2], blockC, allowTables);
+            const Value vc = Emit(node->child[2], childIndex[2], blockC, allowTables, branchDepth + 1);
             Finish(blockC, vc);
             Instr in{Op::IfBranch};
             in.a = a.slot;
@@ -338,15 +387,23 @@ private:
             in.bGrey = vb.grey;
             in.cGrey = vc.grey;
             in.grey = vb.grey && vc.grey;
+            in.node = node;
             in.out = Alloc(block);
             Add(block, in);
             Free(block, a);
             result = {in.out, in.grey};
         } else {
             const int arity = KindArity[kind];
+            // The child that needs the most slots first: the values are the same in any
+            // order, and the block holds fewer slots at once.
+            int order[3] = {0, 1, 2};
+            std::stable_sort(order, order + arity,
+                             [&](int l, int r) { return m_info[childIndex[l]].need > m_info[childIndex[r]].need; });
             Value args[3] = {};
-            for (int i = 0; i < arity; ++i)
-                args[i] = Emit(node->child[i], block, allowTables);
+            for (int k = 0; k < arity; ++k) {
+                const int i = order[k];
+                args[i] = Emit(node->child[i], childIndex[i], block, allowTables, branchDepth);
+            }
             Instr in{kind == K_IF ? Op::Select : FunctionOp(kind)};
             if (kind == K_RGB3)
                 in.grey = false;
@@ -392,8 +449,7 @@ private:
     // pre-order number of the occurrence that computed them.
     std::vector<std::unordered_map<int, std::pair<Value, int>>> m_shared =
         std::vector<std::unordered_map<int, std::pair<Value, int>>>(1);
-    std::unordered_map<int, std::pair<int, int>> m_sharedTables;   // identity -> table, first occurrence
-    int m_next = 0;   // pre-order number of the next node met
+    std::unordered_map<int, std::pair<int, int>> m_sharedTables;   // identity -> table, occurrence computed
 };
 
 } // namespace

@@ -19,7 +19,7 @@ using namespace samplegrid;
 
 namespace {
 
-constexpr int kTileSamples = 512;
+constexpr int kTileSamples = kFastTileSamples;
 
 // The grid of one render: its size, its samples per pixel, and every distinct x and y value.
 struct Grid {
@@ -185,13 +185,13 @@ private:
 };
 
 // Fills the tables of the subtrees that read only x or only y.
-std::vector<TableData> BuildTables(const Program& program, const Grid& grid, const EvalConstants& constants,
+std::vector<TableData> BuildTables(const Program& program, const Grid& grid, const PixelEvaluator& evaluator,
                                    TableEmitCollector* collector = nullptr)
 {
     std::vector<TableData> tables(program.tables.size());
     if (tables.empty())
         return tables;
-    ProgramRunner runner(program, constants, kTileSamples);
+    ProgramRunner runner(program, evaluator, kTileSamples);
     std::vector<double> zeros(kTileSamples, 0.0);
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const TableSpec& entry = program.tables[t];
@@ -259,8 +259,8 @@ FastResult RenderFastUnguarded(const FastRasterJob& job)
     const Program& program = *compiled;
 
     const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
-    const EvalConstants& constants = job.context.evaluator.Constants();
-    const std::vector<TableData> tables = BuildTables(program, grid, constants);
+    const PixelEvaluator& evaluator = job.context.evaluator;
+    const std::vector<TableData> tables = BuildTables(program, grid, evaluator);
 
     const Tiling tiling(grid);
     const long long tiles = tiling.count;
@@ -270,7 +270,7 @@ FastResult RenderFastUnguarded(const FastRasterJob& job)
 
     auto worker = [&] {
         try {
-            ProgramRunner runner(program, constants, kTileSamples, &tables);
+            ProgramRunner runner(program, evaluator, kTileSamples, &tables);
             TileSamples samples(kTileSamples);
             for (;;) {
                 if (job.context.IsAborted() || outOfMemory.load())
@@ -335,8 +335,8 @@ bool ComputeChannelsFast(const PixelEvaluator& evaluator, const ExprNode* node, 
     if (!program)
         return false;
     const Grid grid(w, h, antialias);
-    const std::vector<TableData> tables = BuildTables(*program, grid, evaluator.Constants());
-    ProgramRunner runner(*program, evaluator.Constants(), kTileSamples, &tables);
+    const std::vector<TableData> tables = BuildTables(*program, grid, evaluator);
+    ProgramRunner runner(*program, evaluator, kTileSamples, &tables);
     TileSamples samples(kTileSamples);
     const Tiling tiling(grid);
     for (int c = 0; c < 3; ++c)
@@ -411,6 +411,27 @@ void SpreadTableImage(Raster& image, const Grid& grid, const TableEmitCollector:
     }
 }
 
+// The pictures of repeated occurrences are copies of the occurrence that was computed. An
+// alias may point into a range that holds aliases itself; following the chain always ends
+// at a computed picture.
+void CopyAliasedImages(const Program& program, std::vector<Raster>& images, std::size_t first)
+{
+    if (program.imageAliases.empty())
+        return;
+    std::vector<int> source(static_cast<std::size_t>(program.nodeCount), -1);
+    for (const ImageAlias& alias : program.imageAliases)
+        for (int k = 0; k < alias.count; ++k)
+            source[static_cast<std::size_t>(alias.image + k)] = alias.source + k;
+    for (std::size_t image = 0; image < source.size(); ++image) {
+        int from = source[image];
+        if (from < 0)
+            continue;
+        while (source[static_cast<std::size_t>(from)] >= 0)
+            from = source[static_cast<std::size_t>(from)];
+        images[first + image] = images[first + static_cast<std::size_t>(from)];
+    }
+}
+
 void CollectPreOrder(const ExprNode* node, std::vector<const ExprNode*>& nodes)
 {
     std::vector<const ExprNode*> pending{node};
@@ -439,7 +460,7 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
         return false;
     const Program& program = *compiled;
     const Grid grid(CappedSide(job.target.Width()), CappedSide(job.target.Height()), job.antialias);
-    const EvalConstants& constants = job.context.evaluator.Constants();
+    const PixelEvaluator& evaluator = job.context.evaluator;
 
     // Every picture starts as the target raster: the columns and rows past 4096 keep it.
     const std::size_t first = job.images.size();
@@ -457,12 +478,12 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
     }
 
     TableEmitCollector collector;
-    const std::vector<TableData> tables = BuildTables(program, grid, constants, &collector);
+    const std::vector<TableData> tables = BuildTables(program, grid, evaluator, &collector);
     for (const auto& [image, values] : collector.Collected())
         SpreadTableImage(job.images[first + static_cast<std::size_t>(image)], grid, values);
 
     const Tiling tiling(grid);
-    ProgramRunner runner(program, constants, kTileSamples, &tables);
+    ProgramRunner runner(program, evaluator, kTileSamples, &tables);
     TileSamples samples(kTileSamples);
     ThumbnailEmitter emitter(job.images, first, grid);
     bool aborted = false;
@@ -497,11 +518,7 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
                 image.Pixel(0, 0) = pixel;
         }
     } else {
-        // A repeated subtree's sources come before it in pre-order and are complete by now.
-        for (const ImageAlias& alias : program.imageAliases)
-            for (int k = 0; k < alias.count; ++k)
-                job.images[first + static_cast<std::size_t>(alias.image + k)] =
-                    job.images[first + static_cast<std::size_t>(alias.source + k)];
+        CopyAliasedImages(program, job.images, first);
         // Each node's progress, as the walk node by node would report it.
         for (int k = 0; k < program.nodeCount && !job.context.IsAborted(); ++k) {
             job.context.progress.Restart();

@@ -9,6 +9,9 @@
 class InputSampler;
 struct ExprNode;
 
+// The samples one tile holds: the runners' buffers are sized for it.
+inline constexpr int kFastTileSamples = 512;
+
 enum class FastResult {
     Finished,      // every pixel written
     Aborted,       // the job's abort flag stopped it

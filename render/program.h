@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+struct ExprNode;
+
 enum class Op : std::uint8_t {
     // terminals and loads
     Const, X, Y, R, R2, R2C, Phi, Xym, Cir, Spir, Spirc, Pic, TableX, TableY,
@@ -16,6 +18,8 @@ enum class Op : std::uint8_t {
     // "if": Select has both branches computed on every sample; IfBranch runs each
     // branch's block only on the samples that chose it
     Select, IfBranch,
+    // the reference evaluation of the subtree at `node`, sample by sample
+    Eval,
     // thumbnails: hand the slot `a` to the picture of node `image`
     Emit,
 };
@@ -32,6 +36,8 @@ struct Instr {
     int table = -1;                    // TableX, TableY
     int blockB = -1, blockC = -1;      // IfBranch
     int image = -1;                    // Emit
+    const ExprNode* node = nullptr;    // Eval: the subtree; IfBranch: the "if" node, whose
+                                       // branches a few samples evaluate one by one
 };
 
 struct Block {

@@ -3,6 +3,7 @@
 #include "programrunner.h"
 
 #include "nodemath.h"
+#include "pixelevaluator.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,52 +11,58 @@
 
 using namespace nodemath;
 
-ProgramRunner::ProgramRunner(const Program& program, const EvalConstants& constants, int capacity,
-                             const std::vector<TableData>* tables)
-    : m_program(program), m_constants(constants), m_tables(tables), m_capacity(capacity),
-      m_states(program.blocks.size())
+namespace {
+
+constexpr std::size_t RoundUp(std::size_t bytes)
 {
-    for (std::size_t b = 0; b < program.blocks.size(); ++b) {
+    return (bytes + 63) / 64 * 64;
+}
+
+} // namespace
+
+ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
+                             const std::vector<TableData>* tables)
+    : m_program(program), m_evaluator(evaluator), m_constants(evaluator.Constants()), m_tables(tables),
+      m_capacity(capacity), m_slotBytes(program.blocks.size()),
+      m_listBytes(RoundUp(2 * sizeof(int) * static_cast<std::size_t>(capacity))),
+      m_gatherBytes(RoundUp((5 * sizeof(double) + 2 * sizeof(int)) * static_cast<std::size_t>(capacity)))
+{
+    // A block's frame: its slots, then, while one of its "if" instructions runs, the two
+    // sample lists, the gathered samples and the frame of the branch block. Branch blocks
+    // come after the block that runs them, so the frames are sized from the last block back.
+    const std::size_t blocks = program.blocks.size();
+    std::vector<std::size_t> frame(blocks, 0);
+    for (std::size_t b = blocks; b-- > 0;) {
         const Block& block = program.blocks[b];
-        BlockState& state = m_states[b];
-        state.slots.resize(static_cast<std::size_t>(block.slots) * 3 * capacity);
-        bool hasBranch = false;
-        for (const Instr& in : block.code)
-            hasBranch = hasBranch || in.op == Op::IfBranch;
-        if (hasBranch) {
-            state.listB.resize(capacity);
-            state.listC.resize(capacity);
-        }
-    }
-    // Blocks that run on a part of their parent's samples gather them first.
-    for (const Block& block : program.blocks)
+        m_slotBytes[b] = RoundUp(static_cast<std::size_t>(block.slots) * 3 * sizeof(double) * capacity);
+        std::size_t branch = 0;
         for (const Instr& in : block.code)
             if (in.op == Op::IfBranch)
-                for (int sub : {in.blockB, in.blockC}) {
-                    BlockState& state = m_states[sub];
-                    state.gx.resize(capacity);
-                    state.gy.resize(capacity);
-                    for (auto& g : state.gin)
-                        g.resize(capacity);
-                    state.gxi.resize(capacity);
-                    state.gyi.resize(capacity);
-                }
+                branch = std::max({branch, frame[static_cast<std::size_t>(in.blockB)], frame[static_cast<std::size_t>(in.blockC)]});
+        frame[b] = m_slotBytes[b] + (branch > 0 ? m_listBytes + m_gatherBytes + branch : 0);
+    }
+    // Block 0 and the table blocks are the ones run from outside.
+    m_bytes = blocks > 0 ? frame[0] : 0;
+    for (const TableSpec& table : program.tables)
+        m_bytes = std::max(m_bytes, frame[static_cast<std::size_t>(table.block)]);
+    m_arena = std::make_unique<std::byte[]>(m_bytes);
 }
 
 void ProgramRunner::Run(int block, const SampleSet& set, const double* result[3], EmitTarget* emit)
 {
-    RunBlock(block, set, emit);
+    RunBlock(block, set, m_arena.get(), emit);
     const Block& b = m_program.blocks[block];
-    BlockState& state = m_states[block];
+    double* slots = reinterpret_cast<double*>(m_arena.get());
     for (int c = 0; c < 3; ++c)
-        result[c] = Slot(state, b.result, b.resultGrey ? 0 : c);
+        result[c] = Slot(slots, b.result, b.resultGrey ? 0 : c);
 }
 
-void ProgramRunner::RunBlock(int block, const SampleSet& set, EmitTarget* emit)
+void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
 {
-    BlockState& state = m_states[block];
+    double* slots = reinterpret_cast<double*>(frame);
+    std::byte* rest = frame + m_slotBytes[static_cast<std::size_t>(block)];
     for (const Instr& in : m_program.blocks[block].code)
-        Execute(in, state, set, emit);
+        Execute(in, slots, rest, set, emit);
 }
 
 namespace {
@@ -138,15 +145,15 @@ inline void Loop2Reuse(int n, double* o, const double* a, const double* b, F f, 
 
 } // namespace
 
-void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet& set, EmitTarget* emit)
+void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
 {
     const int n = set.n;
     const EvalConstants& k = m_constants;
     const int channels = in.grey ? 1 : 3;
-    auto out = [&](int c) { return Slot(state, in.out, c); };
-    auto argA = [&](int c) { return static_cast<const double*>(Slot(state, in.a, in.aGrey ? 0 : c)); };
-    auto argB = [&](int c) { return static_cast<const double*>(Slot(state, in.b, in.bGrey ? 0 : c)); };
-    auto argC = [&](int c) { return static_cast<const double*>(Slot(state, in.c, in.cGrey ? 0 : c)); };
+    auto out = [&](int c) { return Slot(slots, in.out, c); };
+    auto argA = [&](int c) { return static_cast<const double*>(Slot(slots, in.a, in.aGrey ? 0 : c)); };
+    auto argB = [&](int c) { return static_cast<const double*>(Slot(slots, in.b, in.bGrey ? 0 : c)); };
+    auto argC = [&](int c) { return static_cast<const double*>(Slot(slots, in.c, in.cGrey ? 0 : c)); };
     auto unary = [&](auto f) {
         for (int c = 0; c < channels; ++c)
             Loop1(n, out(c), argA(c), f);
@@ -310,8 +317,13 @@ void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet&
         break;
     }
     case Op::IfBranch:
-        RunBranch(in, state, set, emit);
+        RunBranch(in, slots, rest, set, emit);
         break;
+    case Op::Eval: {
+        double* const o[3] = {out(0), out(1), out(2)};
+        EvaluateSamples(in.node, set, nullptr, n, o, false);
+        break;
+    }
     case Op::Emit: {
         const double* ch[3] = {argA(0), argA(1), argA(2)};
         if (emit)
@@ -321,40 +333,65 @@ void ProgramRunner::Execute(const Instr& in, BlockState& state, const SampleSet&
     }
 }
 
-SampleSet ProgramRunner::Gather(int block, const SampleSet& set, const int* list, int count)
+void ProgramRunner::EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count,
+                                    double* const out[3], bool grey) const
 {
-    BlockState& state = m_states[block];
+    // The compiler has checked the tree: nothing here can fail.
+    for (int k = 0; k < count; ++k) {
+        const int s = indices ? indices[k] : k;
+        double r = set.in[0] ? set.in[0][s] : 0;
+        double g = set.in[1] ? set.in[1][s] : 0;
+        double b = set.in[2] ? set.in[2][s] : 0;
+        m_evaluator.Evaluate(node, set.x[s], set.y[s], r, g, b);
+        out[0][s] = r;
+        if (!grey) {
+            out[1][s] = g;
+            out[2][s] = b;
+        }
+    }
+}
+
+SampleSet ProgramRunner::Gather(std::byte* where, const SampleSet& set, const int* list, int count) const
+{
+    const std::size_t cap = static_cast<std::size_t>(m_capacity);
+    double* gx = reinterpret_cast<double*>(where);
+    double* gy = gx + cap;
+    double* gin[3] = {gy + cap, gy + 2 * cap, gy + 3 * cap};
+    int* gxi = reinterpret_cast<int*>(gy + 4 * cap);
+    int* gyi = gxi + cap;
     SampleSet sub;
     sub.n = count;
-    for (int k = 0; k < sub.n; ++k) {
+    for (int k = 0; k < count; ++k) {
         const int s = list[k];
-        state.gx[k] = set.x[s];
-        state.gy[k] = set.y[s];
+        gx[k] = set.x[s];
+        gy[k] = set.y[s];
         if (set.xi)
-            state.gxi[k] = set.xi[s];
+            gxi[k] = set.xi[s];
         if (set.yi)
-            state.gyi[k] = set.yi[s];
+            gyi[k] = set.yi[s];
         for (int c = 0; c < 3; ++c)
             if (set.in[c])
-                state.gin[c][k] = set.in[c][s];
+                gin[c][k] = set.in[c][s];
     }
-    sub.x = state.gx.data();
-    sub.y = state.gy.data();
-    sub.xi = set.xi ? state.gxi.data() : nullptr;
-    sub.yi = set.yi ? state.gyi.data() : nullptr;
+    sub.x = gx;
+    sub.y = gy;
+    sub.xi = set.xi ? gxi : nullptr;
+    sub.yi = set.yi ? gyi : nullptr;
     for (int c = 0; c < 3; ++c)
-        sub.in[c] = set.in[c] ? state.gin[c].data() : nullptr;
+        sub.in[c] = set.in[c] ? gin[c] : nullptr;
     return sub;
 }
 
-void ProgramRunner::RunBranch(const Instr& in, BlockState& state, const SampleSet& set, EmitTarget* emit)
+void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
 {
     const int n = set.n;
-    const double* ar = Slot(state, in.a, 0);
-    const double* ag = Slot(state, in.a, in.aGrey ? 0 : 1);
-    const double* ab = Slot(state, in.a, in.aGrey ? 0 : 2);
-    std::vector<int>& listB = state.listB;
-    std::vector<int>& listC = state.listC;
+    const double* ar = Slot(slots, in.a, 0);
+    const double* ag = Slot(slots, in.a, in.aGrey ? 0 : 1);
+    const double* ab = Slot(slots, in.a, in.aGrey ? 0 : 2);
+    int* listB = reinterpret_cast<int*>(rest);
+    int* listC = listB + m_capacity;
+    std::byte* gathered = rest + m_listBytes;
+    std::byte* branchFrame = gathered + m_gatherBytes;
     int nb = 0, nc = 0;
     for (int s = 0; s < n; ++s) {
         if (Sum(ar[s], ag[s], ab[s]) >= 0)
@@ -363,29 +400,33 @@ void ProgramRunner::RunBranch(const Instr& in, BlockState& state, const SampleSe
             listC[nc++] = s;
     }
     const int channels = in.grey ? 1 : 3;
-    // Runs a branch's block on the samples listed (all of them when `indices` is null) and
-    // puts its result in their places of the output slot.
-    auto runBranch = [&](int block, bool grey, const int* indices, int count) {
-        const SampleSet sub = indices ? Gather(block, set, indices, count) : set;
-        RunBlock(block, sub, emit);
+    double* const dst[3] = {Slot(slots, in.out, 0), Slot(slots, in.out, in.grey ? 0 : 1), Slot(slots, in.out, in.grey ? 0 : 2)};
+    // Runs a branch on the samples listed (all of them when `indices` is null) and puts its
+    // result in their places of the output slot.
+    auto runBranch = [&](int block, int child, bool grey, const int* indices, int count) {
+        if (count < kFewBranchSamples) {
+            EvaluateSamples(in.node->child[child], set, indices, count, dst, in.grey);
+            return;
+        }
+        const SampleSet sub = indices ? Gather(gathered, set, indices, count) : set;
+        RunBlock(block, sub, branchFrame, emit);
         const Block& b = m_program.blocks[block];
-        BlockState& subState = m_states[block];
+        double* subSlots = reinterpret_cast<double*>(branchFrame);
         for (int c = 0; c < channels; ++c) {
-            const double* src = Slot(subState, b.result, grey ? 0 : c);
-            double* dst = Slot(state, in.out, c);
+            const double* src = Slot(subSlots, b.result, grey ? 0 : c);
             if (indices)
                 for (int k = 0; k < count; ++k)
-                    dst[indices[k]] = src[k];
+                    dst[c][indices[k]] = src[k];
             else
-                std::copy(src, src + count, dst);
+                std::copy(src, src + count, dst[c]);
         }
     };
     if (nc == 0) {
-        runBranch(in.blockB, in.bGrey, nullptr, n);
+        runBranch(in.blockB, 1, in.bGrey, nullptr, n);
     } else if (nb == 0) {
-        runBranch(in.blockC, in.cGrey, nullptr, n);
+        runBranch(in.blockC, 2, in.cGrey, nullptr, n);
     } else {
-        runBranch(in.blockB, in.bGrey, listB.data(), nb);
-        runBranch(in.blockC, in.cGrey, listC.data(), nc);
+        runBranch(in.blockB, 1, in.bGrey, listB, nb);
+        runBranch(in.blockC, 2, in.cGrey, listC, nc);
     }
 }

@@ -4,7 +4,11 @@
 #include "evalconstants.h"
 #include "program.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
+
+class PixelEvaluator;
 
 // The samples one run works on: their points, their indices among the raster's distinct
 // x and y values (for tables), and their input colours.
@@ -30,34 +34,41 @@ public:
     virtual void Emit(int image, const double* const ch[3], int n) = 0;
 };
 
+// An "if" branch taken by fewer samples than this is evaluated sample by sample: running
+// its block would cost more in setting up than in computing.
+inline constexpr int kFewBranchSamples = 8;
+
 class ProgramRunner {
 public:
     // `capacity` is the largest sample set that Run will be given.
-    ProgramRunner(const Program& program, const EvalConstants& constants, int capacity,
+    ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
                   const std::vector<TableData>* tables = nullptr);
 
     // Runs `block` on the samples; `result` receives the block's output channels
     // (the same array three times for a grey output), valid until the next run.
     void Run(int block, const SampleSet& set, const double* result[3], EmitTarget* emit = nullptr);
 
+    // The bytes of the runner's working memory: one frame of slots for each level of "if"
+    // branches that can be running at once, with the samples gathered for each level.
+    std::size_t BufferBytes() const { return m_bytes; }
+
 private:
-    struct BlockState {
-        std::vector<double> slots;                 // slots x 3 channels x capacity
-        std::vector<double> gx, gy, gin[3];        // samples gathered for this block
-        std::vector<int> gxi, gyi;
-        std::vector<int> listB, listC;             // "if" partition of this block's samples
-    };
+    void RunBlock(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit);
+    void Execute(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    void RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    void EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count, double* const out[3],
+                         bool grey) const;
+    SampleSet Gather(std::byte* where, const SampleSet& set, const int* list, int count) const;
 
-    void RunBlock(int block, const SampleSet& set, EmitTarget* emit);
-    void Execute(const Instr& in, BlockState& state, const SampleSet& set, EmitTarget* emit);
-    void RunBranch(const Instr& in, BlockState& state, const SampleSet& set, EmitTarget* emit);
-    SampleSet Gather(int block, const SampleSet& set, const int* list, int count);
-
-    double* Slot(BlockState& state, int slot, int c) { return state.slots.data() + (static_cast<std::size_t>(slot) * 3 + c) * m_capacity; }
+    double* Slot(double* slots, int slot, int c) const { return slots + (static_cast<std::size_t>(slot) * 3 + c) * m_capacity; }
 
     const Program& m_program;
+    const PixelEvaluator& m_evaluator;
     const EvalConstants& m_constants;
     const std::vector<TableData>* m_tables;
     int m_capacity;
-    std::vector<BlockState> m_states;
+    std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots
+    std::size_t m_listBytes, m_gatherBytes;
+    std::size_t m_bytes = 0;
+    std::unique_ptr<std::byte[]> m_arena;
 };

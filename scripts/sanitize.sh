@@ -17,4 +17,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD
   -DTESU_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target render_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-  build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*'
+  build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*:*CalcOutcome*:ThreadJobLifetime*:FastEngine*'
