@@ -1,25 +1,32 @@
 // tesu-cli random: one new random expression.
 #include "commands.h"
 
+#include "commandoptions.h"
+#include "commandpicture.h"
 #include "consolemessages.h"
 #include "fileio.h"
-#include "random15.h"
-#include "commandpicture.h"
 #include "generationstore.h"
+#include "loadexpression.h"
 #include "qtsettingsstore.h"
+#include "random15.h"
 #include "renderoutput.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
 
+#include <chrono>
 #include <cstdio>
-#include <iostream>
+#include <exception>
 #include <memory>
+#include <random>
+#include <unistd.h>
 
 namespace {
 
+constexpr std::uint64_t kMaxSeed = 4294967295u;
+
 struct RandomOptions {
-    std::uint32_t seed = 0;
-    bool seeded = false;
+    std::string seed;
+    bool verbose = false;
     std::string settingsFile;
     bool defaultSettings = false;
     std::string output;
@@ -27,10 +34,21 @@ struct RandomOptions {
     RenderRequest request;
 };
 
-int RunRandom(const RandomOptions& options)
+// A seed that differs from run to run, also between runs in the same second.
+std::uint32_t FreshSeed()
 {
-    ConsoleMessageSink messages;
-    GenerationSettings settings;
+    try {
+        std::random_device device;
+        return static_cast<std::uint32_t>(device());
+    } catch (const std::exception&) {
+        // No source of entropy: the clock's finest ticks and the process number.
+        const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        return static_cast<std::uint32_t>(ticks ^ (ticks >> 32) ^ (static_cast<std::uint64_t>(::getpid()) << 16));
+    }
+}
+
+void LoadSettings(const RandomOptions& options, GenerationSettings& settings)
+{
     if (options.defaultSettings) {
         InitCatalogueFromStore(settings, nullptr);
     } else if (!options.settingsFile.empty()) {
@@ -40,33 +58,67 @@ int RunRandom(const RandomOptions& options)
         QtSettingsStore store;
         InitCatalogueFromStore(settings, &store);
     }
+}
 
-    int width = 0, height = 0;
-    if (!options.render.empty() && !ParseRenderSize(options.request, width, height))
-        return 2;
-    CommandPicture commandPicture(messages, width > 0 ? width : 300, height > 0 ? height : 300);
+int RunRandom(const RandomOptions& options)
+{
+    // Everything is checked before anything is written.
+    const bool expressionToStandardOutput = options.output.empty() || options.output == kStandardStream;
+    if (expressionToStandardOutput && options.render == kStandardStream) {
+        std::fprintf(stderr, "tesu-cli: standard output can take the expression or the picture, not both; "
+                             "give the expression a file with -o FILE\n");
+        return kExitUsage;
+    }
+    RenderPlan plan;
+    if (!options.render.empty()) {
+        if (const int status = PlanRender(options.request, options.render, plan))
+            return status;
+    }
+
+    ConsoleMessageSink messages;
+    GenerationSettings settings;
+    LoadSettings(options, settings);
+    CommandPicture commandPicture(messages, plan.width > 0 ? plan.width : 300, plan.height > 0 ? plan.height : 300);
     if (!commandPicture.LoadRequested(options.request.picture))
         return 1;
     InputPicture& picture = commandPicture.Picture();
-    Random15 random;
-    if (options.seeded)
-        random.Seed(options.seed);
+
+    std::uint64_t seed = 0;
+    if (options.seed.empty())
+        seed = FreshSeed();
     else
-        random.SeedFromTime();
+        ParseDecimal(options.seed, kMaxSeed, seed);   // checked when the options were parsed
+    if (options.verbose)
+        std::fprintf(stderr, "tesu-cli: seed %llu\n", static_cast<unsigned long long>(seed));
+    Random15 random;
+    random.Seed(static_cast<std::uint32_t>(seed));
 
     CTesuExpression expression({&messages, &picture, &settings, &random});
     expression.ResetPool();
     expression.Generate();
 
-    const std::string path = options.output.empty() ? std::string() : AbsolutePath(options.output);
+    const std::string path = expressionToStandardOutput ? std::string() : ExpressionPath(options.output);
     TextArchiveWriter writer(path);
     expression.m_bPictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());
 
-    if (options.output.empty()) {
-        std::cout << writer.Text() << '\n';
-        std::cout.flush();
-        if (!std::cout)
+    Raster raster;
+    if (!options.render.empty()) {
+        // The picture is made from the expression as written, whose parameters keep six
+        // decimals, so that rendering the written text again gives the same picture.
+        TextArchiveReader reader(writer.Text(), path);
+        if (!expression.Read(reader, expression.ResetPool())) {
+            std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s\n",
+                         expression.LastReadFailure().reason.c_str());
+            return 1;
+        }
+        if (const int status = RenderPicture(expression.GetRoot(), commandPicture.InputFor(expression),
+                                             options.request, plan, "the new expression", raster))
+            return status;
+    }
+
+    if (expressionToStandardOutput) {
+        if (!WriteStandardOutput(writer.Text() + '\n'))
             return 1;
     } else {
         std::string error;
@@ -75,16 +127,7 @@ int RunRandom(const RandomOptions& options)
             return 1;
         }
     }
-    if (options.render.empty())
-        return 0;
-    // The picture is made from the expression as written, whose parameters keep six decimals,
-    // so that rendering the written text again gives the same picture.
-    TextArchiveReader reader(writer.Text(), path);
-    if (!expression.Read(reader, expression.ResetPool())) {
-        std::fprintf(stderr, "tesu-cli: Error loading TESU function\n");
-        return 1;
-    }
-    return RenderToFile(expression.GetRoot(), commandPicture.InputFor(expression), options.request, options.render);
+    return options.render.empty() ? 0 : SavePicture(raster, plan);
 }
 
 } // namespace
@@ -94,18 +137,31 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
     auto options = std::make_shared<RandomOptions>();
     CLI::App* cmd = app.add_subcommand("random", "Generate one random expression");
     cmd->add_option("--seed", options->seed,
-                    "Seed the random generator with N first; the same seed always gives the same expression")
-        ->check(CLI::NonNegativeNumber);
-    cmd->add_option("-o,--output", options->output, "Write the expression to FILE (default: standard output)");
-    cmd->add_option("--render", options->render, "Also render the expression into this image file");
+                    "Seed the random generator with N, a decimal number from 0 to 4294967295; the same seed "
+                    "and generation settings give the same expression on every machine (default: a fresh seed "
+                    "each run)")
+        ->check(DecimalOption(kMaxSeed, "a whole number from 0 to 4294967295"));
+    cmd->add_flag("-v,--verbose", options->verbose, "Print the seed used on standard error, to repeat the run");
+    cmd->add_option("-o,--output", options->output, "Write the expression to FILE; - or none: standard output");
+    cmd->add_option("--render", options->render,
+                    "Also render the expression into this image file; - writes the picture to standard output");
     CLI::Option* settingsOption =
         cmd->add_option("--settings", options->settingsFile, "Generation settings from this settings file instead of the user's")
             ->check(CLI::ExistingFile);
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
     AddRenderOptions(*cmd, options->request);
-    cmd->callback([options, cmd, &run] {
-        options->seeded = cmd->count("--seed") > 0;
-        run = [options] { return RunRandom(*options); };
-    });
+    cmd->footer("Examples:\n"
+                "  tesu-cli random                                a new expression on standard output\n"
+                "  tesu-cli random -v -o a.tesu                   saved; the seed used is printed\n"
+                "  tesu-cli random --seed 7 --default-settings    the same expression on every machine\n"
+                "  tesu-cli random --seed 7 -o a.tesu --render a.png --size 1024x768\n"
+                "  tesu-cli random -o a.tesu --render - > a.png   the picture on standard output\n"
+                "\n"
+                "Trees grow with the generation settings of Tesu (section [Prob] of\n"
+                "~/.config/OstrelArtPrograms/Tesu.ini, under $XDG_CONFIG_HOME when it is set),\n"
+                "or of --settings FILE, or the built-in ones with --default-settings. A seed\n"
+                "repeats an expression only with the same settings. Nothing is written when an\n"
+                "option is at fault or the render fails or is stopped.");
+    cmd->callback([options, &run] { run = [options] { return RunRandom(*options); }; });
 }

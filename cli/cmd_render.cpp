@@ -1,6 +1,7 @@
 // tesu-cli render: a ".tesu" file as an image file; tesu-cli formats: the image types.
 #include "commands.h"
 
+#include "commandoptions.h"
 #include "commandpicture.h"
 #include "consolemessages.h"
 #include "loadexpression.h"
@@ -9,8 +10,6 @@
 #include "renderoutput.h"
 #include "tesuexpression.h"
 
-#include <cstdio>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -23,11 +22,11 @@ struct RenderCommand {
 
 int RunRender(const RenderCommand& options)
 {
-    int width = 0, height = 0;
-    if (!ParseRenderSize(options.request, width, height))
-        return 2;
+    RenderPlan plan;
+    if (const int status = PlanRender(options.request, options.output, plan))
+        return status;
     ConsoleMessageSink messages;
-    CommandPicture picture(messages, width, height);
+    CommandPicture picture(messages, plan.width, plan.height);
     // With --picture the picture that the file names is not loaded at all.
     RecordingPictureLink named;
     InputPictureLink* link = options.request.picture.empty() ? static_cast<InputPictureLink*>(&picture.Picture()) : &named;
@@ -36,20 +35,26 @@ int RunRender(const RenderCommand& options)
         return 1;
     if (!picture.LoadRequested(options.request.picture))
         return 1;
-    return RenderToFile(expression.GetRoot(), picture.InputFor(expression), options.request, options.output);
+    const std::string subject = options.file == kStandardStream ? "the expression on standard input"
+                                                                : "\"" + options.file + "\"";
+    Raster raster;
+    if (const int status =
+            RenderPicture(expression.GetRoot(), picture.InputFor(expression), options.request, plan, subject, raster))
+        return status;
+    return SavePicture(raster, plan);
 }
 
 int RunFormats()
 {
-    auto print = [](const char* title, const std::vector<ImageFormat>& formats) {
-        std::cout << title << ":\n";
+    std::string text;
+    auto print = [&text](const char* title, const std::vector<ImageFormat>& formats) {
+        text += std::string(title) + ":\n";
         for (const ImageFormat& f : formats)
-            std::cout << "  " << f.description << " (" << f.patterns << ")\n";
+            text += "  " + f.description + " (" + f.patterns + ")\n";
     };
     print("Readable", ReadableImageFormats());
     print("Writable", WritableImageFormats());
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    return WriteStandardOutput(text) ? 0 : 1;
 }
 
 } // namespace
@@ -58,14 +63,27 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
 {
     auto options = std::make_shared<RenderCommand>();
     CLI::App* cmd = app.add_subcommand("render", "Render a .tesu file into an image file");
-    cmd->add_option("file", options->file, "The .tesu file")->required();
-    cmd->add_option("-o,--output", options->output, "The image file; its extension chooses the type")->required();
+    cmd->add_option("file", options->file, "The .tesu file; - reads standard input")->required();
+    cmd->add_option("-o,--output", options->output,
+                    "The image file, whose extension chooses the type; - writes to standard output")
+        ->required();
     AddRenderOptions(*cmd, options->request);
+    cmd->footer("Examples:\n"
+                "  tesu-cli render a.tesu -o a.png                       300x300 PNG\n"
+                "  tesu-cli render a.tesu -o a.jpg --size 1920x1080 --antialias\n"
+                "  tesu-cli render a.tesu -o a.bmp --margins portrait-2:3   black margins to a page shape\n"
+                "  tesu-cli render a.tesu -o a.png --picture photo.jpg   the picture that PIC nodes sample\n"
+                "  tesu-cli random | tesu-cli render - -o - --type jpg > a.jpg\n"
+                "\n"
+                "Nothing is written when the options, the file or the tree are at fault, or when the\n"
+                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143).");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });
 }
 
 void AddFormatsCommand(CLI::App& app, std::function<int()>& run)
 {
     CLI::App* cmd = app.add_subcommand("formats", "List the image types that can be read and written");
+    cmd->footer("Example:\n"
+                "  tesu-cli formats        Readable: and Writable: lists, one type a line with its extensions\n");
     cmd->callback([&run] { run = [] { return RunFormats(); }; });
 }

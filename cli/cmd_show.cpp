@@ -1,6 +1,7 @@
 // tesu-cli show: read a ".tesu" file and write it back, or list its tree.
 #include "commands.h"
 
+#include "commandoptions.h"
 #include "consolemessages.h"
 #include "fileio.h"
 #include "loadexpression.h"
@@ -10,7 +11,6 @@
 #include "textarchive.h"
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 namespace {
@@ -39,7 +39,7 @@ int RunShow(const ShowOptions& options)
     CTesuExpression expression({&messages, &picture, nullptr, nullptr});
     if (!LoadExpressionFile(options.file, expression))
         return 1;
-    const std::string path = AbsolutePath(options.file);
+    const std::string path = ExpressionPath(options.file);
     std::string out;
     if (options.tree) {
         PrintTree(expression.GetRoot(), 0, out);
@@ -49,9 +49,7 @@ int RunShow(const ShowOptions& options)
         expression.Write(writer, expression.GetRoot());
         out = writer.Text() + '\n';
     }
-    std::cout << out;
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    return WriteStandardOutput(out) ? 0 : 1;
 }
 
 } // namespace
@@ -60,7 +58,15 @@ void AddShowCommand(CLI::App& app, std::function<int()>& run)
 {
     auto options = std::make_shared<ShowOptions>();
     CLI::App* cmd = app.add_subcommand("show", "Read a .tesu file and write it back as the program writes it");
-    cmd->add_option("file", options->file, "The .tesu file")->required();
+    cmd->add_option("file", options->file, "The .tesu file; - reads standard input")->required();
     cmd->add_flag("--tree", options->tree, "List the tree, one node a line, indented by depth");
+    cmd->footer("Examples:\n"
+                "  tesu-cli show a.tesu                 one line, as Tesu writes it\n"
+                "  tesu-cli show a.tesu --tree          one node a line, indented by depth\n"
+                "  tesu-cli random | tesu-cli show - --tree\n"
+                "\n"
+                "Picture names in the text are relative to the file's folder (for standard input,\n"
+                "the working folder). A file larger than " +
+                std::to_string(kMaxExpressionFileBytes >> 20) + " MiB is refused.");
     cmd->callback([options, &run] { run = [options] { return RunShow(*options); }; });
 }

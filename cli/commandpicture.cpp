@@ -2,11 +2,78 @@
 #include "commandpicture.h"
 
 #include "fileio.h"
-#include "messagesink.h"
 #include "tesuexpression.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Sends standard error to /dev/null for the lifetime of the object. Only for work on the
+// main thread while no other thread prints.
+class SilencedStandardError {
+public:
+    SilencedStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~SilencedStandardError()
+    {
+        if (m_saved < 0)
+            return;
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+    }
+    SilencedStandardError(const SilencedStandardError&) = delete;
+    SilencedStandardError& operator=(const SilencedStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+} // namespace
+
+bool QuietPictureDecoder::Decode(const std::string& path, int maxWidth, int maxHeight, Raster& picture,
+                                 int& fullWidth, int& fullHeight)
+{
+    const SilencedStandardError silenced;
+    return m_decoder.Decode(path, maxWidth, maxHeight, picture, fullWidth, fullHeight);
+}
+
+void PictureMessages::ShowMessage(const std::string& text, MessageIcon icon)
+{
+    m_messages.ShowMessage(icon == MessageIcon::Error ? WithReason(text) : text, icon);
+}
+
+bool PictureMessages::AskYesNo(const std::string& text)
+{
+    return m_messages.AskYesNo(WithReason(text));
+}
+
+std::string PictureMessages::WithReason(const std::string& text) const
+{
+    // The picture messages that ask or report an error follow a failed decoding, whose reason
+    // is kept until the next one; the first line is the statement ("Load image X failed.").
+    const std::string& reason = m_decoder.FailureReason();
+    if (reason.empty())
+        return text;
+    const auto lineEnd = text.find('\n');
+    std::string first = text.substr(0, lineEnd);
+    if (!first.empty() && first.back() == '.')
+        first.pop_back();
+    first += ": " + reason;
+    return lineEnd == std::string::npos ? first : first + text.substr(lineEnd);
+}
+
 CommandPicture::CommandPicture(MessageSink& messages, int width, int height)
-    : m_messages(messages), m_picture(&messages, &m_decoder, nullptr)
+    : m_messages(messages), m_picture(&m_pictureMessages, &m_decoder, nullptr)
 {
     m_picture.SetDisplaySize(width, height);
 }

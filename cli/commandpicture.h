@@ -2,12 +2,40 @@
 #pragma once
 
 #include "inputpicture.h"
+#include "messagesink.h"
 #include "qtpicturedecoder.h"
 
 #include <string>
 
 class CTesuExpression;
-class MessageSink;
+
+// Qt's decoder with standard error closed while it works: libpng prints its own errors
+// there ("libpng error: ..."), past Qt's message handler, and the failure is reported with
+// its reason instead.
+class QuietPictureDecoder final : public PictureDecoder {
+public:
+    bool Decode(const std::string& path, int maxWidth, int maxHeight, Raster& picture, int& fullWidth,
+                int& fullHeight) override;
+    const std::string& FailureReason() const { return m_decoder.FailureReason(); }
+
+private:
+    QtPictureDecoder m_decoder;
+};
+
+// Passes the input picture's messages on, and adds the decoder's reason to a failed load
+// ("Load image /a/p.png failed: No such file or directory").
+class PictureMessages final : public MessageSink {
+public:
+    PictureMessages(MessageSink& messages, const QuietPictureDecoder& decoder) : m_messages(messages), m_decoder(decoder) {}
+    void ShowMessage(const std::string& text, MessageIcon icon) override;
+    bool AskYesNo(const std::string& text) override;
+
+private:
+    std::string WithReason(const std::string& text) const;
+
+    MessageSink& m_messages;
+    const QuietPictureDecoder& m_decoder;
+};
 
 class CommandPicture {
 public:
@@ -25,6 +53,7 @@ public:
 
 private:
     MessageSink& m_messages;
-    QtPictureDecoder m_decoder;
+    QuietPictureDecoder m_decoder;
+    PictureMessages m_pictureMessages{m_messages, m_decoder};
     InputPicture m_picture;
 };

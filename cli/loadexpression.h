@@ -1,10 +1,20 @@
-// Reading a ".tesu" file into an expression for the commands, with the messages on failure.
+// Reading a ".tesu" file (or standard input) into an expression for the commands, with the messages on failure.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class CTesuExpression;
 
-// Reads `file` into `expression` (whose context supplies messages and the input picture).
-// On failure prints what went wrong on standard error and returns false.
+// Reads `file` ("-": standard input) into `expression` (whose context supplies messages and
+// the input picture). Files are read up to kMaxExpressionFileBytes. On failure prints what
+// went wrong, and where in the text, on standard error and returns false.
 bool LoadExpressionFile(const std::string& file, CTesuExpression& expression);
+
+// The path that the expression's picture names are relative to: the file's own, or for
+// standard input a name in the working folder.
+std::string ExpressionPath(const std::string& file);
+
+// "FILE:LINE:COLUMN" of the byte at `offset` of `text`, lines and columns counted from 1.
+std::string TextPlace(const std::string& file, std::string_view text, std::size_t offset);

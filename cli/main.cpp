@@ -1,24 +1,57 @@
 // tesu-cli: random pictures from expression trees, on the command line.
+#include "commandoptions.h"
 #include "commands.h"
+#include "fileio.h"
+#include "qtmessagefilter.h"
 
 #include "tesu_version.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <functional>
+#include <new>
+#include <string>
+
+namespace {
+
+bool IsCommand(CLI::App& app, const std::string& name)
+{
+    try {
+        app.get_subcommand(name);
+        return true;
+    } catch (const CLI::OptionNotFound&) {
+        return false;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    InstallQtMessageFilter();
+
     CLI::App app{"tesu-cli - random pictures from expression trees", "tesu-cli"};
     app.set_version_flag("--version", std::string("tesu-cli ") + TESU_VERSION);
     app.require_subcommand(1);
     app.footer(
-        "Examples:\n"
-        "  tesu-cli random                   print a new random expression\n"
-        "  tesu-cli random --seed 7 -o a.tesu   the same expression on every machine, saved\n"
-        "  tesu-cli show a.tesu --tree       list the nodes of a saved expression\n"
+        "Examples (tesu-cli COMMAND --help shows more):\n"
+        "  tesu-cli random                           print a new random expression\n"
+        "  tesu-cli random --seed 7 --default-settings -o a.tesu\n"
+        "                                            the same expression on every machine, saved\n"
+        "  tesu-cli show a.tesu --tree               list the nodes of a saved expression\n"
         "  tesu-cli render a.tesu -o a.png --size 1024x768 --antialias\n"
-        "  tesu-cli random --seed 7 --render a.jpg   a new expression and its picture\n");
+        "  tesu-cli random -v --render a.jpg         a new expression, its seed and its picture\n"
+        "\n"
+        "A file name of - stands for standard input or standard output. Expression files\n"
+        "larger than " + std::to_string(kMaxExpressionFileBytes >> 20) + " MiB are refused.\n"
+        "\n"
+        "Generation settings: section [Prob] of ~/.config/OstrelArtPrograms/Tesu.ini\n"
+        "(under $XDG_CONFIG_HOME when it is set), shared with the Tesu program.\n"
+        "\n"
+        "Exit status: 0 success; 1 a file could not be read, loaded, rendered or written;\n"
+        "2 a usage error (also when no command is given); 130 stopped by Ctrl+C and\n"
+        "143 by SIGTERM, with nothing saved.");
 
     std::function<int()> run;
     AddRandomCommand(app, run);
@@ -26,10 +59,36 @@ int main(int argc, char** argv)
     AddRenderCommand(app, run);
     AddFormatsCommand(app, run);
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+    // Without a command there is nothing to do: the usage goes where errors go.
+    if (argc < 2) {
+        std::fputs(app.help().c_str(), stderr);
+        return kExitUsage;
     }
-    return run ? run() : 1;
+    const std::string first = argv[1];
+    const bool option = first.size() > 1 && first[0] == '-';
+    if (option && first != "-h" && first != "--help" && first != "--version") {
+        std::fprintf(stderr, "tesu-cli: unknown option \"%s\"; a command comes first (see tesu-cli --help)\n",
+                     first.c_str());
+        return kExitUsage;
+    }
+    if (!option && !IsCommand(app, first)) {
+        std::fprintf(stderr,
+                     "tesu-cli: unknown command \"%s\"; the commands are random, show, render and formats "
+                     "(see tesu-cli --help)\n",
+                     first.c_str());
+        return kExitUsage;
+    }
+
+    try {
+        try {
+            app.parse(argc, argv);
+        } catch (const CLI::ParseError& e) {
+            // --help and --version end here too, with status 0.
+            return app.exit(e) == 0 ? 0 : kExitUsage;
+        }
+        return run ? run() : kExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::fputs("tesu-cli: No memory\n", stderr);
+        return 1;
+    }
 }

@@ -2,6 +2,8 @@
 #include "renderoutput.h"
 
 #include "aspectmargins.h"
+#include "calcbitmap.h"
+#include "commandoptions.h"
 #include "imagefile.h"
 #include "progressbar.h"
 
@@ -12,12 +14,23 @@
 
 namespace {
 
-std::atomic<CCalcBitmap*> g_runningJob{nullptr};
+constexpr int kMaxThreads = 64;
 
-extern "C" void AbortOnSignal(int)
+std::atomic<CCalcBitmap*> g_runningJob{nullptr};
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void AbortOnSignal(int signal)
 {
+    g_stopSignal = signal;
     if (CCalcBitmap* job = g_runningJob.load())
         job->SetAbort(1);
+}
+
+const std::map<std::string, int>& MarginModes()
+{
+    static const std::map<std::string, int> modes = {
+        {"normal", 0}, {"portrait-2:3", 1}, {"portrait-3:4", 2}, {"landscape-3:2", 3}, {"landscape-4:3", 4}};
+    return modes;
 }
 
 // Parses "WxH"; false with a message for anything else.
@@ -50,89 +63,143 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& er
     return true;
 }
 
-} // namespace
-
-bool ParseRenderSize(const RenderRequest& request, int& width, int& height)
+// Runs the job on its worker while SIGINT and SIGTERM abort it.
+bool RunStoppable(CCalcBitmap& job, const std::weak_ptr<JobSink>& sink)
 {
-    std::string error;
-    if (ParseSize(request.size, width, height, error))
-        return true;
-    std::fprintf(stderr, "tesu-cli: %s\n", error.c_str());
-    return false;
-}
-
-void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
-{
-    cmd.add_option("--size", request.size, "Picture size WxH, 1 to 4096 each")->capture_default_str();
-    cmd.add_flag("--antialias", request.antialias, "Four samples per pixel");
-    static const std::map<std::string, int> margins = {
-        {"normal", 0}, {"portrait-2:3", 1}, {"portrait-3:4", 2}, {"landscape-3:2", 3}, {"landscape-4:3", 4}};
-    cmd.add_option("--margins", request.margins, "Black margins to a page shape")
-        ->check(CLI::IsMember({"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"}))
-        ->capture_default_str();
-    cmd.add_option("--engine", request.engine, "fast, or reference to check and measure")
-        ->check(CLI::IsMember({"fast", "reference"}))
-        ->capture_default_str();
-    cmd.add_flag("-q,--quiet", request.quiet, "No progress on standard error");
-    cmd.add_option("--picture", request.picture, "The input picture that PIC nodes sample (default: the one the expression names)");
-}
-
-int RenderToFile(const ExprNode* root, const Raster* input, const RenderRequest& request, const std::string& output)
-{
-    int width = 0, height = 0;
-    if (!ParseRenderSize(request, width, height))
-        return 2;
-    if (!FindWriteFormat(output, WritableImageFormats())) {
-        std::fprintf(stderr, "tesu-cli: %s (no image type has the extension \"%s\"; see tesu-cli formats)\n",
-                     SaveImageErrorText(output).c_str(), FileExtension(output).c_str());
-        return 1;
-    }
-    Raster raster;
-    if (!raster.Create(width, height)) {
-        std::fprintf(stderr, "tesu-cli: No memory\n");
-        return 1;
-    }
-
-    auto progress = std::make_shared<ConsoleProgress>("Rendering", width);
-    CCalcBitmap job;
-    job.m_pRoot = root;
-    job.m_pTarget = &raster;
-    job.m_pInput = input;
-    job.m_bAntialias = request.antialias;
-    job.m_engine = request.engine == "reference" ? CalcEngine::Reference : CalcEngine::Fast;
-
+    g_stopSignal = 0;
     g_runningJob.store(&job);
     auto previousInt = std::signal(SIGINT, AbortOnSignal);
     auto previousTerm = std::signal(SIGTERM, AbortOnSignal);
-    std::weak_ptr<JobSink> sink;
-    if (!request.quiet)
-        sink = progress;
     const bool started = job.Start(sink, WM_CALC_PROGRESS);
     if (started)
         job.Join();
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     g_runningJob.store(nullptr);
+    return started;
+}
+
+} // namespace
+
+void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
+{
+    cmd.add_option("--size", request.size, "Picture size WxH, 1 to 4096 each")->capture_default_str();
+    cmd.add_flag("--antialias", request.antialias, "Four samples per pixel");
+    cmd.add_option("--margins", request.margins, "Black margins to a page shape")
+        ->check(CLI::IsMember({"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"}))
+        ->capture_default_str();
+    cmd.add_option("--engine", request.engine, "fast, or reference to check and measure")
+        ->check(CLI::IsMember({"fast", "reference"}))
+        ->capture_default_str();
+    cmd.add_option("--threads", request.threads, "Worker threads of the fast engine, 1 to 64; 0 uses every core")
+        ->check(DecimalOption(kMaxThreads, "a whole number from 0 to " + std::to_string(kMaxThreads)))
+        ->capture_default_str();
+    cmd.add_option("--type", request.type,
+                   "Image type of a picture written to standard output (-), as an extension: png (default), "
+                   "jpg, bmp...; a file's own extension chooses its type");
+    cmd.add_flag("-q,--quiet", request.quiet, "No progress on standard error");
+    cmd.add_option("--picture", request.picture, "The input picture that PIC nodes sample (default: the one the expression names)");
+}
+
+int PlanRender(const RenderRequest& request, const std::string& output, RenderPlan& plan)
+{
+    std::string error;
+    if (!ParseSize(request.size, plan.width, plan.height, error)) {
+        std::fprintf(stderr, "tesu-cli: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    std::uint64_t threads = 0;
+    ParseDecimal(request.threads, kMaxThreads, threads);   // checked when the options were parsed
+    plan.threads = static_cast<int>(threads);
+    plan.output = output;
+
+    const std::vector<ImageFormat> writable = WritableImageFormats();
+    if (output == kStandardStream) {
+        const std::string type = request.type.empty() ? std::string("png") : request.type;
+        const ImageFormat* format = FindWriteFormat("picture." + type, writable);
+        if (!format || type.find_first_of("./") != std::string::npos) {
+            std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n",
+                         type.c_str());
+            return kExitUsage;
+        }
+        plan.format = *format;
+        return 0;
+    }
+    if (!request.type.empty()) {
+        std::fprintf(stderr, "tesu-cli: --type is for pictures written to standard output (-); the extension of "
+                             "\"%s\" chooses its type\n",
+                     output.c_str());
+        return kExitUsage;
+    }
+    const ImageFormat* format = FindWriteFormat(output, writable);
+    if (!format) {
+        std::fprintf(stderr, "tesu-cli: %s: %s (see tesu-cli formats)\n", SaveImageErrorText(output).c_str(),
+                     NoFormatText(output).c_str());
+        return 1;
+    }
+    plan.format = *format;
+    return 0;
+}
+
+int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest& request, const RenderPlan& plan,
+                  const std::string& subject, Raster& raster)
+{
+    if (!raster.Create(plan.width, plan.height)) {
+        std::fprintf(stderr, "tesu-cli: No memory\n");
+        return 1;
+    }
+    auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width);
+    CCalcBitmap job;
+    job.m_pRoot = root;
+    job.m_pTarget = &raster;
+    job.m_pInput = input;
+    job.m_bAntialias = request.antialias;
+    job.m_engine = request.engine == "reference" ? CalcEngine::Reference : CalcEngine::Fast;
+    job.m_nThreads = plan.threads;
+
+    std::weak_ptr<JobSink> sink;
+    if (!request.quiet)
+        sink = progress;
+    const bool started = RunStoppable(job, sink);
     progress->Finish();
 
     if (!started) {
         std::fprintf(stderr, "tesu-cli: could not start the calculation\n");
         return 1;
     }
-    if (job.IsAborted()) {
-        std::fprintf(stderr, "tesu-cli: interrupted; nothing was saved\n");
-        return 130;
+    // A signal that came as the job ended still means the user wants nothing more done.
+    if (g_stopSignal != 0 || job.Outcome() == CalcOutcome::Aborted) {
+        const int signal = g_stopSignal != 0 ? static_cast<int>(g_stopSignal) : SIGINT;
+        std::fprintf(stderr, "tesu-cli: %s; nothing was saved\n", signal == SIGTERM ? "terminated" : "interrupted");
+        return 128 + signal;
+    }
+    if (job.Outcome() == CalcOutcome::Failed) {
+        std::fprintf(stderr, "tesu-cli: %s cannot be rendered: %s; nothing was saved\n", subject.c_str(),
+                     job.FailureText().c_str());
+        return 1;
     }
 
-    static const std::map<std::string, int> modes = {
-        {"normal", 0}, {"portrait-2:3", 1}, {"portrait-3:4", 2}, {"landscape-3:2", 3}, {"landscape-4:3", 4}};
     unsigned a = 0, b = 0;
-    if (MarginRatio(modes.at(request.margins), a, b) && AddAspectMargins(raster, a, b) == 0) {
+    if (MarginRatio(MarginModes().at(request.margins), a, b) && AddAspectMargins(raster, a, b) == 0) {
         std::fprintf(stderr, "tesu-cli: No memory\n");
         return 1;
     }
-    if (SaveImageFile(raster, output) != 0) {
-        std::fprintf(stderr, "tesu-cli: %s\n", SaveImageErrorText(output).c_str());
+    return 0;
+}
+
+int SavePicture(const Raster& raster, const RenderPlan& plan)
+{
+    std::string reason;
+    if (plan.output == kStandardStream) {
+        std::string bytes;
+        if (EncodeImage(raster, plan.format, bytes, reason) != kSaveOk) {
+            std::fprintf(stderr, "tesu-cli: %s: %s\n", SaveImageErrorText(plan.output).c_str(), reason.c_str());
+            return 1;
+        }
+        return WriteStandardOutput(bytes) ? 0 : 1;
+    }
+    if (SaveImageFile(raster, plan.output, {plan.format}, reason) != kSaveOk) {
+        std::fprintf(stderr, "tesu-cli: %s: %s\n", SaveImageErrorText(plan.output).c_str(), reason.c_str());
         return 1;
     }
     return 0;

@@ -1,7 +1,9 @@
-// Rendering an expression into an image file, shared by the render and random commands.
+// Rendering an expression into an image file or standard output, shared by the render and random commands.
 #pragma once
 
-#include "calcbitmap.h"
+#include "exprnode.h"
+#include "imageformats.h"
+#include "raster.h"
 
 #include <CLI/CLI.hpp>
 
@@ -14,14 +16,32 @@ struct RenderRequest {
     std::string engine = "fast";
     bool quiet = false;
     std::string picture;
+    std::string threads = "0";
+    std::string type;   // the image type for standard output, as an extension ("png")
 };
 
-// The size the request names; false (with the message printed) when it is not usable.
-bool ParseRenderSize(const RenderRequest& request, int& width, int& height);
+// A request that has been checked, and where its picture goes.
+struct RenderPlan {
+    int width = 0;
+    int height = 0;
+    int threads = 0;
+    ImageFormat format;
+    std::string output;   // a file name, or "-" for standard output
+};
 
-// Adds --size, --antialias, --margins, --engine and --quiet to a command.
+// Adds --size, --antialias, --margins, --engine, --threads, --type, --quiet and --picture to a command.
 void AddRenderOptions(CLI::App& cmd, RenderRequest& request);
 
-// Renders the tree and saves it to `output` (type from its extension). Prints what went
-// wrong on standard error; returns the exit status.
-int RenderToFile(const ExprNode* root, const Raster* input, const RenderRequest& request, const std::string& output);
+// Checks the request and the output name before anything is read or written: the size and
+// the image type (from the file's extension, or --type for standard output). Prints what is
+// wrong; returns 0, or the exit status.
+int PlanRender(const RenderRequest& request, const std::string& output, RenderPlan& plan);
+
+// Renders the tree into `raster` and adds the margins; `subject` names what is rendered in
+// the messages. Returns 0, or the exit status after printing why: 1 when the tree cannot be
+// evaluated, 128 + the signal when SIGINT or SIGTERM stopped it.
+int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest& request, const RenderPlan& plan,
+                  const std::string& subject, Raster& raster);
+
+// Writes the rendered picture where the plan says; returns 0, or 1 after printing why.
+int SavePicture(const Raster& raster, const RenderPlan& plan);

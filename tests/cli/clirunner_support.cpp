@@ -1,6 +1,7 @@
 // Runs tesu-cli as a child process with posix_spawn and pipes.
 #include "clirunner.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,9 +36,14 @@ const std::string& CliConfigHome()
     return home;
 }
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
+namespace {
+
+// Runs tesu-cli; standard output goes to `outputPath` when it is not empty.
+CliResult Run(const std::vector<std::string>& args, const std::string& input, const std::string& outputPath)
 {
     setenv("XDG_CONFIG_HOME", CliConfigHome().c_str(), 1);
+    // A child that stops reading its input early must not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     CliResult result;
     int outPipe[2], errPipe[2], inPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC) || pipe2(inPipe, O_CLOEXEC))
@@ -45,7 +51,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    if (outputPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     std::vector<std::string> argv0{TESU_CLI_PATH};
     argv0.insert(argv0.end(), args.begin(), args.end());
@@ -91,4 +100,17 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+} // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
+{
+    return Run(args, input, {});
+}
+
+CliResult RunCliWithOutputTo(const std::vector<std::string>& args, const std::string& outputPath,
+                             const std::string& input)
+{
+    return Run(args, input, outputPath);
 }

@@ -6,8 +6,11 @@
 #include <QColor>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -132,7 +135,9 @@ TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
     WriteText(Path("named.tesu"), "PIC[\\not-there.png]");
     const CliResult r = RunCli({"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Load image " + Path("not-there.png") + " failed."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
     const QImage out(QString::fromStdString(Path("out.png")));
     ASSERT_EQ(out.size(), QSize(3, 2));
@@ -145,10 +150,18 @@ TEST_F(CliSettingsPicture, APictureThatCannotBeLoadedStopsTheRender)
 {
     WriteText(Path("pic.tesu"), "PIC[]");
     WriteText(Path("broken.png"), "not a picture at all");
-    for (const std::string& picture : {Path("broken.png"), Path("missing.png")}) {
+    fs::create_directory(m_dir / "folder.png");
+    // Each failure says why: missing, or there but not a picture.
+    const std::pair<std::string, std::string> cases[] = {
+        {Path("broken.png"), "not a picture, or of a type that cannot be read"},
+        {Path("missing.png"), std::strerror(ENOENT)},
+        {Path("folder.png"), std::strerror(EISDIR)},
+    };
+    for (const auto& [picture, reason] : cases) {
+        SCOPED_TRACE(picture);
         const CliResult r = RunCli({"render", Path("pic.tesu"), "-o", Path("out.png"), "--picture", picture, "-q"});
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find("Load image " + picture + " failed."), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tesu-cli: Load image " + picture + " failed: " + reason + "\n");
         EXPECT_FALSE(fs::exists(Path("out.png")));
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -164,4 +167,91 @@ TEST(CliVersion, PrintsTheProjectVersion)
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find(version), std::string::npos) << result.out;
     EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
+}
+
+TEST(ShowCommand, PictureNameWithoutSeparatorLiesInTheFilesFolder)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.File("hand.tesu");
+    // Written by hand without the leading backslash: the picture beside the file, kept relative.
+    const std::pair<const char*, const char*> cases[] = {
+        {"PIC[photo.png]", "PIC[\\photo.png]"},
+        {"PIC[sub\\photo.png]", "PIC[\\sub\\photo.png]"},
+        {"PIC[\\photo.png]", "PIC[\\photo.png]"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        WriteFile(file, text);
+        const CliResult result = RunCli({"show", file});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, std::string(shown) + "\n");
+    }
+}
+
+TEST(ShowCommand, FailuresSayWhereAndWhy)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string file = folder.File("bad.tesu");
+    struct Case {
+        const char* text;
+        std::string place;   // line:column
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"Sin[X[]]", "1:1", "unknown node name \"Sin\""},
+        {"rgb[X[],\n  Y[],\n  BW[1.5]]", "3:6", "the number 1.5 lies outside -1 to 1"},
+        {"rgb[X[],Y[]", "1:12", "the text ends before the tree is complete"},
+        {"", "1:1", "the text ends before the tree is complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile(file, c.text);
+        const CliResult result = RunCli({"show", file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "tesu-cli: Error loading TESU function: " + file + ":" + c.place + ": " + c.reason + "\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(ShowCommand, LargeFilesAndNonRegularFilesAreRefusedAtOnce)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    // A tree followed by padding: loadable text, but larger than the bound.
+    const std::string big = folder.File("big.tesu");
+    WriteFile(big, "X[]" + std::string((std::size_t(4) << 20) - 2, ' '));
+    const std::string fits = folder.File("fits.tesu");
+    WriteFile(fits, "X[]" + std::string((std::size_t(4) << 20) - 3, ' '));
+    const std::string fifo = folder.File("pipe.tesu");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const CliResult accepted = RunCli({"show", fits});
+    EXPECT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(accepted.out, "X[]\n");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"show", big}, "", "tesu-cli: cannot read \"" + big + "\": File too large (more than 4 MiB)\n"},
+        {{"render", big, "-o", folder.File("a.png")}, "", "tesu-cli: cannot read \"" + big + "\": File too large (more than 4 MiB)\n"},
+        {{"show", "-"}, ReadFile(big), "tesu-cli: cannot read \"standard input\": File too large (more than 4 MiB)\n"},
+        {{"show", "/dev/zero"}, "", "tesu-cli: cannot read \"/dev/zero\": Not a regular file\n"},
+        {{"show", fifo}, "", "tesu-cli: cannot read \"" + fifo + "\": Not a regular file\n"},
+        {{"show", folder.Path().string()}, "", "tesu-cli: cannot read \"" + folder.Path().string() + "\": Is a directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult result = RunCli(c.args, c.input);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"big.tesu", "fits.tesu", "pipe.tesu"}));
 }

@@ -188,7 +188,7 @@ TEST(RenderOutputFullDisk, FailureIsReportedAndKeepsTheFormerPicture)
             } else {
                 EXPECT_NE(result.status, 0);
                 EXPECT_NE(result.status, -1) << "the program did not end normally";
-                EXPECT_EQ(Contains(result.err, "Can not save bitmap \"" + out + "\""), "");
+                EXPECT_EQ(Contains(result.err, "Can not save bitmap \"" + out + "\": " + std::strerror(EFBIG)), "");
                 EXPECT_TRUE(HoldsBytes(out, former));
             }
             EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{name});
@@ -219,8 +219,9 @@ TEST(WriteFaultsCommandLine, ReadOnlyFolderKeepsTheFormerFiles)
     const Case cases[] = {
         {{"random", "--default-settings", "-o", tesu}, "cannot write \"" + tesu + "\": " + std::strerror(EACCES)},
         {{"random", "--default-settings", "-o", newTesu}, "cannot write \"" + newTesu + "\": " + std::strerror(EACCES)},
-        {{"render", tree, "-o", png, "--size", "8x8", "-q"}, "Can not save bitmap \"" + png + "\""},
-        {{"render", tree, "-o", newBmp, "--size", "8x8", "-q"}, "Can not save bitmap \"" + newBmp + "\""},
+        {{"render", tree, "-o", png, "--size", "8x8", "-q"}, "Can not save bitmap \"" + png + "\": " + std::strerror(EACCES)},
+        {{"render", tree, "-o", newBmp, "--size", "8x8", "-q"},
+         "Can not save bitmap \"" + newBmp + "\": " + std::strerror(EACCES)},
     };
     ReadOnlyFolder readOnly(folder.Path());
     ASSERT_TRUE(readOnly.Done());
@@ -259,10 +260,12 @@ TEST(WriteFaultsCommandLine, ParentThatIsAFileOrNameTooLongFails)
     };
     const Case cases[] = {
         {{"random", "--default-settings", "-o", inFile}, "cannot write \"" + inFile + "\": " + std::strerror(ENOTDIR)},
-        {{"render", tree, "-o", picInFile, "--size", "8x8", "-q"}, "Can not save bitmap \"" + picInFile + "\""},
+        {{"render", tree, "-o", picInFile, "--size", "8x8", "-q"},
+         "Can not save bitmap \"" + picInFile + "\": " + std::strerror(ENOTDIR)},
         {{"random", "--default-settings", "-o", longTesu},
          "cannot write \"" + longTesu + "\": " + std::strerror(ENAMETOOLONG)},
-        {{"render", tree, "-o", longBmp, "--size", "8x8", "-q"}, "Can not save bitmap \"" + longBmp + "\""},
+        {{"render", tree, "-o", longBmp, "--size", "8x8", "-q"},
+         "Can not save bitmap \"" + longBmp + "\": " + std::strerror(ENAMETOOLONG)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.args));
