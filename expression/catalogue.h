@@ -60,6 +60,8 @@ void InitCatalogue(GenerationSettings& settings, Loader&& loadStored)
     NormaliseTerminalProbabilities(settings);
 }
 
+// The start-up with nothing loaded: the default weights exactly as written. A start
+// from an empty store differs from it, since the loader divides each group by its sum.
 inline void InitCatalogue(GenerationSettings& settings)
 {
     InitCatalogue(settings, [](GenerationSettings&) {});

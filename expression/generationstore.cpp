@@ -36,23 +36,37 @@ int ToStored(double fraction)
     return static_cast<int>(fraction * kScale + 0.5);
 }
 
-// Brings the weights of kinds [first, last) to a sum of 1 from their stored values.
-// Returns false, leaving them as read, when the stored values sum to 0.
-// Dividing each stored value by the stored sum is the division of each fraction by the
-// sum of the fractions, done with one rounding; a sum of exactly 10000 is left alone.
-bool NormaliseGroup(const std::array<int, kKindCount>& stored, GenerationSettings& settings,
-                    NodeKind first, NodeKind last)
+// Brings the weights of kinds [first, last), already read as fractions, to a sum of 1.
+// Returns false, leaving them as read, when they sum to 0.
+// The sum is that of the fractions, added in kind order, and only a sum of exactly 1
+// leaves them alone: stored values that add up to 10000 need not give fractions that add
+// up to 1 (the defaults of both groups come to 1 + 2^-52, since 0.05, 0.1 and 0.2 have no
+// exact binary form), and the generator's cumulative draws see the difference: some seeds
+// grow other trees from the undivided defaults.
+bool NormaliseGroup(GenerationSettings& settings, NodeKind first, NodeKind last)
 {
-    long long sum = 0;
+    double sum = 0.0;
     for (NodeKind kind = first; kind < last; ++kind)
-        sum += stored[kind];
-    if (sum <= 0)
+        sum += settings.Prob[kind];
+    if (!(sum > 0.0))
         return false;
-    if (sum != kScale)
+    if (sum != 1.0)
         for (NodeKind kind = first; kind < last; ++kind)
-            settings.Prob[kind] = static_cast<double>(stored[kind]) / static_cast<double>(sum);
+            settings.Prob[kind] /= sum;
     return true;
 }
+
+// A store that holds nothing: every value reads as its default.
+class NothingStored : public SettingsStore {
+public:
+    int ReadInt(const std::string&, const std::string&, int defaultValue) override { return defaultValue; }
+    std::string ReadString(const std::string&, const std::string&, const std::string& defaultValue) override
+    {
+        return defaultValue;
+    }
+    void WriteInt(const std::string&, const std::string&, int) override {}
+    void WriteString(const std::string&, const std::string&, const std::string&) override {}
+};
 
 } // namespace
 
@@ -65,20 +79,19 @@ void LoadGenerationSettings(SettingsStore& store, GenerationSettings& settings)
     std::array<double, kKindCount> defaults{};
     SetDefaultProbabilities(defaults);
 
-    std::array<int, kKindCount> stored{};
     for (NodeKind kind = 0; kind < kKindCount; ++kind) {
         if (kStoredName[kind] == nullptr)
             continue;
-        stored[kind] = std::clamp(store.ReadInt(kSection, kStoredName[kind], ToStored(defaults[kind])), 0, kScale);
-        settings.Prob[kind] = static_cast<double>(stored[kind]) / kScale;
+        const int stored = std::clamp(store.ReadInt(kSection, kStoredName[kind], ToStored(defaults[kind])), 0, kScale);
+        settings.Prob[kind] = static_cast<double>(stored) / kScale;
     }
     settings.Prob[kKindId] = 0.0;
 
     // All-zero terminals: nothing more is read; the start-up step restores every default.
-    if (!NormaliseGroup(stored, settings, 0, kFirstFunction))
+    if (!NormaliseGroup(settings, 0, kFirstFunction))
         return;
     // All-zero functions: they stay 0 and nothing more is read.
-    if (!NormaliseGroup(stored, settings, kKindId + 1, kKindCount))
+    if (!NormaliseGroup(settings, kKindId + 1, kKindCount))
         return;
 
     settings.Maxlevel = std::clamp(store.ReadInt(kSection, "Maxlevel", settings.Maxlevel), 0, kMaxMaxlevel);
@@ -108,9 +121,7 @@ void SaveGenerationSettings(SettingsStore& store, const GenerationSettings& sett
 
 void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store)
 {
-    if (store == nullptr) {
-        InitCatalogue(settings);
-        return;
-    }
-    InitCatalogue(settings, [store](GenerationSettings& loaded) { LoadGenerationSettings(*store, loaded); });
+    NothingStored nothing;
+    SettingsStore& source = store != nullptr ? *store : nothing;
+    InitCatalogue(settings, [&source](GenerationSettings& loaded) { LoadGenerationSettings(source, loaded); });
 }

@@ -5,13 +5,16 @@
 #include "settingsstore.h"
 
 // Reads the "Prob" section into `settings`: the 33 stored weights (hundredths of a
-// percent), normalised per group, then the tree shape values with the current ones
-// as defaults. All-zero terminal weights stop the reading at once (the start-up step
+// percent) as fractions, each group divided by the sum of its fractions in kind order
+// unless that sum is exactly 1, then the tree shape values with the current ones as
+// defaults. All-zero terminal weights stop the reading at once (the start-up step
 // then restores every default); all-zero function weights stop it after the weights.
 void LoadGenerationSettings(SettingsStore& store, GenerationSettings& settings);
 
 // Writes every value of the "Prob" section: the 33 weights, then the tree shape.
 void SaveGenerationSettings(SettingsStore& store, const GenerationSettings& settings);
 
-// Start-up of the catalogue with the stored settings; a null store gives the defaults.
+// Start-up of the catalogue with the stored settings. A null store is read as one that
+// holds nothing, so it gives exactly what a first start gives: the default weights read
+// from their stored form and divided by their sums, which are not exactly 1.
 void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store);

@@ -88,13 +88,14 @@ TEST_F(GenerationStore, EmptyStoreGivesTheDefaults)
     ExpectBuiltInDefaults(Started());
 }
 
-TEST_F(GenerationStore, NoStoreGivesTheDefaults)
+TEST_F(GenerationStore, NoStoreStartsAsAnEmptyOne)
 {
     GenerationSettings settings;
     settings.Maxlevel = 15;
     settings.Prob[2] = 0.9;
     InitCatalogueFromStore(settings, nullptr);
     ExpectBuiltInDefaults(settings);
+    EXPECT_EQ(settings.Prob, Started().Prob);
 }
 
 TEST_F(GenerationStore, ReadsTheWeightsThenTheTreeShape)
@@ -195,7 +196,10 @@ TEST_F(GenerationStore, AllZeroTerminalsGiveEveryDefaultAndStopReading)
     store.Put("Prob", "UseRandConst", "0");
     store.Put("Prob", "NumConsts", "4");
 
-    ExpectBuiltInDefaults(Started());
+    const GenerationSettings settings = Started();
+    ExpectBuiltInDefaults(settings);
+    // The restored defaults are taken as written, not divided by their sum as an empty store's are.
+    EXPECT_EQ(settings.Prob, GenerationSettings().Prob);
     EXPECT_EQ(store.Reads(), ProbKeys(WeightNames()));
 }
 
@@ -273,6 +277,95 @@ TEST_F(GenerationStore, WeightsNotSummingToOneAreDividedBySum)
     }
 }
 
+// Stored weights of one group; nullptr leaves the group's values absent.
+using GroupValues = const std::vector<std::pair<const char*, int>>*;
+
+struct ExactSumCase {
+    const char* title;
+    GroupValues terminals;   // every terminal not listed is stored as 0
+    GroupValues functions;   // every function not listed is stored as 0
+    double terminalSum;      // the fractions' sum in kind order that every terminal is divided by
+    double functionSum;
+};
+
+// The stored value of `weight` in a case: the listed value, 0 when the group is listed
+// without it, the default when the group is absent.
+int StoredValue(const StoredWeight& weight, GroupValues group)
+{
+    if (group == nullptr)
+        return weight.defaultHundredths;
+    for (const auto& [name, value] : *group)
+        if (std::string(name) == weight.name)
+            return value;
+    return 0;
+}
+
+TEST_F(GenerationStore, FractionsAreSummedInKindOrderAndOnlyExactlyOneIsLeftAlone)
+{
+    constexpr double above = 1.0000000000000002;
+    constexpr double below = 0.9999999999999999;
+    static_assert(above == 1 + 0x1p-52 && below == 1 - 0x1p-53, "the doubles next to 1");
+
+    const std::vector<std::pair<const char*, int>> defaultTerminals = {
+        {"BW", 500},  {"RGB", 1000}, {"X", 2000},   {"Y", 2000},     {"R", 500}, {"R2", 1000}, {"R2C", 500},
+        {"PHI", 500}, {"XYM", 500},  {"CIR", 500},  {"SPIR", 500},   {"SPIRC", 500},
+    };
+    const std::vector<std::pair<const char*, int>> blackAndWhiteTerminals = {
+        {"BW", 1000},  {"X", 2000},    {"Y", 2000},    {"R", 500},
+        {"R2", 500},   {"R2C", 1000},  {"PHI", 1000},  {"SPIR", 1000}, {"SPIRC", 1000},
+    };
+    const std::vector<std::pair<const char*, int>> blackAndWhiteFunctions = {
+        {"Sin", 500},  {"Cos", 500},   {"Exp", 500},   {"Ln", 500},  {"Neg", 500}, {"Curt", 1000}, {"Cub", 1000},
+        {"Plus", 500}, {"Minus", 500}, {"Times", 500}, {"Div1", 500}, {"Fmod", 500}, {"Min", 1000}, {"Max", 1000},
+        {"If", 1000},
+    };
+    // Each of these adds up to 10000; the sums of their fractions depend on the order of
+    // adding (the kind order gives the sum shown, backwards gives the other side of 1).
+    const std::vector<std::pair<const char*, int>> terminalsExactInKindOrder = {
+        {"Y", 178}, {"R2", 1073}, {"R2C", 591}, {"PHI", 5228}, {"SPIRC", 2930}};
+    const std::vector<std::pair<const char*, int>> terminalsBelowInKindOrder = {
+        {"RGB", 4848}, {"R", 1170}, {"PHI", 3645}, {"XYM", 337}};
+    const std::vector<std::pair<const char*, int>> functionsExactInKindOrder = {
+        {"Sin", 2348}, {"Times", 2345}, {"Div1", 3122}, {"Max", 2185}};
+    const std::vector<std::pair<const char*, int>> functionsBelowInKindOrder = {
+        {"Cos", 2536}, {"Minus", 1850}, {"Max", 3645}, {"If3", 1969}};
+    const std::vector<std::pair<const char*, int>> halves = {{"X", 5000}, {"Y", 5000}};
+
+    const ExactSumCase cases[] = {
+        {"nothing stored: both default groups come to just above 1", nullptr, nullptr, above, above},
+        {"the default terminals stored as values", &defaultTerminals, nullptr, above, above},
+        {"Black and White: both groups exactly 1", &blackAndWhiteTerminals, &blackAndWhiteFunctions, 1.0, 1.0},
+        {"two halves", &halves, nullptr, 1.0, above},
+        {"terminals exactly 1 in kind order", &terminalsExactInKindOrder, nullptr, 1.0, above},
+        {"terminals just below 1 in kind order", &terminalsBelowInKindOrder, &blackAndWhiteFunctions, below, 1.0},
+        {"functions exactly 1 in kind order", &blackAndWhiteTerminals, &functionsExactInKindOrder, 1.0, 1.0},
+        {"functions just below 1 in kind order", nullptr, &functionsBelowInKindOrder, above, below},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.title);
+        store = MemoryStore();
+        if (testCase.terminals != nullptr)
+            PutAllTerminals("0");
+        if (testCase.functions != nullptr)
+            PutAllFunctions("0");
+        for (GroupValues group : {testCase.terminals, testCase.functions})
+            if (group != nullptr)
+                for (const auto& [name, value] : *group)
+                    store.Put("Prob", name, std::to_string(value));
+
+        const GenerationSettings settings = Started();
+        for (const auto& weight : kWeights) {
+            const bool terminal = weight.kind < 13;
+            const double fraction = StoredValue(weight, terminal ? testCase.terminals : testCase.functions) / 10000.0;
+            const double sum = terminal ? testCase.terminalSum : testCase.functionSum;
+            // A sum of exactly 1 leaves the fraction as read; dividing by it would too.
+            EXPECT_EQ(settings.Prob[weight.kind], fraction / sum) << weight.name;
+        }
+        EXPECT_EQ(settings.Prob[13], 0.0);
+        EXPECT_EQ(store.Reads().size(), 40u);
+    }
+}
+
 TEST_F(GenerationStore, IdIsZeroWhateverIsStored)
 {
     store.Put("Prob", "id", "5000");
@@ -281,7 +374,7 @@ TEST_F(GenerationStore, IdIsZeroWhateverIsStored)
     settings.Prob[13] = 0.3;
     LoadGenerationSettings(store, settings);
     EXPECT_EQ(settings.Prob[13], 0.0);
-    // The functions without "id" sum to 10000, so none is rescaled.
+    // A stored "id" takes no share from the other functions.
     EXPECT_DOUBLE_EQ(settings.Prob[14], 0.07);
     EXPECT_EQ(Started().Prob[13], 0.0);
 }

@@ -1,182 +1,26 @@
-// A second, deliberately small implementation of the random generator, written from
-// the documented algorithm alone, checked against CTesuExpression::Generate for many
-// seeds and settings: same tree text, same tables, same number of random draws.
+// The independent model of the generator checked against CTesuExpression::Generate for
+// many seeds and settings: same tree text, same tables, same number of random draws.
 #include "catalogue.h"
+#include "generationstore.h"
+#include "generatormodel.h"
+#include "memorystore_support.h"
 #include "random15.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// ------------------------------------------------------------------ the model
-
-// The reference linear congruential generator, kept apart from Random15 on purpose.
-class ModelRandom {
-public:
-    explicit ModelRandom(std::uint32_t seed) : m_state(seed) {}
-    int Next()
-    {
-        m_state = m_state * 214013u + 2531011u;
-        return static_cast<int>((m_state >> 16) & 32767u);
-    }
-    int Index(int n) { return static_cast<int>(static_cast<long long>(Next()) * n / 32768); }
-    double Fraction() { return Next() / 32767.0; }
-
-private:
-    std::uint32_t m_state;
-};
-
-const char* const kModelNames[34] = {
-    "BW", "RGB", "X", "Y", "R", "R2", "R2C", "PHI", "XYM", "CIR", "SPIR", "SPIRC", "PIC",
-    "id", "sin", "cos", "exp", "ln", "neg", "curt", "cub",
-    "plus", "minus", "times", "div1", "fmod", "min", "maxg", "ming", "max", "cross",
-    "rgb", "if", "if3",
-};
-
-int ModelArity(int kind)
-{
-    return kind < 13 ? 0 : kind < 21 ? 1 : kind < 31 ? 2 : 3;
-}
-
-std::string Fixed(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%f", v);
-    return buffer;
-}
-
-struct GeneratorModel {
-    GeneratorModel(const GenerationSettings& s, std::uint32_t seed) : settings(s), random(seed) {}
-
-    const GenerationSettings& settings;
-    ModelRandom random;
-
-    int termCount = 0;
-    int termKinds[13] = {};
-    double termProb[13] = {};
-    int funcCount = 0;
-    int funcKinds[21] = {};
-    double funcProb[21] = {};
-    bool usesPicture = false;
-    long long nodes = 0;
-
-    static void Normalise(const GenerationSettings& s, const int* kinds, double* prob, int count)
-    {
-        double sum = 0;
-        for (int i = 0; i < count; ++i) {
-            prob[i] = s.Prob[kinds[i]];
-            sum += prob[i];
-        }
-        for (int i = 0; i < count; ++i)
-            prob[i] = sum > 0 ? prob[i] / sum : 1.0 / count;
-    }
-
-    // Cumulative choice: the first kind whose running sum reaches the drawn fraction; -1 if none.
-    int Choose(const int* kinds, const double* prob, int count)
-    {
-        const double f = random.Fraction();
-        double running = 0;
-        for (int i = 0; i < count; ++i) {
-            running += prob[i];
-            if (f <= running)
-                return kinds[i];
-        }
-        return -1;
-    }
-
-    std::string Generate()
-    {
-        usesPicture = false;
-
-        if (settings.UseRandConst == 1) {
-            const int a = random.Index(11);
-            const int b = random.Index(11);
-            termCount = (a + b + 7) / 2;
-        } else {
-            termCount = settings.NumConsts;
-        }
-        for (int i = 0; i < 13; ++i)
-            termKinds[i] = i;
-        if (termCount != 13) {
-            for (int n = 0; n < 500; ++n) {
-                const int j = random.Index(12);
-                std::swap(termKinds[j], termKinds[j + 1]);
-            }
-        }
-        if (settings.Prob[12] > 0) {
-            bool present = false;
-            for (int i = 0; i < termCount; ++i)
-                present = present || termKinds[i] == 12;
-            if (!present)
-                termKinds[termCount - 1] = 12;
-        }
-        Normalise(settings, termKinds, termProb, termCount);
-
-        funcCount = settings.UseRandFunc == 1 ? random.Index(19) + 3 : settings.NumFuncs;
-        for (int i = 0; i < 21; ++i)
-            funcKinds[i] = 13 + i;
-        if (funcCount != 21) {
-            for (int n = 0; n < 250; ++n) {
-                const int j = random.Index(20);
-                std::swap(funcKinds[j], funcKinds[j + 1]);
-            }
-        }
-        Normalise(settings, funcKinds, funcProb, funcCount);
-
-        return Grow(static_cast<unsigned>(settings.Maxlevel));
-    }
-
-    std::string Grow(unsigned level)
-    {
-        double p[3];
-        for (double& v : p)
-            v = random.Fraction() * 2 - 1;
-        ++nodes;
-
-        bool terminate = false;
-        if (static_cast<int>(level) <= settings.Maxlevel - settings.Termlevel)
-            terminate = random.Fraction() < settings.Termprob;
-
-        int kind = 0;
-        std::string children;
-        if (level == 0 || terminate) {
-            const int chosen = Choose(termKinds, termProb, termCount);
-            if (chosen >= 0)
-                kind = chosen;
-            if (kind == 12)
-                usesPicture = true;
-        } else {
-            const int chosen = Choose(funcKinds, funcProb, funcCount);
-            if (chosen >= 0) {
-                kind = chosen;
-                for (int c = 0; c < ModelArity(kind); ++c) {
-                    if (c > 0)
-                        children += ",";
-                    children += Grow(level - 1);
-                }
-            }
-        }
-
-        std::string text = std::string(kModelNames[kind]) + "[";
-        switch (kind) {
-        case 0: text += Fixed(p[0]); break;
-        case 1:
-        case 11: text += Fixed(p[0]) + "," + Fixed(p[1]) + "," + Fixed(p[2]); break;
-        case 6: text += Fixed(p[0]) + "," + Fixed(p[1]) + ","; break;
-        case 10: text += Fixed(p[2]); break;
-        default: text += children; break;
-        }
-        return text + "]";
-    }
-};
+using generatormodel::GeneratorModel;
 
 // ------------------------------------------------------------------ the comparison
 
@@ -325,5 +169,55 @@ const SettingsCase kSettingsCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, GeneratorAgreesWithModel, ::testing::ValuesIn(kSettingsCases),
                          [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+// ------------------------------------------------------------------ after start-up
+
+std::string ProgramTree(const GenerationSettings& settings, std::uint32_t seed)
+{
+    Random15 random;
+    random.Seed(seed);
+    CTesuExpression expression(ExprContext{nullptr, nullptr, &settings, &random});
+    expression.ResetPool();
+    expression.Generate();
+    expression.m_bPictureFileWritten = 0;
+    TextArchiveWriter writer("");
+    expression.Write(writer, expression.GetRoot());
+    return writer.Text();
+}
+
+TEST(GeneratorAfterStartUp, NothingStoredGrowsTheTreesOfTheDefaultsDividedByTheirSums)
+{
+    // 0.05, 0.1 and 0.2 have no exact binary form: the fractions of both default groups,
+    // added in kind order, come to one unit in the last place above 1.
+    std::pair<double, double> sums;
+    generatormodel::NothingStoredWeights(&sums);
+    ASSERT_EQ(sums.first, 1.0000000000000002);
+    ASSERT_EQ(sums.second, 1.0000000000000002);
+
+    const GenerationSettings model = generatormodel::NothingStoredSettings();
+    const GenerationSettings undivided = generatormodel::UndividedDefaultSettings();
+    MemoryStore emptyStore;
+    GenerationSettings fromEmptyStore;
+    InitCatalogueFromStore(fromEmptyStore, &emptyStore);
+    GenerationSettings withoutStore;
+    InitCatalogueFromStore(withoutStore, nullptr);
+
+    std::vector<std::uint32_t> changedByDivision;
+    int failures = 0;
+    for (std::uint32_t seed = 0; seed <= 2000 && failures < 5; ++seed) {
+        const std::string expected = generatormodel::ModelTree(model, seed);
+        if (expected != generatormodel::ModelTree(undivided, seed))
+            changedByDivision.push_back(seed);
+        const std::string stored = ProgramTree(fromEmptyStore, seed);
+        const std::string unstored = ProgramTree(withoutStore, seed);
+        EXPECT_TRUE(stored == expected && unstored == expected)
+            << "seed " << seed << "\n  empty store: " << stored.substr(0, 300)
+            << "\n  no store:    " << unstored.substr(0, 300) << "\n  model:       " << expected.substr(0, 300);
+        if (stored != expected || unstored != expected)
+            ++failures;
+    }
+    // Without the division some seeds, 120 among them, grow other trees.
+    EXPECT_NE(std::find(changedByDivision.begin(), changedByDivision.end(), 120u), changedByDivision.end());
+}
 
 } // namespace
