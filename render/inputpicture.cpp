@@ -41,7 +41,9 @@ InputPicture::InputPicture(MessageSink* messages, PictureDecoder* decoder, Pictu
 
 void InputPicture::MakeBlankPicture()
 {
-    m_imgInput.Create(m_nDisplayX, m_nDisplayY, 0);
+    auto blank = std::make_shared<Raster>();
+    blank->Create(m_nDisplayX, m_nDisplayY, 0);
+    m_imgInput = std::move(blank);
 }
 
 int InputPicture::LoadPicture(const std::string& path, int mode)
@@ -51,17 +53,19 @@ int InputPicture::LoadPicture(const std::string& path, int mode)
     if (mode == 0 && path == m_strInputFile)
         return -2;
 
-    m_imgInput.Release();
+    // A new raster: calculations that still hold the old one keep reading it undisturbed.
+    m_imgInput = std::make_shared<Raster>();
+    Raster& picture = *m_imgInput;
     int fullWidth = 0;
     int fullHeight = 0;
     bool decoded =
-        m_pDecoder && m_pDecoder->Decode(path, Raster::kMaxSide, Raster::kMaxSide, m_imgInput, fullWidth, fullHeight);
+        m_pDecoder && m_pDecoder->Decode(path, Raster::kMaxSide, Raster::kMaxSide, picture, fullWidth, fullHeight);
     // A decoder that gave more than it was asked for is cut here as well.
-    const bool oversized = m_imgInput.Width() > Raster::kMaxSide || m_imgInput.Height() > Raster::kMaxSide;
+    const bool oversized = picture.Width() > Raster::kMaxSide || picture.Height() > Raster::kMaxSide;
     if (decoded && oversized)
-        decoded = CutTopLeft(m_imgInput, std::min(m_imgInput.Width(), Raster::kMaxSide),
-                             std::min(m_imgInput.Height(), Raster::kMaxSide));
-    if (!decoded || m_imgInput.IsNull()) {
+        decoded = CutTopLeft(picture, std::min(picture.Width(), Raster::kMaxSide),
+                             std::min(picture.Height(), Raster::kMaxSide));
+    if (!decoded || picture.IsNull()) {
         ReportFailure(path, mode);
         MakeBlankPicture();
         m_strInputFile.clear();
@@ -102,7 +106,7 @@ void InputPicture::StopPictureUsers()
 void InputPicture::NotifyPictureUsers()
 {
     if (m_pUsers)
-        m_pUsers->NotifyPictureUsers(m_imgInput.Width(), m_imgInput.Height());
+        m_pUsers->NotifyPictureUsers(m_imgInput->Width(), m_imgInput->Height());
 }
 
 void InputPicture::UnloadPicture()

@@ -4,6 +4,7 @@
 #include "inputpicturelink.h"
 #include "raster.h"
 
+#include <memory>
 #include <string>
 
 class MessageSink;
@@ -28,7 +29,7 @@ public:
     void SetFileName(const std::string& path) override { m_strInputFile = path; }
     int DeferredLoads() const override { return m_nDeferredLoads; }
     void AddDeferredLoad() override { ++m_nDeferredLoads; }
-    bool HasRaster() const override { return !m_imgInput.IsNull(); }
+    bool HasRaster() const override { return !m_imgInput->IsNull(); }
     // Replaces the raster by an all-black one of the display size as it is now.
     void MakeBlankPicture() override;
     // 0 done (also for an empty path), -1 failed, -2 skipped: mode 0 and the path already
@@ -45,9 +46,12 @@ public:
     void UnloadPicture();
 
     // The picture that calculation jobs read (their m_pInput).
-    const Raster& Picture() const { return m_imgInput; }
-    int Width() const { return m_imgInput.Width(); }
-    int Height() const { return m_imgInput.Height(); }
+    const Raster& Picture() const { return *m_imgInput; }
+    // The same picture, shared: a calculation that holds it reads it safely even after the
+    // input picture has been replaced, since every change makes a new raster.
+    std::shared_ptr<const Raster> SharedPicture() const { return m_imgInput; }
+    int Width() const { return m_imgInput->Width(); }
+    int Height() const { return m_imgInput->Height(); }
 
     // Size of a blank picture. Each side of 4096 or more, taken as unsigned, becomes 4096;
     // 0 becomes 1, so that a blank picture always has pixels.
@@ -78,7 +82,7 @@ private:
     PictureDecoder* m_pDecoder = nullptr;
     PictureUsers* m_pUsers = nullptr;
 
-    Raster m_imgInput;
+    std::shared_ptr<Raster> m_imgInput = std::make_shared<Raster>();   // never null
     std::string m_strInputFile;
     int m_nDeferredLoads = 0;
     bool m_bQuietLoadErrors = false;

@@ -1,0 +1,152 @@
+// The main window: the documents' windows, menus, toolbar and status bar, and the state every
+// document shares (settings, generation settings, input picture).
+#pragma once
+
+#include "appservices.h"
+#include "catalogue.h"
+#include "inputpicture.h"
+#include "jobparking.h"
+#include "pictureusers.h"
+#include "recentfiles.h"
+#include "viewsettings.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CChildFrame;
+class CTesuApp;
+class CTesuDoc;
+class MessageSink;
+class PictureDecoder;
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QToolBar;
+class SettingsStore;
+class UiServices;
+
+class CMainFrame final : public QMainWindow, public AppServices, private PictureUsers {
+    Q_OBJECT
+public:
+    CMainFrame(CTesuApp& app, SettingsStore& store, UiServices& ui);
+    ~CMainFrame() override;
+
+    // AppServices.
+    ViewSettings& Settings() override { return m_viewSettings; }
+    const GenerationSettings& Generation() override { return m_generationSettings; }
+    InputPicture& Picture() override { return m_inputPicture; }
+    Random15& Random() override;
+    MessageSink& Messages() override { return *m_pMessages; }
+    UiServices& Ui() override { return m_ui; }
+    SettingsStore& Store() override { return m_store; }
+    JobParking& Parking() override { return m_parking; }
+    QWidget* MainWindow() override { return this; }
+    bool TakeNewRandom() override;
+    const ExprNode* TakeNewFromBranch() override;
+
+    // The commands, by number (CommandId).
+    QAction* Action(int id) const;
+    // Runs a command as its menu item or toolbar button would.
+    void RunCommand(int id);
+    // Brings the enabled and checked states of every command up to date.
+    void UpdateCommands();
+
+    // Documents.
+    CTesuDoc* OnFileNew();
+    CTesuDoc* OpenDocumentFile(const QString& path);
+    bool SaveDocument(CTesuDoc& doc, bool askName);
+    // Closes a document's window, asking about unsaved changes unless `ask` is false; false
+    // when the user cancelled.
+    bool CloseDocument(CTesuDoc& doc, bool ask);
+    void OnCloseAll();
+    std::vector<CTesuDoc*> Documents() const;
+    CChildFrame* FrameOf(const CTesuDoc& doc) const;
+    CChildFrame* ActiveFrame() const;
+    CTesuDoc* ActiveDocument() const;
+    QMdiArea* MdiArea() const { return m_pMdi; }
+
+    // Files dropped on the window, in order.
+    void OnDropFiles(const QStringList& files);
+
+    // The input picture commands.
+    void OnLoadPicture();
+    void OnUnloadPicture();
+
+    // What the status bar's picture pane shows.
+    QString PicturePaneText() const;
+    const RecentFileList& RecentFiles() const { return m_recentFiles; }
+    QMenu* MenuOf(const QString& title) const;
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    // Which menu bar shows: 129 while a document is open, 127 otherwise.
+    int MenuResource() const { return m_nMenuResource; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // PictureUsers.
+    void StopPictureUsers() override;
+    void NotifyPictureUsers(int width, int height) override;
+    void PictureStatusChanged(const std::string& text) override;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ShowMenuBar(int resource);
+    void RebuildRecentMenus();
+    QAction* AddCommand(int id, void (CMainFrame::*handler)());
+    CChildFrame* CreateFrame(CTesuDoc& doc);
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileClose();
+    void OnGenerateRandom();
+    void OnEditCopy();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    void OnFilePrintSetup();
+    void OnNextPane(bool forward);
+    void OnArrangeIcons();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void UpdateTitle();
+    void ForgetDocument(CTesuDoc* doc);
+
+    CTesuApp& m_app;
+    SettingsStore& m_store;
+    UiServices& m_ui;
+    std::unique_ptr<MessageSink> m_pMessages;
+    std::unique_ptr<PictureDecoder> m_pDecoder;
+    ViewSettings m_viewSettings;
+    GenerationSettings m_generationSettings;
+    InputPicture m_inputPicture;
+    RecentFileList m_recentFiles;
+    JobParking m_parking;
+    std::vector<std::unique_ptr<CTesuDoc>> m_documents;
+
+    QMdiArea* m_pMdi = nullptr;
+    std::map<int, QAction*> m_actions;
+    QActionGroup* m_pBackgrounds = nullptr;
+    std::vector<QAction*> m_recentActions;
+    QMenu* m_pFileMenu127 = nullptr;
+    QMenu* m_pFileMenu129 = nullptr;
+    QMenu* m_pEditMenu = nullptr;
+    QMenu* m_pViewMenu = nullptr;
+    QMenu* m_pSettingsMenu = nullptr;
+    QMenu* m_pWindowMenu = nullptr;
+    QMenu* m_pHelpMenu = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pPicturePane = nullptr;
+    int m_nMenuResource = 0;
+    std::unique_ptr<QPrinter> m_pPrinter;
+};

@@ -1,0 +1,55 @@
+// Start-up of the desktop program, New Random and the two dialogs of the application.
+#include "tesuapp.h"
+
+#include "mainframe.h"
+#include "welcomedlg.h"
+
+#include <QFileInfo>
+
+CTesuApp::CTesuApp()
+{
+    m_random.SeedFromTime();
+}
+
+CTesuApp::~CTesuApp() = default;
+
+bool CTesuApp::InitInstance(SettingsStore& store, UiServices& ui, const QStringList& files, bool showWindow)
+{
+    m_pMainFrame = std::make_unique<CMainFrame>(*this, store, ui);
+    if (files.isEmpty()) {
+        m_pMainFrame->OnFileNew();
+    } else {
+        for (const QString& file : files)
+            m_pMainFrame->OpenDocumentFile(file);
+    }
+    if (showWindow) {
+        m_pMainFrame->resize(1100, 760);
+        m_pMainFrame->show();
+    }
+    if (CTesuWelcome::ShowAtStart(store))
+        ShowWelcome();
+    return true;
+}
+
+void CTesuApp::OnNewRandom()
+{
+    m_bNewRandom = 1;
+    m_pMainFrame->OnFileNew();
+}
+
+void CTesuApp::ShowWelcome()
+{
+    if (m_pWelcome) {
+        m_pWelcome->raise();
+        m_pWelcome->activateWindow();
+        return;
+    }
+    m_pWelcome = new CTesuWelcome(m_pMainFrame->Store(), m_pMainFrame.get());
+    m_pWelcome->show();
+}
+
+void CTesuApp::OnAppAbout()
+{
+    CAboutDlg dialog(m_pMainFrame.get());
+    dialog.exec();
+}

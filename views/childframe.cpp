@@ -1,0 +1,149 @@
+// The document window: splitter, column widths, the tree pane's width on resize, background commands.
+#include "childframe.h"
+
+#include "appservices.h"
+#include "commandtable.h"
+#include "leftview.h"
+#include "tesudoc.h"
+#include "tesuview.h"
+#include "viewsettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPalette>
+#include <QSplitter>
+#include <QStyle>
+
+#include <cmath>
+
+namespace {
+
+int ScrollBarWidth()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int CaptionHeight()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+// A colour as the settings keep it: red in bits 0-7, green 8-15, blue 16-23.
+int SettingOf(const QColor& colour)
+{
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
+}
+
+} // namespace
+
+CChildFrame::CChildFrame(AppServices& app, CTesuDoc& doc, QWidget* parent)
+    : QMdiSubWindow(parent), m_app(app), m_doc(doc)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setChildrenCollapsible(true);
+    m_pTree = new CLeftView(app, m_wndSplitter);
+    m_pPicture = new CTesuView(app, m_wndSplitter);
+    doc.AddView(m_pTree);
+    doc.AddView(m_pPicture);
+    m_wndSplitter->addWidget(m_pTree);
+    m_wndSplitter->addWidget(m_pPicture);
+    setWidget(m_wndSplitter);
+
+    const ViewSettings& settings = app.Settings();
+    const int treeWidth = (settings.ThumbSize + 2) * app.Generation().Maxlevel;
+    const int pictureWidth = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
+    m_wndSplitter->setSizes({std::max(treeWidth, 0), std::max(pictureWidth, 0)});
+    m_bSplitterReady = true;
+    resize(InitialSize());
+}
+
+CChildFrame::~CChildFrame()
+{
+    // The views go with the splitter; they must not receive hints after that.
+    m_doc.RemoveView(m_pTree);
+    m_doc.RemoveView(m_pPicture);
+}
+
+QSize CChildFrame::InitialSize() const
+{
+    const ViewSettings& settings = m_app.Settings();
+    const int width = (settings.ThumbSize + 2) * m_app.Generation().Maxlevel +
+                      static_cast<int>(std::trunc(settings.DisplayX * 1.1)) + 3 * ScrollBarWidth();
+    const int height = static_cast<int>(std::trunc(settings.DisplayY * 1.1)) + 2 * CaptionHeight();
+    return QSize(width, height);
+}
+
+void CChildFrame::InitialUpdate()
+{
+    m_pTree->OnInitialUpdate();
+    m_pPicture->OnInitialUpdate();
+}
+
+QColor CChildFrame::BackgroundOf(int command)
+{
+    switch (command) {
+    case ID_BG_BLACK: return QColor(0, 0, 0);
+    case ID_BG_DARKGRAY: return QColor(0x40, 0x40, 0x40);
+    case ID_BG_SYSTEM: return QApplication::palette().color(QPalette::Button);
+    case ID_BG_LIGHTGRAY: return QColor(0xC0, 0xC0, 0xC0);
+    case ID_BG_WHITE: return QColor(0xFF, 0xFF, 0xFF);
+    default: return QColor();
+    }
+}
+
+void CChildFrame::OnBackground(int command)
+{
+    CTesuView* picture = PictureView();
+    const QColor colour = BackgroundOf(command);
+    if (!picture || !colour.isValid())
+        return;
+    m_app.Settings().BgColor = SettingOf(colour);
+    picture->SetBackgroundColor(colour);
+}
+
+bool CChildFrame::HasBackground(int command) const
+{
+    const CTesuView* picture = PictureView();
+    return picture && picture->BackgroundColor() == BackgroundOf(command);
+}
+
+void CChildFrame::LayOutColumns(int cx, int cy)
+{
+    if (!m_bSplitterReady || !m_pTree)
+        return;
+    const QRect extent = m_pTree->GetTreeExtent();
+    if (extent.isEmpty())
+        return;
+    const ViewSettings& settings = m_app.Settings();
+    int w = extent.width() + 70 + settings.ThumbSize;
+    const int h = extent.height() + settings.ThumbSize;
+    if (cy < h)
+        w += ScrollBarWidth();
+    int r = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
+    if (cx < r + w)
+        w = cx - r;
+    if (w < 5) {
+        w = 5;
+        r = cx - 5;
+    }
+    m_wndSplitter->setSizes({std::max(w, 0), std::max(r, 0)});
+}
+
+void CChildFrame::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    if (!isMinimized() && widget())
+        LayOutColumns(widget()->width(), widget()->height());
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_bCloseWithoutAsking) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    // The main window asks about unsaved changes and closes the frame itself.
+    event->ignore();
+    emit closeRequested(this);
+}
