@@ -1,0 +1,86 @@
+// A stand-in for message boxes, file dialogs and the clipboard: it records what the program
+// shows and answers from scripted lists, so widget tests never wait for a window.
+#pragma once
+
+#include "uiservices.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+class FakeUi final : public UiServices {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        Icon icon;
+    };
+    struct FileQuestion {
+        QString caption;
+        QString proposed;
+        QStringList filters;
+        int selected;
+    };
+
+    // Answers, taken from the front; when a list is empty: Yes, Discard, and no file.
+    std::deque<bool> yesNoAnswers;
+    std::deque<SaveChoice> saveAnswers;
+    std::deque<QString> fileAnswers;
+    // The filter index that the next file dialog reports as chosen (-1: the one shown).
+    int chosenFilter = -1;
+
+    std::vector<Shown> messages;
+    std::vector<QString> questions;
+    std::vector<QString> saveQuestions;
+    std::vector<FileQuestion> fileQuestions;
+    QImage clipboardImage;
+    QString clipboardText;
+
+    void Message(QWidget*, const QString& caption, const QString& text, Icon icon) override
+    {
+        messages.push_back({caption, text, icon});
+    }
+    bool AskYesNo(QWidget*, const QString&, const QString& text) override
+    {
+        questions.push_back(text);
+        return Take(yesNoAnswers, true);
+    }
+    SaveChoice AskSaveChanges(QWidget*, const QString& documentName) override
+    {
+        saveQuestions.push_back(documentName);
+        return Take(saveAnswers, SaveChoice::Discard);
+    }
+    QString OpenFileName(QWidget*, const QString& caption, const QStringList& filters, int& selected) override
+    {
+        return AnswerFile(caption, QString(), filters, selected);
+    }
+    QString SaveFileName(QWidget*, const QString& caption, const QString& proposed, const QStringList& filters,
+                         int& selected, const QString&) override
+    {
+        return AnswerFile(caption, proposed, filters, selected);
+    }
+    void SetClipboardImage(const QImage& image) override { clipboardImage = image; }
+    void SetClipboardText(const QString& text) override { clipboardText = text; }
+    QString ClipboardText() override { return clipboardText; }
+
+private:
+    template <typename T>
+    static T Take(std::deque<T>& answers, T otherwise)
+    {
+        if (answers.empty())
+            return otherwise;
+        T answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString AnswerFile(const QString& caption, const QString& proposed, const QStringList& filters, int& selected)
+    {
+        fileQuestions.push_back({caption, proposed, filters, selected});
+        if (chosenFilter >= 0)
+            selected = chosenFilter;
+        return Take(fileAnswers, QString());
+    }
+};
