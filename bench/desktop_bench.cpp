@@ -1,0 +1,89 @@
+// How fast the desktop program feels: the time from start to the first document shown, and
+// from New Random to the picture and every thumbnail shown, on the offscreen platform.
+//
+// Each figure is the wall time of the whole user-visible step, events included, over many
+// runs; the program runs on a fresh settings file of its own. With --startup the process
+// measures one start from the entry of main(), the Qt application included, to the main
+// window shown and its first document's picture and thumbnails done, and prints it.
+#include "childframe.h"
+#include "desktopfixture.h"
+#include "leftview.h"
+#include "mainframe.h"
+#include "tesuapp.h"
+#include "tesuview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Figures {
+    std::vector<double> ms;
+
+    void Print(const char* what) const
+    {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
+        std::printf("%-44s runs %3zu   median %7.1f ms   90%% %7.1f ms   max %7.1f ms\n", what, sorted.size(), at(0.5),
+                    at(0.9), sorted.back());
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceEntry;
+    sinceEntry.start();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) {
+        Desktop desktop;
+        desktop.Frame().show();
+        if (!QTest::qWaitForWindowExposed(&desktop.Frame()) || !desktop.WaitForViews(60000))
+            return 1;
+        std::printf("start to window shown with its first document: %.1f ms\n",
+                    static_cast<double>(sinceEntry.nsecsElapsed()) / 1e6);
+        return 0;
+    }
+    const int starts = 20;
+    const int randoms = 100;
+
+    Figures start;
+    for (int run = 0; run < starts; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        Desktop desktop;
+        if (!desktop.WaitForViews(60000))
+            return 1;
+        start.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+
+    Figures fresh;
+    Desktop desktop;
+    desktop.WaitForViews(60000);
+    for (int run = 0; run < randoms; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        desktop.App().OnNewRandom();
+        if (!desktop.WaitForViews(60000))
+            return 1;
+        fresh.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        // Keep a few windows open, as a user would, not hundreds.
+        if (desktop.Frame().Documents().size() > 4)
+            desktop.Frame().CloseDocument(*desktop.Frame().Documents().front(), false);
+    }
+
+    std::printf("Default settings, %u cores\n", QThread::idealThreadCount());
+    start.Print("start to first document shown");
+    fresh.Print("New Random to picture and thumbnails shown");
+    return 0;
+}
