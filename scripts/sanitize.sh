@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# calculation-job stress test under ThreadSanitizer. Build folders: build-asan, build-tsan.
+# calculation-job stress test and the widget tests under ThreadSanitizer. Build folders: build-asan, build-tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -12,9 +12,11 @@ cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
 
-echo "== ThreadSanitizer: calculation jobs under stress"
+echo "== ThreadSanitizer: calculation jobs under stress, and the desktop program's widget tests"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_BENCH=OFF \
   -DTESU_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target render_tests
+cmake --build build-tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*:*CalcOutcome*:ThreadJobLifetime*:FastEngine*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -R widgettest --output-on-failure --timeout 900
