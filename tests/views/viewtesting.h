@@ -1,0 +1,122 @@
+// What the widget tests of documents and views share: fresh renders of a tree, the items of
+// a tree view in pre-order, the picture an icon shows, and pixel comparisons.
+#pragma once
+
+#include "calcbitmap.h"
+#include "raster.h"
+#include "tesuexpression.h"
+#include "textarchive.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <string>
+#include <vector>
+
+// The subtree at `root` rendered by the reference engine (one recursive evaluation per
+// sample), independent of the fast engine that the views use.
+inline Raster RenderReference(const ExprNode* root, int width, int height, bool antialias,
+                              const Raster* input = nullptr)
+{
+    Raster target(width, height);
+    CCalcBitmap job;
+    job.m_pRoot = root;
+    job.m_pTarget = &target;
+    job.m_pInput = input;
+    job.m_bAntialias = antialias;
+    job.m_engine = CalcEngine::Reference;
+    job.CalcRaster(root);
+    return target;
+}
+
+// An expression as its file would hold it (without picture names).
+inline std::string ExpressionText(CTesuExpression& expression)
+{
+    TextArchiveWriter writer("expression.tesu");
+    expression.m_bPictureFileWritten = 0;
+    expression.Write(writer, expression.GetRoot());
+    return writer.Text();
+}
+
+inline void CollectItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& items)
+{
+    items.push_back(item);
+    for (int i = 0; i < item->childCount(); ++i)
+        CollectItems(item->child(i), items);
+}
+
+// Every item of the tree, a parent before its children, children in order.
+inline std::vector<QTreeWidgetItem*> ItemsInPreOrder(const QTreeWidget& tree)
+{
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        CollectItems(tree.topLevelItem(i), items);
+    return items;
+}
+
+// The labels of the tree in pre-order.
+inline QStringList LabelsInPreOrder(const QTreeWidget& tree)
+{
+    QStringList labels;
+    for (const QTreeWidgetItem* item : ItemsInPreOrder(tree))
+        labels.append(item->text(0));
+    return labels;
+}
+
+// The picture an item's icon shows at the given size; null when the item has no icon.
+inline QImage IconImage(const QTreeWidgetItem* item, int width, int height)
+{
+    const QIcon icon = item->icon(0);
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(QSize(width, height)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Empty when the image shows exactly the raster's pixels; otherwise where they first differ.
+inline QString CompareWithRaster(const Raster& raster, const QImage& image)
+{
+    if (image.isNull())
+        return QStringLiteral("no image");
+    if (image.width() != raster.Width() || image.height() != raster.Height())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(image.width())
+            .arg(image.height())
+            .arg(raster.Width())
+            .arg(raster.Height());
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x) {
+            const std::uint32_t shown = rgb.pixel(x, y) & 0xFFFFFFu;
+            if (shown != raster.Pixel(x, y))
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(shown, 6, 16, QLatin1Char('0'))
+                    .arg(raster.Pixel(x, y), 6, 16, QLatin1Char('0'));
+        }
+    return {};
+}
+
+// Empty when two rasters hold the same pixels; otherwise where they first differ.
+inline QString CompareRasters(const Raster& actual, const Raster& expected)
+{
+    if (actual.Width() != expected.Width() || actual.Height() != expected.Height())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.Width())
+            .arg(actual.Height())
+            .arg(expected.Width())
+            .arg(expected.Height());
+    for (int y = 0; y < expected.Height(); ++y)
+        for (int x = 0; x < expected.Width(); ++x)
+            if (actual.Pixel(x, y) != expected.Pixel(x, y))
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(actual.Pixel(x, y), 6, 16, QLatin1Char('0'))
+                    .arg(expected.Pixel(x, y), 6, 16, QLatin1Char('0'));
+    return {};
+}
