@@ -28,6 +28,8 @@ public:
     const QTreeWidgetItem* RootItem() const override;
     void PushUndo(std::unique_ptr<CTesuExpression> snapshot) override;
     std::size_t UndoCount() const { return m_undoList.size(); }
+    // The expression that Undo would bring back, or null.
+    const CTesuExpression* UndoTop() const { return m_undoList.empty() ? nullptr : m_undoList.front().get(); }
 
     int m_nThumbWidth = 0;
     int m_nThumbHeight = 0;
