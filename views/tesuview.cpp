@@ -191,7 +191,7 @@ void CTesuView::OnCalcProgress(std::intptr_t progress)
         viewport()->update();
         return;
     }
-    if (progress < 0)
+    if (progress < 0 || !m_task)
         return;
     // The end: the worker has posted its last message and ends now.
     m_task->job.Join();
@@ -239,23 +239,37 @@ void CTesuView::paintEvent(QPaintEvent*)
     }
 }
 
-void CTesuView::DrawWorking(QPainter& painter) const
+QRect CTesuView::WorkingTextRect() const
 {
+    // The text's extent as a single line, moved from the client area's top-left corner to
+    // its centre.
     const QRect area = viewport()->rect();
-    const QFontMetrics metrics(font());
-    QRect text = metrics.boundingRect(kWorking);
-    text.moveTopLeft(QPoint(0, 0));
+    QRect text(QPoint(0, 0), QFontMetrics(viewport()->font()).size(Qt::TextSingleLine, kWorking));
     text.translate((area.right() + text.left() - area.left() - text.right()) >> 1,
                    (area.bottom() + text.top() - area.top() - text.bottom()) >> 1);
+    return text;
+}
+
+QRect CTesuView::ProgressStripRect(int columns) const
+{
+    if (columns <= 0 || m_nWidth <= 0)
+        return {};
+    QRect strip = WorkingTextRect();
+    // The finished fraction of the text's width, in unsigned arithmetic.
+    strip.setWidth(static_cast<int>(static_cast<unsigned>(columns) * static_cast<unsigned>(strip.width()) /
+                                    static_cast<unsigned>(m_nWidth)));
+    return strip;
+}
+
+void CTesuView::DrawWorking(QPainter& painter) const
+{
+    const QRect text = WorkingTextRect();
     painter.setPen(kWorkingGreen);
     painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, kWorking);
-    if (m_nProgress <= 0 || m_nWidth <= 0)
+    const QRect strip = ProgressStripRect(m_nProgress);
+    if (strip.isEmpty())
         return;
-    // The strip: the finished fraction of the text's width, green with the letters in the
-    // background colour.
-    QRect strip = text;
-    strip.setWidth(static_cast<int>(static_cast<unsigned>(m_nProgress) * static_cast<unsigned>(text.width()) /
-                                    static_cast<unsigned>(m_nWidth)));
+    // The strip: green, with the letters it covers in the background colour.
     painter.save();
     painter.setClipRect(strip);
     painter.fillRect(strip, kWorkingGreen);

@@ -54,6 +54,14 @@ public:
 
     QMenu* ContextMenu() const { return m_pContextMenu; }
 
+    // The calculation's message (CalcProgressEvent of the running job): columns done (1 or
+    // more) draw the strip, 0 shows the finished picture, -1 (aborted) changes nothing.
+    void OnCalcProgress(std::intptr_t progress);
+    // Where "Working..." is drawn in the viewport, and the part of it that the progress strip
+    // covers for `columns` finished columns (empty for none).
+    QRect WorkingTextRect() const;
+    QRect ProgressStripRect(int columns) const;
+
 signals:
     // A calculation finished (completed or not) and the picture shows it.
     void pictureReady();
@@ -72,7 +80,6 @@ private:
     void StopCalculation();
     void CreateRaster(int width, int height);
     void UpdateScrollBars();
-    void OnCalcProgress(std::intptr_t progress);
     void DrawWorking(QPainter& painter) const;
 
     AppServices& m_app;

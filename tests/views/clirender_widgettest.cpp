@@ -1,0 +1,129 @@
+// The picture a view shows is, pixel for pixel, the picture that tesu-cli renders from the
+// saved expression at the same size and with the same antialias setting.
+#include "childframe.h"
+#include "commandtable.h"
+#include "desktopfixture.h"
+#include "leftview.h"
+#include "mainframe.h"
+#include "settingsstore.h"
+#include "tesuapp.h"
+#include "tesudoc.h"
+#include "tesuview.h"
+#include "updatehint.h"
+#include "viewtesting.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// Every node kind but PIC, each at least once.
+const QByteArray kAllKinds =
+    "rgb[plus[sin[X[]],cos[Y[]]],if[R[],exp[ln[R2[]]],neg[curt[cub[PHI[]]]]],"
+    "if3[XYM[],times[CIR[],div1[SPIR[0.250000],SPIRC[0.100000,-0.200000,0.300000]]],"
+    "fmod[min[R2C[0.500000,-0.250000,],maxg[BW[0.125000],RGB[0.100000,0.200000,0.300000]]],"
+    "ming[max[X[],Y[]],minus[cross[X[],Y[]],id[X[]]]]]]]";
+
+// Renders a saved expression with tesu-cli; the picture, or a null image after printing why.
+QImage RenderWithCli(const QString& expression, const QString& output, int width, int height, bool antialias)
+{
+    QStringList arguments{QStringLiteral("render"), expression, QStringLiteral("-o"), output,
+                          QStringLiteral("--size"), QStringLiteral("%1x%2").arg(width).arg(height),
+                          QStringLiteral("-q")};
+    if (antialias)
+        arguments.append(QStringLiteral("--antialias"));
+    QProcess cli;
+    cli.start(QStringLiteral(TESU_CLI_PATH), arguments);
+    if (!cli.waitForFinished(120000) || cli.exitStatus() != QProcess::NormalExit || cli.exitCode() != 0) {
+        qWarning("tesu-cli failed: %s", cli.readAllStandardError().constData());
+        return {};
+    }
+    return QImage(output);
+}
+
+} // namespace
+
+class CliRenderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void viewShowsWhatTheCommandLineRenders_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("antialiasSetting");
+        QTest::addColumn<bool>("antialias");
+        QTest::addColumn<QString>("imageType");
+        // New documents take the antialias setting; opened ones calculate with one sample.
+        QTest::newRow("new, one sample") << "new" << 0 << false << "png";
+        QTest::newRow("new, four samples") << "new" << 1 << true << "bmp";
+        QTest::newRow("edited random, one sample") << "random" << 0 << false << "png";
+        QTest::newRow("edited random, four samples") << "random" << 1 << true << "png";
+        QTest::newRow("opened, one sample") << "open" << 0 << false << "bmp";
+        QTest::newRow("opened under the four-sample setting") << "open" << 1 << false << "png";
+        QTest::newRow("input picture, four samples") << "picture" << 1 << true << "png";
+    }
+
+    void viewShowsWhatTheCommandLineRenders()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, antialiasSetting);
+        QFETCH(bool, antialias);
+        QFETCH(QString, imageType);
+        constexpr int kWidth = 211;
+        constexpr int kHeight = 137;
+        Desktop desktop([&](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", kWidth);
+            store.WriteInt("Display", "DisplayY", kHeight);
+            store.WriteInt("Display", "AntiAlias", antialiasSetting);
+        });
+        CMainFrame& main = desktop.Frame();
+        CTesuDoc* doc = desktop.ActiveDocument();
+        if (source == QLatin1String("random")) {
+            // A random tree as an edit leaves it: rebuilt from the labels, whose three decimals
+            // the file keeps exactly.
+            desktop.App().OnNewRandom();
+            doc = desktop.ActiveDocument();
+            doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
+            QCOMPARE(doc->RebuildExpression(nullptr), 1);
+            doc->UpdateAllViews(nullptr, HINT_REFRESH);
+        } else if (source == QLatin1String("open")) {
+            doc = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("kinds.tesu"), kAllKinds));
+            QVERIFY(doc);
+        } else if (source == QLatin1String("picture")) {
+            QImage input(37, 23, QImage::Format_RGB32);
+            for (int y = 0; y < input.height(); ++y)
+                for (int x = 0; x < input.width(); ++x)
+                    input.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 255));
+            QVERIFY(input.save(desktop.Path(QStringLiteral("input.png"))));
+            desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("input.png")));
+            main.RunCommand(ID_LOAD_PICTURE);
+            // The new document's last argument renamed "PIC" and, through "sin", a second one.
+            CLeftView* tree = main.FrameOf(*doc)->TreeView();
+            QTreeWidgetItem* root = tree->topLevelItem(0);
+            root->child(0)->setText(0, QStringLiteral("sin"));
+            new QTreeWidgetItem(root->child(0), QStringList(QStringLiteral("PIC")));
+            root->child(2)->setText(0, QStringLiteral("PIC"));
+            doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
+            QCOMPARE(doc->RebuildExpression(nullptr), 1);
+            doc->UpdateAllViews(nullptr, HINT_REFRESH);
+            QVERIFY(doc->m_pExpression->m_bUsesPicture);
+            QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "sin", "PIC", "Y", "PIC"}));
+        }
+        QCOMPARE(doc->m_bAntialias != 0, antialias);
+        QVERIFY(desktop.WaitForViews());
+
+        const QString saved = desktop.Path(QStringLiteral("saved.tesu"));
+        desktop.ui.fileAnswers.push_back(saved);
+        QVERIFY(main.SaveDocument(*doc, true));
+        const QImage rendered = RenderWithCli(saved, desktop.Path(QStringLiteral("cli.") + imageType), kWidth,
+                                              kHeight, antialias);
+        QVERIFY(!rendered.isNull());
+        const CTesuView* view = main.FrameOf(*doc)->PictureView();
+        const QString difference = CompareWithRaster(view->DisplayRaster(), rendered);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(desktop.ui.messages.empty());
+    }
+};
+
+QTEST_MAIN(CliRenderTest)
+#include "clirender_widgettest.moc"

@@ -1,0 +1,323 @@
+// The picture view's raster: its size from the settings, the input picture and the hints,
+// the hints it ignores or only stops on, where the picture is drawn, and the progress strip.
+#include "childframe.h"
+#include "commandtable.h"
+#include "desktopfixture.h"
+#include "leftview.h"
+#include "mainframe.h"
+#include "settingsstore.h"
+#include "tesudoc.h"
+#include "tesuview.h"
+#include "updatehint.h"
+#include "viewtesting.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QRgb kGreen = qRgb(0, 255, 0);
+
+std::function<void(SettingsStore&)> DisplaySize(int width, int height, int pictureResolution = 0)
+{
+    return [=](SettingsStore& store) {
+        store.WriteInt("Display", "DisplayX", width);
+        store.WriteInt("Display", "DisplayY", height);
+        store.WriteInt("Display", "PictureResolution", pictureResolution);
+    };
+}
+
+// Resizes the view so that its viewport (the area the picture is drawn in) gets `area`.
+bool GiveViewport(CTesuView& view, const QSize& area)
+{
+    // Hidden widgets are laid out only when they are shown.
+    if (!view.window()->isVisible()) {
+        view.window()->show();
+        if (!QTest::qWaitForWindowExposed(view.window()))
+            return false;
+    }
+    for (int attempt = 0; attempt < 4 && view.viewport()->size() != area; ++attempt) {
+        view.resize(view.size() + (area - view.viewport()->size()));
+        QCoreApplication::processEvents();
+    }
+    return view.viewport()->size() == area;
+}
+
+QImage ViewportImage(CTesuView& view)
+{
+    return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+bool ContainsColour(const QImage& image, QRgb colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
+                return true;
+    return false;
+}
+
+// Settings for a picture that takes long enough to be caught calculating.
+void LargeAntialiasedPicture(SettingsStore& store)
+{
+    store.WriteInt("Display", "DisplayX", 4096);
+    store.WriteInt("Display", "DisplayY", 4096);
+    store.WriteInt("Display", "AntiAlias", 1);
+}
+
+} // namespace
+
+class PictureViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rasterSizeComesFromTheSettings_data()
+    {
+        QTest::addColumn<int>("displayX");
+        QTest::addColumn<int>("displayY");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("300 x 200") << 300 << 200 << 300 << 200;
+        QTest::newRow("width 5000") << 5000 << 20 << 4096 << 20;
+        QTest::newRow("height 5000") << 20 << 5000 << 20 << 4096;
+        QTest::newRow("width 4096") << 4096 << 10 << 4096 << 10;
+        QTest::newRow("negative width") << -1 << 10 << 4096 << 10;
+    }
+
+    void rasterSizeComesFromTheSettings()
+    {
+        QFETCH(int, displayX);
+        QFETCH(int, displayY);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Desktop desktop(DisplaySize(displayX, displayY));
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        QCOMPARE(view->RasterWidth(), width);
+        QCOMPARE(view->RasterHeight(), height);
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(view->DisplayRaster().Width(), width);
+        QCOMPARE(view->DisplayRaster().Height(), height);
+        const QString difference = CompareRasters(
+            view->DisplayRaster(), RenderReference(desktop.ActiveDocument()->m_pExpression->GetRoot(), width, height, false));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void rasterSizeFollowsTheInputPicture_data()
+    {
+        QTest::addColumn<int>("pictureResolution");
+        QTest::addColumn<bool>("loadPicture");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("follows a loaded picture") << 1 << true << QSize(64, 48);
+        QTest::newRow("follows the blank picture") << 1 << false << QSize(120, 90);
+        QTest::newRow("does not follow") << 0 << true << QSize(120, 90);
+    }
+
+    void rasterSizeFollowsTheInputPicture()
+    {
+        QFETCH(int, pictureResolution);
+        QFETCH(bool, loadPicture);
+        QFETCH(QSize, size);
+        Desktop desktop(DisplaySize(120, 90, pictureResolution));
+        if (loadPicture) {
+            QImage picture(64, 48, QImage::Format_RGB32);
+            picture.fill(qRgb(200, 100, 50));
+            const QString path = desktop.Path(QStringLiteral("input.png"));
+            QVERIFY(picture.save(path));
+            desktop.ui.fileAnswers.push_back(path);
+            desktop.Frame().RunCommand(ID_LOAD_PICTURE);
+            QCOMPARE(desktop.Frame().Picture().Width(), 64);
+        }
+        CTesuDoc* doc = desktop.Frame().OnFileNew();
+        QVERIFY(doc);
+        QCOMPARE(doc->m_bUsePictureResolution, pictureResolution);
+        CTesuView* view = desktop.Frame().FrameOf(*doc)->PictureView();
+        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(QSize(view->DisplayRaster().Width(), view->DisplayRaster().Height()), size);
+        QVERIFY(desktop.ui.messages.empty());
+    }
+
+    void pictureSizeHintRecreatesTheRaster_data()
+    {
+        QTest::addColumn<long>("param");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("200 * 65536 + 400") << 200L * 65536 + 400 << QSize(400, 200);
+        QTest::newRow("1 x 1") << 65536L + 1 << QSize(1, 1);
+        QTest::newRow("4096 x 3") << 3L * 65536 + 4096 << QSize(4096, 3);
+    }
+
+    void pictureSizeHintRecreatesTheRaster()
+    {
+        QFETCH(long, param);
+        QFETCH(QSize, size);
+        Desktop desktop(DisplaySize(300, 200));
+        QVERIFY(desktop.WaitForViews());
+        CTesuDoc* doc = desktop.ActiveDocument();
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        CLeftView* tree = desktop.ActiveFrame()->TreeView();
+        QSignalSpy thumbnails(tree, &CLeftView::thumbnailsAttached);
+        doc->UpdateAllViews(nullptr, HINT_STOP_PICTURE);
+        doc->UpdateAllViews(nullptr, HINT_PICTURE_SIZE, param);
+        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        QVERIFY(!view->PictureReady());
+        QVERIFY(desktop.WaitForViews());
+        const QString difference = CompareRasters(
+            view->DisplayRaster(),
+            RenderReference(doc->m_pExpression->GetRoot(), size.width(), size.height(), false));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        // The tree view ignores both hints.
+        QCOMPARE(thumbnails.count(), 0);
+        QVERIFY(tree->ThumbnailsAttached());
+    }
+
+    void treeHintsChangeNothing_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<long>("param");
+        QTest::newRow("HINT_STOP_THUMBNAILS") << int(HINT_STOP_THUMBNAILS) << 0L;
+        QTest::newRow("HINT_TREE_REFRESH") << int(HINT_TREE_REFRESH) << 0L;
+        QTest::newRow("HINT_TREE_REFRESH with a size") << int(HINT_TREE_REFRESH) << 32L;
+    }
+
+    void treeHintsChangeNothing()
+    {
+        QFETCH(int, hint);
+        QFETCH(long, param);
+        Desktop desktop(DisplaySize(300, 200));
+        QVERIFY(desktop.WaitForViews());
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        const Raster before = view->DisplayRaster();
+        QSignalSpy ready(view, &CTesuView::pictureReady);
+        desktop.ActiveDocument()->UpdateAllViews(nullptr, hint, param);
+        QVERIFY(!view->IsCalculating());
+        QVERIFY(view->PictureReady());
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(ready.count(), 0);
+        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), QSize(300, 200));
+        QVERIFY(view->DisplayRaster() == before);
+    }
+
+    void stopHintsStopWithoutStartingAnother_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::newRow("HINT_STOP_ALL") << int(HINT_STOP_ALL);
+        QTest::newRow("HINT_STOP_PICTURE") << int(HINT_STOP_PICTURE);
+    }
+
+    void stopHintsStopWithoutStartingAnother()
+    {
+        QFETCH(int, hint);
+        Desktop desktop(LargeAntialiasedPicture);
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        QVERIFY(view->IsCalculating());
+        QSignalSpy ready(view, &CTesuView::pictureReady);
+        desktop.ActiveDocument()->UpdateAllViews(nullptr, hint);
+        QVERIFY(!view->IsCalculating());
+        // Whatever the stopped job still reports, no picture follows and "Working..." stays.
+        QVERIFY(WaitUntil([&] { return desktop.Frame().Parking().Count() == 0; }));
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!view->IsCalculating());
+        QVERIFY(!view->PictureReady());
+        QCOMPARE(ready.count(), 0);
+        QVERIFY(GiveViewport(*view, QSize(400, 300)));
+        const QImage shown = ViewportImage(*view);
+        QVERIFY(ContainsColour(shown, kGreen));
+        QVERIFY(shown.rect().contains(view->WorkingTextRect()));
+    }
+
+    void pictureIsCentredInTheViewport_data()
+    {
+        QTest::addColumn<QSize>("area");
+        QTest::addColumn<QPoint>("origin");
+        QTest::newRow("500 x 400") << QSize(500, 400) << QPoint(100, 100);
+        QTest::newRow("301 x 203") << QSize(301, 203) << QPoint(0, 1);
+        QTest::newRow("200 x 100") << QSize(200, 100) << QPoint(0, 0);
+        QTest::newRow("250 x 300") << QSize(250, 300) << QPoint(0, 50);
+    }
+
+    void pictureIsCentredInTheViewport()
+    {
+        QFETCH(QSize, area);
+        QFETCH(QPoint, origin);
+        Desktop desktop([](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", 300);
+            store.WriteInt("Display", "DisplayY", 200);
+            store.WriteInt("Display", "BgColor", 0x00FF0000);   // blue
+        });
+        QVERIFY(desktop.WaitForViews());
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        QVERIFY(GiveViewport(*view, area));
+        QCOMPARE(view->PictureOrigin(), origin);
+
+        // The picture is drawn 1:1 from there, and the background colour fills the rest.
+        const QImage shown = ViewportImage(*view);
+        const Raster& raster = view->DisplayRaster();
+        const QRect picture(origin, QSize(raster.Width(), raster.Height()));
+        const QRgb blue = qRgb(0, 0, 255);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const std::uint32_t expected =
+                    picture.contains(x, y) ? raster.Pixel(x - origin.x(), y - origin.y()) : (blue & 0xFFFFFFu);
+                if ((shown.pixel(x, y) & 0xFFFFFFu) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(shown.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
+                                         .arg(expected, 6, 16, QLatin1Char('0'))));
+            }
+    }
+
+    void progressStripGrowsOverTheText_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::newRow("151 of 300") << 151;
+        QTest::newRow("1 of 300") << 1;
+        QTest::newRow("291 of 300") << 291;
+    }
+
+    void progressStripGrowsOverTheText()
+    {
+        QFETCH(int, columns);
+        Desktop desktop([](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", 300);
+            store.WriteInt("Display", "DisplayY", 200);
+        });
+        QVERIFY(desktop.WaitForViews());
+        CTesuDoc* doc = desktop.ActiveDocument();
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        QVERIFY(GiveViewport(*view, QSize(400, 300)));
+        // A calculation that was stopped shows "Working..."; then a progress message arrives.
+        doc->UpdateAllViews(nullptr, HINT_REFRESH);
+        doc->UpdateAllViews(nullptr, HINT_STOP_PICTURE);
+        QVERIFY(!view->PictureReady());
+        view->OnCalcProgress(columns);
+
+        const QRect text = view->WorkingTextRect();
+        QVERIFY(!text.isEmpty());
+        // Centred in the viewport, within a pixel.
+        QVERIFY(std::abs((text.left() + text.right()) - 399) <= 1);
+        QVERIFY(std::abs((text.top() + text.bottom()) - 299) <= 1);
+        const QRect strip = view->ProgressStripRect(columns);
+        QCOMPARE(strip.left(), text.left());
+        QCOMPARE(strip.top(), text.top());
+        QCOMPARE(strip.height(), text.height());
+        QCOMPARE(strip.width(), columns * text.width() / 300);
+        if (columns == 151) {
+            // A little over half the text, cut to whole pixels.
+            QVERIFY(strip.width() >= text.width() / 2);
+            QVERIFY(strip.width() * 5 < text.width() * 3);
+        }
+
+        // On the screen: the text's top row is green exactly under the strip.
+        const QImage shown = ViewportImage(*view);
+        for (int x = text.left(); x <= text.right(); ++x) {
+            const bool green = (shown.pixel(x, text.top()) & 0xFFFFFFu) == (kGreen & 0xFFFFFFu);
+            QVERIFY2(green == strip.contains(x, text.top()), qPrintable(QStringLiteral("column %1").arg(x)));
+        }
+    }
+};
+
+QTEST_MAIN(PictureViewTest)
+#include "pictureview_widgettest.moc"
