@@ -59,32 +59,6 @@ void LongJobs(SettingsStore& store)
     store.WriteInt("Prob", "Termlevel", 1);
 }
 
-int CountNodes(const ExprNode* node)
-{
-    int count = 1;
-    for (int i = 0; i < node->childCount; ++i)
-        count += CountNodes(node->child[i]);
-    return count;
-}
-
-// The thumbnails of the tree, each compared with the node's subtree rendered at the
-// thumbnail size with one sample per pixel; empty when all match.
-QString CompareThumbnails(const CLeftView& tree)
-{
-    const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(tree);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const ExprNode* node = CLeftView::ItemNode(items[i]);
-        if (!node)
-            return QStringLiteral("item %1 has no node").arg(i);
-        const Raster expected = RenderReference(node, tree.m_nThumbWidth, tree.m_nThumbHeight, false);
-        const QString difference =
-            CompareWithRaster(expected, IconImage(items[i], tree.m_nThumbWidth, tree.m_nThumbHeight));
-        if (!difference.isEmpty())
-            return QStringLiteral("item %1 (%2): %3").arg(i).arg(items[i]->text(0), difference);
-    }
-    return {};
-}
-
 } // namespace
 
 class HintsTest : public QObject {

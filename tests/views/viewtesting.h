@@ -3,6 +3,7 @@
 #pragma once
 
 #include "calcbitmap.h"
+#include "leftview.h"
 #include "raster.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
@@ -118,5 +119,31 @@ inline QString CompareRasters(const Raster& actual, const Raster& expected)
                     .arg(y)
                     .arg(actual.Pixel(x, y), 6, 16, QLatin1Char('0'))
                     .arg(expected.Pixel(x, y), 6, 16, QLatin1Char('0'));
+    return {};
+}
+
+inline int CountNodes(const ExprNode* node)
+{
+    int count = 1;
+    for (int i = 0; i < node->childCount; ++i)
+        count += CountNodes(node->child[i]);
+    return count;
+}
+
+// The thumbnails of the tree, each compared with the node's subtree rendered at the
+// thumbnail size with one sample per pixel (PIC sampling `input`); empty when all match.
+inline QString CompareThumbnails(const CLeftView& tree, const Raster* input = nullptr)
+{
+    const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(tree);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ExprNode* node = CLeftView::ItemNode(items[i]);
+        if (!node)
+            return QStringLiteral("item %1 has no node").arg(i);
+        const Raster expected = RenderReference(node, tree.m_nThumbWidth, tree.m_nThumbHeight, false, input);
+        const QString difference =
+            CompareWithRaster(expected, IconImage(items[i], tree.m_nThumbWidth, tree.m_nThumbHeight));
+        if (!difference.isEmpty())
+            return QStringLiteral("item %1 (%2): %3").arg(i).arg(items[i]->text(0), difference);
+    }
     return {};
 }
