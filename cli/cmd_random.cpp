@@ -5,24 +5,17 @@
 #include "commandpicture.h"
 #include "consolemessages.h"
 #include "fileio.h"
-#include "generationstore.h"
+#include "generationsource.h"
 #include "loadexpression.h"
-#include "qtsettingsstore.h"
 #include "random15.h"
 #include "renderoutput.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
 
-#include <chrono>
 #include <cstdio>
-#include <exception>
 #include <memory>
-#include <random>
-#include <unistd.h>
 
 namespace {
-
-constexpr std::uint64_t kMaxSeed = 4294967295u;
 
 struct RandomOptions {
     std::string seed;
@@ -33,32 +26,6 @@ struct RandomOptions {
     std::string render;
     RenderRequest request;
 };
-
-// A seed that differs from run to run, also between runs in the same second.
-std::uint32_t FreshSeed()
-{
-    try {
-        std::random_device device;
-        return static_cast<std::uint32_t>(device());
-    } catch (const std::exception&) {
-        // No source of entropy: the clock's finest ticks and the process number.
-        const auto ticks = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-        return static_cast<std::uint32_t>(ticks ^ (ticks >> 32) ^ (static_cast<std::uint64_t>(::getpid()) << 16));
-    }
-}
-
-void LoadSettings(const RandomOptions& options, GenerationSettings& settings)
-{
-    if (options.defaultSettings) {
-        InitCatalogueFromStore(settings, nullptr);
-    } else if (!options.settingsFile.empty()) {
-        QtSettingsStore store(QString::fromLocal8Bit(options.settingsFile.c_str()));
-        InitCatalogueFromStore(settings, &store);
-    } else {
-        QtSettingsStore store;
-        InitCatalogueFromStore(settings, &store);
-    }
-}
 
 int RunRandom(const RandomOptions& options)
 {
@@ -77,7 +44,7 @@ int RunRandom(const RandomOptions& options)
 
     ConsoleMessageSink messages;
     GenerationSettings settings;
-    LoadSettings(options, settings);
+    LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
     CommandPicture commandPicture(messages, plan.width > 0 ? plan.width : 300, plan.height > 0 ? plan.height : 300);
     if (!commandPicture.LoadRequested(options.request.picture))
         return 1;

@@ -10,3 +10,4 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run);
 void AddShowCommand(CLI::App& app, std::function<int()>& run);
 void AddRenderCommand(CLI::App& app, std::function<int()>& run);
 void AddFormatsCommand(CLI::App& app, std::function<int()>& run);
+void AddBatchCommand(CLI::App& app, std::function<int()>& run);

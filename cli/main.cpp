@@ -42,6 +42,8 @@ int main(int argc, char** argv)
         "  tesu-cli show a.tesu --tree               list the nodes of a saved expression\n"
         "  tesu-cli render a.tesu -o a.png --size 1024x768 --antialias\n"
         "  tesu-cli random -v --render a.jpg         a new expression, its seed and its picture\n"
+        "  tesu-cli batch --count 100 --seed 7 --bitmap-dir out --type png\n"
+        "                                            100 pictures and their expressions\n"
         "\n"
         "A file name of - stands for standard input or standard output. Expression files\n"
         "larger than " + std::to_string(kMaxExpressionFileBytes >> 20) + " MiB are refused.\n"
@@ -58,6 +60,7 @@ int main(int argc, char** argv)
     AddShowCommand(app, run);
     AddRenderCommand(app, run);
     AddFormatsCommand(app, run);
+    AddBatchCommand(app, run);
 
     // Without a command there is nothing to do: the usage goes where errors go.
     if (argc < 2) {
@@ -73,7 +76,7 @@ int main(int argc, char** argv)
     }
     if (!option && !IsCommand(app, first)) {
         std::fprintf(stderr,
-                     "tesu-cli: unknown command \"%s\"; the commands are random, show, render and formats "
+                     "tesu-cli: unknown command \"%s\"; the commands are random, show, render, formats and batch "
                      "(see tesu-cli --help)\n",
                      first.c_str());
         return kExitUsage;

@@ -173,6 +173,34 @@ bool ResolveWriteTarget(const std::string& path, std::string& target, std::strin
     return false;
 }
 
+namespace {
+
+// The file mode creation mask. umask can only be read by setting it, and setting it while
+// another thread creates a file gives that file the wrong mode (two threads at once can even
+// leave the mask at 0 for good); batch runs save several pictures at once. Linux shows the
+// mask in /proc/self/status; without that it is read once, the old way.
+mode_t ProcessUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(value);
+    }
+    static const mode_t once = [] {
+        const mode_t value = ::umask(0);
+        ::umask(value);
+        return value;
+    }();
+    return once;
+}
+
+} // namespace
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string& error, WriteStep* failedStep)
 {
     WriteStep unused = WriteStep::None;
@@ -221,9 +249,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     if (exists)
         mode = existing.st_mode & 07777;
     else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
+        mode &= ~ProcessUmask();
     }
     ::fchmod(fd, mode);
     if (::close(fd) != 0) {

@@ -1,0 +1,756 @@
+// The batch engine: preparing expressions, starting calculations, finishing and saving pictures in order.
+#include "batchengine.h"
+
+#include "aspectmargins.h"
+#include "batchsavejob.h"
+#include "calcbitmap.h"
+#include "fileio.h"
+#include "inputpicture.h"
+#include "recordingpicture.h"
+#include "tesuexpression.h"
+#include "textarchive.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::uint32_t SteadyTick()
+{
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0;
+}
+
+// Sends a worker's messages to the host, marked with the run and the slot.
+class SlotSink final : public JobSink {
+public:
+    SlotSink(BatchHost& host, std::uint64_t run, unsigned slot) : m_host(host), m_run(run), m_slot(slot) {}
+    void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t) override
+    {
+        m_host.PostReport({m_run, m_slot, message, wParam});
+    }
+
+private:
+    BatchHost& m_host;
+    std::uint64_t m_run;
+    unsigned m_slot;
+};
+
+} // namespace
+
+// One picture under way: its expression, raster and jobs. A slot belongs to one run; when
+// its workers outlive the run it is parked, never reused.
+struct BatchEngine::Slot {
+    enum class State { Free, Calculating, Calculated, Saving, Saved };
+
+    Slot(BatchHost& host, std::uint64_t run, unsigned id, const ExprContext& context)
+        : id(id), expression(context), sink(std::make_shared<SlotSink>(host, run, id))
+    {
+    }
+
+    bool Running() const { return calc.IsRunning() || save.IsRunning(); }
+
+    unsigned id;
+    State state = State::Free;
+    std::uint64_t k = 0;
+    std::uint64_t ordinal = 0;
+    bool calculate = false;        // false: the picture is left in place
+    bool discard = false;          // the run stopped before this picture: nothing more is done with it
+    std::string picturePath;
+    std::string tesuPath;
+    std::string sourcePath;
+    std::string tesuText;
+    bool writePicture = false;
+    bool writeTesu = false;
+    bool cancelAfter = false;      // Cancel for the ".tesu" file: the run stops after this picture
+    bool saveStarted = false;
+    Clock::time_point started;
+
+    CTesuExpression expression;
+    Raster raster;
+    std::shared_ptr<const Raster> input;   // kept while the job may read it
+    std::shared_ptr<SlotSink> sink;
+    // Last: their workers end before anything they read goes.
+    CCalcBitmap calc;
+    BatchSaveJob save;
+};
+
+BatchEngine::BatchEngine(BatchHost& host, BatchSources sources)
+    : m_host(host), m_sources(sources), m_tick(SteadyTick)
+{
+    int w = 0, h = 0;
+    PreviewSize(0, w, h);
+    m_preview.Create(w, h);
+}
+
+BatchEngine::~BatchEngine()
+{
+    for (auto& slot : m_slots) {
+        slot->calc.SetAbort(1);
+        slot->save.SetAbort(1);
+    }
+    for (auto& slot : m_parked) {
+        slot->calc.SetAbort(1);
+        slot->save.SetAbort(1);
+    }
+    // The slots' destructors join their workers.
+}
+
+std::size_t BatchEngine::ParkedWorkers() const
+{
+    return static_cast<std::size_t>(std::count_if(m_parked.begin(), m_parked.end(),
+                                                  [](const auto& slot) { return slot->Running(); }));
+}
+
+void BatchEngine::Changed()
+{
+    m_host.FeedbackChanged(m_feedback);
+}
+
+void BatchEngine::Refuse(const std::string& text)
+{
+    m_end = BatchEnd::Refused;
+    m_host.ShowMessage({text, batchtext::kCaptionApp, {}});
+}
+
+void BatchEngine::ReapParked()
+{
+    std::erase_if(m_parked, [](const auto& slot) { return !slot->Running(); });
+}
+
+bool BatchEngine::Create(const BatchParameters& parameters)
+{
+    if (m_bRunning)
+        return false;
+    ReapParked();
+    m_end = BatchEnd::None;
+    m_pendingEnd = BatchEnd::None;
+    m_feedback.tesuFile.clear();
+    m_feedback.tesuLabelVisible = false;
+    m_feedback.progressLine = ReadyText();
+    m_feedback.timeLine.clear();
+    Changed();
+
+    if (parameters.x > kBatchMaxSide || parameters.y > kBatchMaxSide) {
+        Refuse(batchtext::MaximumResolution());
+        return false;
+    }
+    if (parameters.x < 1 || parameters.y < 1) {
+        Refuse(batchtext::MinimumResolution());
+        return false;
+    }
+    if (parameters.bmpType.size() < 2) {
+        Refuse(batchtext::NoTypeSelected());
+        return false;
+    }
+
+    m_params = parameters;
+    m_params.jobs = std::clamp(m_params.jobs, 1, 256);
+    if (m_params.shardCount == 0 || m_params.shardIndex == 0 || m_params.shardIndex > m_params.shardCount)
+        m_params.shardIndex = m_params.shardCount = 1;
+    ++m_run;
+    m_bStop = false;
+    m_bFinishing = false;
+    m_bPrompt = m_params.overwritePrompt;
+    m_feedback.overwritePrompt = m_bPrompt;
+    m_written = m_skipped = m_failed = 0;
+    m_next = 1;
+    m_nextOrdinal = 1;
+    m_generated = 0;
+    m_files.clear();
+    m_formats = WritableImageFormats();
+
+    // A new run never reuses the rasters and trees of an earlier one: a worker that outlived
+    // its run may still be writing them.
+    m_active.clear();
+    for (auto& slot : m_slots)
+        if (slot->Running())
+            m_parked.push_back(std::move(slot));
+    m_slots.clear();
+
+    int pw = 0, ph = 0;
+    PreviewSize(m_params.marginMode, pw, ph);
+    m_preview.Create(pw, ph);
+    ++m_feedback.previewVersion;
+
+    if (m_sources.picture)
+        m_sources.picture->SetQuietLoadErrors(false);
+
+    if (m_params.createMode == 1) {
+        std::string reason;
+        ListTesuFiles(m_params.tesuDir, m_files, reason);
+        m_n = m_files.size();
+        m_feedback.numberOfPictures = m_n;
+        if (m_n == 0) {
+            m_feedback.batchBarMax = 0;
+            Changed();
+            m_end = BatchEnd::Refused;
+            m_host.ShowMessage({batchtext::NoTesuFiles(), batchtext::kCaptionBatch, reason});
+            return false;
+        }
+        OrderByWriteTime(m_files);
+    } else {
+        m_n = m_params.count;
+    }
+    m_shardTotal = ShardPictureCount(m_params, m_n);
+
+    m_feedback.pictureBarMax = static_cast<int>(m_params.x);
+    m_feedback.pictureBarPos = 0;
+    m_feedback.batchBarMax = m_shardTotal;
+    m_feedback.batchBarPos = 0;
+    m_startTick = m_tick();
+
+    if (m_shardTotal == 0) {
+        // Nothing to make: the run is done at once, and nothing is written.
+        m_feedback.bitmapName.clear();
+        m_end = BatchEnd::Done;
+        Changed();
+        return false;
+    }
+
+    const ExprContext context{m_sources.messages, m_sources.picture, m_sources.settings, m_sources.random};
+    for (int i = 0; i < m_params.jobs && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
+        m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
+    m_replay = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
+    m_replay->m_bNoPictureWarned = 1;
+
+    m_bRunning = true;
+    m_feedback.locked = true;
+    m_feedback.bitmapName = NameOf(NextInShard(1));
+    m_feedback.progressLine = ReadyOfText(0, m_shardTotal);
+    Changed();
+    Pump();
+    return m_bRunning;
+}
+
+std::uint64_t BatchEngine::NextInShard(std::uint64_t k) const
+{
+    while (k <= m_n && !InShard(m_params, k))
+        ++k;
+    return k;
+}
+
+const std::string& BatchEngine::SourceOf(std::uint64_t k) const
+{
+    static const std::string none;
+    return m_params.createMode == 1 && k >= 1 && k <= m_files.size() ? m_files[k - 1].path : none;
+}
+
+std::string BatchEngine::NameOf(std::uint64_t k) const
+{
+    if (k < 1 || k > m_n)
+        return std::string();
+    return BatchPictureFile(m_params, k, SourceOf(k));
+}
+
+bool BatchEngine::CanStartMore() const
+{
+    if (!m_bRunning || m_bStop || m_bFinishing || m_next > m_n)
+        return false;
+    return std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
+}
+
+void BatchEngine::Pump()
+{
+    while (m_bRunning) {
+        if (!m_active.empty() && m_active.front()->state == Slot::State::Saved) {
+            Slot& front = *m_active.front();
+            FinishSaved(front, false);
+            continue;
+        }
+        bool finished = false;
+        for (Slot* slot : m_active) {
+            if (slot->state == Slot::State::Calculating)
+                break;
+            if (slot->state == Slot::State::Calculated) {
+                FinishCalculated(*slot);
+                finished = true;
+                break;
+            }
+        }
+        if (finished)
+            continue;
+        if (CanStartMore()) {
+            PrepareNext();
+            continue;
+        }
+        const bool more = !m_bStop && !m_bFinishing && m_next <= m_n;
+        if (m_active.empty() && !more) {
+            EndRun(m_pendingEnd != BatchEnd::None ? m_pendingEnd
+                                                  : (m_bFinishing ? BatchEnd::Interrupted : BatchEnd::Done));
+        }
+        break;
+    }
+}
+
+bool BatchEngine::AskAbout(const std::string& path, bool& write)
+{
+    write = true;
+    if (!m_bPrompt || path.empty() || !FileExists(path))
+        return true;
+    switch (m_host.AskOverwrite(path)) {
+    case OverwriteAnswer::Yes:
+        return true;
+    case OverwriteAnswer::YesToAll:
+        m_bPrompt = false;
+        m_feedback.overwritePrompt = false;
+        Changed();
+        return true;
+    case OverwriteAnswer::No:
+        write = false;
+        return true;
+    case OverwriteAnswer::Cancel:
+    default:
+        write = false;
+        return false;
+    }
+}
+
+bool BatchEngine::PrepareExpression(Slot& slot)
+{
+    CTesuExpression& expression = slot.expression;
+    if (m_params.createMode == 0) {
+        // Pictures of other shards are passed over, but their expressions are still drawn:
+        // picture k is always made from the k-th expression since the generator was seeded.
+        while (m_generated + 1 < slot.k) {
+            m_replay->ResetPool();
+            m_replay->Generate();
+            ++m_generated;
+        }
+        expression.m_bNoPictureWarned = m_bWarnedNoPicture ? 1 : 0;
+        ExprNode* root = expression.ResetPool();
+        const bool made = root != nullptr && expression.Generate() != 0 && expression.GetRoot() != nullptr;
+        ++m_generated;
+        if (expression.m_bNoPictureWarned)
+            m_bWarnedNoPicture = true;
+        if (!made) {
+            StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch, {}}, slot.k);
+            return false;
+        }
+        // The picture is made from the expression as its ".tesu" file holds it, parameters
+        // rounded to six decimals, so that rendering that file again gives the same picture.
+        TextArchiveWriter writer(slot.tesuPath);
+        expression.m_bPictureFileWritten = 0;
+        expression.Write(writer, expression.GetRoot());
+        slot.tesuText = writer.Text();
+        RecordingPictureLink named;
+        if (m_sources.picture)
+            named.SetFileName(m_sources.picture->FileName());
+        const ExprContext context = expression.Context();
+        expression.SetContext({nullptr, &named, context.settings, context.random});
+        TextArchiveReader reader(slot.tesuText, slot.tesuPath);
+        const bool read = expression.Read(reader, expression.ResetPool()) != nullptr;
+        expression.SetContext(context);
+        if (!read) {
+            StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch,
+                           expression.LastReadFailure().reason},
+                          slot.k);
+            return false;
+        }
+        return true;
+    }
+
+    m_feedback.tesuLabelVisible = true;
+    m_feedback.tesuFile = slot.sourcePath;
+    Changed();
+    std::string bytes, error;
+    if (!ReadWholeFile(slot.sourcePath, bytes, error)) {
+        if (ExprNode* root = expression.ResetPool())
+            root->kind = -1;
+        StopWithError({batchtext::CannotOpenForReading(slot.sourcePath), batchtext::kCaptionBatch, error}, slot.k);
+        return false;
+    }
+    TextArchiveReader reader(bytes, slot.sourcePath);
+    if (!expression.Read(reader, expression.ResetPool())) {
+        if (ExprNode* root = expression.GetRoot())
+            root->kind = -1;
+        StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch,
+                       expression.LastReadFailure().reason},
+                      slot.k);
+        return false;
+    }
+    if (!slot.tesuPath.empty()) {
+        // The copy is the expression as read, written anew by the writer.
+        TextArchiveWriter writer(slot.tesuPath);
+        expression.m_bPictureFileWritten = 0;
+        expression.Write(writer, expression.GetRoot());
+        slot.tesuText = writer.Text();
+    }
+    return true;
+}
+
+void BatchEngine::PrepareNext()
+{
+    const std::uint64_t k = NextInShard(m_next);
+    if (k > m_n) {
+        m_next = k;
+        return;
+    }
+    m_next = k + 1;
+    auto free = std::find_if(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
+    Slot& slot = **free;
+    slot.k = k;
+    slot.ordinal = m_nextOrdinal++;
+    slot.discard = false;
+    slot.cancelAfter = false;
+    slot.saveStarted = false;
+    slot.sourcePath = SourceOf(k);
+    slot.picturePath = BatchPictureFile(m_params, k, slot.sourcePath);
+    slot.tesuPath = BatchTesuFile(m_params, k, slot.sourcePath);
+    slot.tesuText.clear();
+    slot.input.reset();
+    slot.started = Clock::now();
+
+    if (!PrepareExpression(slot))
+        return;
+
+    slot.writePicture = true;
+    slot.writeTesu = !slot.tesuPath.empty();
+    slot.calculate = true;
+    if (m_params.askBeforeCalculating) {
+        if (!AskAbout(slot.picturePath, slot.writePicture)) {
+            m_pendingEnd = BatchEnd::Cancelled;
+            m_bStop = true;
+            return;
+        }
+        if (!slot.writePicture) {
+            // A picture left in place gets its missing ".tesu" file only when that file holds
+            // the very expression the picture was made from.
+            if (!m_params.reproducible)
+                slot.writeTesu = false;
+            slot.calculate = false;
+        }
+        if (slot.writeTesu) {
+            bool write = true;
+            if (!AskAbout(slot.tesuPath, write)) {
+                m_pendingEnd = BatchEnd::Cancelled;
+                m_bStop = true;
+                return;
+            }
+            slot.writeTesu = write;
+        }
+    }
+
+    m_active.push_back(&slot);
+    if (!slot.calculate) {
+        slot.state = Slot::State::Calculated;
+        return;
+    }
+    StartCalculation(slot);
+}
+
+void BatchEngine::StartCalculation(Slot& slot)
+{
+    const int x = static_cast<int>(m_params.x), y = static_cast<int>(m_params.y);
+    if ((slot.raster.Width() != x || slot.raster.Height() != y) && !slot.raster.Create(x, y)) {
+        slot.state = Slot::State::Calculated;
+        ++m_failed;
+        StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch,
+                       "there is not enough memory"},
+                      slot.k);
+        return;
+    }
+    CTesuExpression& expression = slot.expression;
+    slot.input.reset();
+    if (expression.m_bUsesPicture && m_sources.picture) {
+        if (!m_sources.picture->HasRaster())
+            m_sources.picture->MakeBlankPicture();
+        slot.input = m_sources.picture->SharedPicture();
+    }
+    slot.calc.m_pRoot = expression.GetRoot();
+    slot.calc.m_pTarget = &slot.raster;
+    slot.calc.m_pInput = slot.input.get();
+    slot.calc.m_bAntialias = m_params.antialias;
+    slot.calc.m_nThreads = m_params.threadsPerJob;
+    slot.state = Slot::State::Calculating;
+    slot.started = Clock::now();
+    if (!slot.calc.Start(slot.sink, WM_CALC_PROGRESS)) {
+        slot.state = Slot::State::Calculated;
+        ++m_failed;
+        StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch,
+                       "no worker thread could be started"},
+                      slot.k);
+        return;
+    }
+    if (m_params.pauseAfterStartMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_params.pauseAfterStartMs));
+}
+
+void BatchEngine::HandleReport(const BatchReport& report)
+{
+    if (report.run != m_run || !m_bRunning) {
+        ReapParked();
+        return;
+    }
+    auto it = std::find_if(m_slots.begin(), m_slots.end(), [&](const auto& s) { return s->id == report.slot; });
+    if (it == m_slots.end())
+        return;
+    Slot& slot = **it;
+    if (report.message == WM_CALC_PROGRESS) {
+        if (slot.state != Slot::State::Calculating)
+            return;
+        // The picture bar follows the first picture still being calculated.
+        const auto first = std::find_if(m_active.begin(), m_active.end(),
+                                        [](const Slot* s) { return s->state == Slot::State::Calculating; });
+        const bool shown = first != m_active.end() && *first == &slot;
+        if (report.value >= 0 && shown) {
+            m_feedback.pictureBarPos = static_cast<int>(report.value);
+            Changed();
+        }
+        if (report.value > 0)
+            return;
+        slot.calc.Join();
+        slot.state = Slot::State::Calculated;
+        if (report.value < 0 || slot.calc.Outcome() == CalcOutcome::Aborted)
+            slot.discard = true;
+    } else if (report.message == kBatchSaveDone) {
+        if (slot.state != Slot::State::Saving)
+            return;
+        slot.save.Join();
+        slot.state = Slot::State::Saved;
+    } else {
+        return;
+    }
+    Pump();
+}
+
+void BatchEngine::DrawPreview(const Raster& picture)
+{
+    // Plain pixel dropping and repeating, no smoothing.
+    const int pw = m_preview.Width(), ph = m_preview.Height();
+    const int w = picture.Width(), h = picture.Height();
+    if (picture.IsNull() || m_preview.IsNull())
+        return;
+    for (int y = 0; y < ph; ++y) {
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y) * h / ph);
+        for (int x = 0; x < pw; ++x)
+            m_preview.Pixel(x, y) = picture.Pixel(static_cast<int>(static_cast<std::int64_t>(x) * w / pw), sy);
+    }
+    ++m_feedback.previewVersion;
+}
+
+void BatchEngine::FinishCalculated(Slot& slot)
+{
+    if (slot.discard) {
+        Release(slot);
+        return;
+    }
+    if (slot.calculate) {
+        if (slot.calc.Outcome() == CalcOutcome::Failed) {
+            ++m_failed;
+            const std::string reason = slot.calc.FailureText();
+            Release(slot);
+            StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch, reason}, slot.k);
+            return;
+        }
+        unsigned a = 0, b = 0;
+        if (MarginRatio(m_params.marginMode, a, b) && AddAspectMargins(slot.raster, a, b) == 0) {
+            ++m_failed;
+            Release(slot);
+            StopWithError({batchtext::CannotSaveBitmap(slot.picturePath), batchtext::kCaptionBatch,
+                           "there is not enough memory"},
+                          slot.k);
+            return;
+        }
+        DrawPreview(slot.raster);
+    }
+    m_feedback.pictureBarPos = 0;
+    m_feedback.progressLine = ReadyOfText(slot.ordinal, m_shardTotal);
+    const std::uint32_t elapsed = m_tick() - m_startTick;
+    m_feedback.timeLine = TimeEstimateText(m_shardTotal, slot.ordinal, elapsed, m_tick() - m_startTick);
+    Changed();
+
+    if (slot.calculate && !m_params.askBeforeCalculating) {
+        if (!AskAbout(slot.picturePath, slot.writePicture)) {
+            // Cancel: the file asked about is not written, and the run stops.
+            Release(slot);
+            m_pendingEnd = BatchEnd::Cancelled;
+            DiscardFrom(slot.k);
+            return;
+        }
+        if (slot.writeTesu && !AskAbout(slot.tesuPath, slot.writeTesu)) {
+            slot.cancelAfter = true;
+            m_pendingEnd = BatchEnd::Cancelled;
+            DiscardFrom(slot.k + 1);
+        }
+    }
+
+    if (!slot.writePicture && !slot.writeTesu) {
+        slot.state = Slot::State::Saved;
+        return;
+    }
+    BatchSaveJob& save = slot.save;
+    save.m_pRaster = &slot.raster;
+    save.m_pFormats = &m_formats;
+    save.m_strPicture = slot.picturePath;
+    save.m_bWritePicture = slot.writePicture;
+    save.m_strTesu = slot.tesuPath;
+    save.m_strTesuText = slot.tesuText;
+    save.m_bWriteTesu = slot.writeTesu;
+    slot.saveStarted = true;
+    slot.state = Slot::State::Saving;
+    if (!save.Start(slot.sink, kBatchSaveDone)) {
+        slot.saveStarted = false;
+        ++m_failed;
+        Release(slot);
+        StopWithError({batchtext::CannotSaveBitmap(slot.picturePath), batchtext::kCaptionBatch,
+                       "no worker thread could be started"},
+                      slot.k);
+    }
+}
+
+void BatchEngine::FinishSaved(Slot& slot, bool quiet)
+{
+    BatchPictureRecord record;
+    record.number = slot.k;
+    record.ordinal = slot.ordinal;
+    record.picturePath = slot.picturePath;
+    record.tesuPath = slot.tesuPath;
+    record.sourcePath = slot.sourcePath;
+    record.calculated = slot.calculate;
+    if (slot.saveStarted) {
+        record.pictureWritten = slot.save.m_bPictureWritten;
+        record.tesuWritten = slot.save.m_bTesuWritten;
+    }
+    if (record.pictureWritten) {
+        record.width = slot.raster.Width();
+        record.height = slot.raster.Height();
+    }
+    record.seconds = std::chrono::duration<double>(Clock::now() - slot.started).count();
+    const BatchSaveJob::Failure failure = slot.saveStarted ? slot.save.m_failure : BatchSaveJob::Failure::None;
+    const std::string reason = slot.save.m_strReason;
+    const std::uint64_t k = slot.k;
+    const bool cancelAfter = slot.cancelAfter;
+    Release(slot);
+
+    if (failure == BatchSaveJob::Failure::Picture)
+        ++m_failed;
+    else if (record.pictureWritten)
+        ++m_written;
+    else
+        ++m_skipped;
+    m_host.PictureFinished(record);
+    if (quiet)
+        return;
+
+    if (failure == BatchSaveJob::Failure::Picture) {
+        StopWithError({batchtext::CannotSaveBitmap(record.picturePath), batchtext::kCaptionBatch, reason}, k);
+        return;
+    }
+    if (failure == BatchSaveJob::Failure::Tesu) {
+        StopWithError({batchtext::CannotOpenForWriting(record.tesuPath), batchtext::kCaptionBatch, reason}, k + 1);
+        return;
+    }
+    m_feedback.batchBarPos = record.ordinal;
+    const std::uint64_t next = NextInShard(k + 1);
+    m_feedback.bitmapName = (m_bStop || m_bFinishing || cancelAfter) ? std::string() : NameOf(next);
+    Changed();
+    if (cancelAfter)
+        m_bStop = true;
+}
+
+void BatchEngine::Release(Slot& slot)
+{
+    slot.state = Slot::State::Free;
+    slot.input.reset();
+    // Margins made the raster larger: the next picture is calculated at X by Y again.
+    if (m_params.marginMode != 0)
+        slot.raster.Release();
+    std::erase(m_active, &slot);
+}
+
+void BatchEngine::DiscardFrom(std::uint64_t fromPicture)
+{
+    m_bStop = true;
+    for (Slot* slot : m_active) {
+        if (slot->k < fromPicture)
+            continue;
+        if (slot->state == Slot::State::Calculating) {
+            slot->calc.SetAbort(1);
+            slot->discard = true;
+        } else if (slot->state == Slot::State::Calculated) {
+            slot->discard = true;
+        }
+        // A picture already being written is finished and reported.
+    }
+}
+
+void BatchEngine::StopWithError(const BatchMessage& message, std::uint64_t fromPicture)
+{
+    if (m_pendingEnd == BatchEnd::None || m_pendingEnd == BatchEnd::Interrupted)
+        m_pendingEnd = BatchEnd::Failed;
+    DiscardFrom(fromPicture);
+    m_host.ShowMessage(message);
+}
+
+void BatchEngine::FinishAfterCurrent()
+{
+    if (!m_bRunning)
+        return;
+    m_bFinishing = true;
+    Pump();
+}
+
+void BatchEngine::Abort()
+{
+    if (!m_bRunning)
+        return;
+    m_bStop = true;
+    for (auto& slot : m_slots) {
+        slot->calc.SetAbort(1);
+        // A save that has begun finishes: its files are written whole or not at all.
+        if (slot->state != Slot::State::Saving)
+            slot->save.SetAbort(1);
+    }
+    for (int step = 0; step < 30; ++step) {
+        const bool running = std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->Running(); });
+        if (!running)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Pictures whose files were written before the stop are still reported, in order.
+    while (!m_active.empty()) {
+        Slot& front = *m_active.front();
+        if (front.state == Slot::State::Saving && !front.save.IsRunning()) {
+            front.save.Join();
+            front.state = Slot::State::Saved;
+        }
+        if (front.state != Slot::State::Saved)
+            break;
+        FinishSaved(front, true);
+    }
+    m_active.clear();
+    EndRun(BatchEnd::Aborted);
+}
+
+void BatchEngine::EndRun(BatchEnd end)
+{
+    m_bRunning = false;
+    m_end = end;
+    m_bStop = true;
+    // Slots whose workers still run keep their rasters and trees until the workers end.
+    for (auto& slot : m_slots)
+        if (slot->Running())
+            m_parked.push_back(std::move(slot));
+    std::erase(m_slots, nullptr);
+    if (m_sources.picture)
+        m_sources.picture->SetQuietLoadErrors(false);
+    m_feedback.tesuFile.clear();
+    m_feedback.tesuLabelVisible = false;
+    m_feedback.locked = false;
+    m_feedback.pictureBarPos = 0;
+    m_feedback.batchBarPos = 0;
+    if (end == BatchEnd::Done)
+        m_feedback.bitmapName.clear();
+    Changed();
+}

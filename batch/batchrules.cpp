@@ -1,0 +1,202 @@
+// Names and numbers, preview sizes, the time estimate and the file list of batch runs.
+#include "batchrules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+std::string BatchNumberText(std::uint64_t k, std::uint32_t offset)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%06llu", static_cast<unsigned long long>(k + offset));
+    return text;
+}
+
+std::string BatchExtension(const std::string& bmpType)
+{
+    return bmpType.empty() ? std::string() : bmpType.substr(1);
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name)
+{
+    if (!directory.empty() && directory.back() == '/')
+        return directory + name;
+    return directory + "/" + name;
+}
+
+namespace {
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string NumberedName(const BatchParameters& p, std::uint64_t k, const std::string& extension)
+{
+    return p.prefix + BatchNumberText(k, p.offset) + extension;
+}
+
+bool EndsWithTesu(const std::string& name)
+{
+    static const char kSuffix[] = ".tesu";
+    if (name.size() < 5)
+        return false;
+    for (std::size_t i = 0; i < 5; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - 5 + i])) != kSuffix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+{
+    const std::string extension = BatchExtension(p.bmpType);
+    if (p.createMode == 1 && p.sameName)
+        return source.substr(0, source.size() >= 5 ? source.size() - 5 : 0) + extension;
+    return JoinPath(p.bmpDir, NumberedName(p, k, extension));
+}
+
+std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+{
+    if (p.createMode == 0)
+        return JoinPath(p.saveCopy ? p.bmpDir : p.tesuDir, NumberedName(p, k, ".tesu"));
+    if (!p.saveCopy)
+        return std::string();
+    if (p.sameName)
+        return JoinPath(p.bmpDir, FileNameOf(source));
+    return JoinPath(p.bmpDir, NumberedName(p, k, ".tesu"));
+}
+
+bool InShard(const BatchParameters& p, std::uint64_t k)
+{
+    if (p.shardCount <= 1)
+        return true;
+    return (k - 1) % p.shardCount == p.shardIndex - 1;
+}
+
+std::uint64_t ShardPictureCount(const BatchParameters& p, std::uint64_t n)
+{
+    if (p.shardCount <= 1)
+        return n;
+    const std::uint64_t first = p.shardIndex;   // the shard's first picture number
+    return n < first ? 0 : (n - first) / p.shardCount + 1;
+}
+
+void PreviewSize(int marginMode, int& width, int& height)
+{
+    static constexpr int kSizes[5][2] = {{100, 100}, {100, 150}, {100, 133}, {150, 100}, {133, 100}};
+    const int mode = marginMode >= 0 && marginMode < 5 ? marginMode : 0;
+    width = kSizes[mode][0];
+    height = kSizes[mode][1];
+}
+
+std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t elapsedMs, std::uint32_t totalMs)
+{
+    // (n - k) * elapsed fits in 64 bits for every count of pictures a run can hold.
+    const std::uint64_t remaining = k == 0 ? 0 : (n - k) * static_cast<std::uint64_t>(elapsedMs) / (k * 1000);
+    char text[96];
+    if (remaining == 0) {
+        const std::uint32_t total = totalMs / 1000;
+        std::snprintf(text, sizeof text, "done in %u minutes %u seconds", total / 60, total % 60);
+    } else if (remaining <= 60) {
+        std::snprintf(text, sizeof text, "%llu seconds remaining", static_cast<unsigned long long>(remaining));
+    } else {
+        std::snprintf(text, sizeof text, "%llu minutes %llu seconds remaining",
+                      static_cast<unsigned long long>(remaining / 60), static_cast<unsigned long long>(remaining % 60));
+    }
+    return text;
+}
+
+std::string ReadyText()
+{
+    return "0 pictures ready";
+}
+
+std::string ReadyOfText(std::uint64_t done, std::uint64_t n)
+{
+    const std::uint64_t percent = n == 0 ? 100 : done * 100 / n;
+    return std::to_string(done) + " pictures of " + std::to_string(n) + " ready (" + std::to_string(percent) + "%)";
+}
+
+bool ListTesuFiles(const std::string& directory, std::vector<TesuFileEntry>& files, std::string& reason)
+{
+    files.clear();
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!EndsWithTesu(name))
+            continue;
+        const std::string path = JoinPath(directory, name);
+        struct stat info {};
+        // A link counts as what it names; one that names nothing is listed, and its reading fails.
+        if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            continue;
+        files.push_back({path, static_cast<std::int64_t>(info.st_mtime)});
+    }
+    ::closedir(dir);
+    return true;
+}
+
+void OrderByWriteTime(std::vector<TesuFileEntry>& files)
+{
+    std::stable_sort(files.begin(), files.end(),
+                     [](const TesuFileEntry& a, const TesuFileEntry& b) { return a.writeTime < b.writeTime; });
+}
+
+namespace batchtext {
+
+std::string MaximumResolution()
+{
+    return "Maximum resolution for x and y is " + std::to_string(kBatchMaxSide);
+}
+std::string MinimumResolution()
+{
+    return "Minimum resolution for x and y is 1";
+}
+std::string NoTypeSelected()
+{
+    return "No bitmap type selected: choose the type of the pictures";
+}
+std::string CannotCreateRandom()
+{
+    return "Can not create random expression";
+}
+std::string NoTesuFiles()
+{
+    return "No Tesu files in directory";
+}
+std::string ErrorLoading(const std::string& path)
+{
+    return "Error loading file \"" + path + "\"";
+}
+std::string CannotOpenForReading(const std::string& path)
+{
+    return "Can not open tesu file \"" + path + "\" for reading";
+}
+std::string CannotSaveBitmap(const std::string& path)
+{
+    return "Can not save bitmap \"" + path + "\"";
+}
+std::string CannotOpenForWriting(const std::string& path)
+{
+    return "Can not open tesu file \"" + path + "\" for writing";
+}
+std::string CannotCalculate(const std::string& path)
+{
+    return "Can not calculate bitmap \"" + path + "\"";
+}
+
+} // namespace batchtext

@@ -1,0 +1,103 @@
+// The rules of a batch run that need no running job: parameters, names and numbers, preview sizes, the time estimate, the file list and the messages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a batch run makes. The first group mirrors the batch dialog's fields; the second is what
+// the command line adds (the dialog leaves it at its defaults).
+struct BatchParameters {
+    std::string tesuDir;                 // mode 0: where ".tesu" files go; mode 1: where they are read
+    std::string bmpDir;                  // where pictures (and ".tesu" copies) go
+    std::string bmpType = "*.bmp";       // one pattern of the type list; empty: none selected
+    std::string prefix = "TesuPic";
+    std::int64_t x = 100;                // picture size before margins
+    std::int64_t y = 100;
+    bool antialias = false;
+    int marginMode = 0;                  // 0 normal, 1 portrait 2:3, 2 portrait 3:4, 3 landscape 3:2, 4 landscape 4:3
+    std::uint32_t offset = 0;            // added to the picture number in names
+    std::uint32_t count = 1;             // N in mode 0; mode 1 counts the files found
+    int createMode = 0;                  // 0 new random expressions, 1 the ".tesu" files of the Tesu directory
+    bool saveCopy = false;
+    bool sameName = false;               // mode 1 only
+    bool overwritePrompt = true;         // ask before an existing file is replaced
+
+    // Pictures calculated at once, and the worker threads of each calculation (0: every core).
+    int jobs = 1;
+    int threadsPerJob = 0;
+    // Make only the pictures k with (k - 1) mod shardCount = shardIndex - 1; the others are
+    // passed over, the generator still drawing their expressions so that every picture is the
+    // one a whole run makes.
+    std::uint32_t shardIndex = 1;
+    std::uint32_t shardCount = 1;
+    // Ask the overwrite questions of a picture before it is calculated rather than after, so
+    // that a picture that is left as it is costs nothing.
+    bool askBeforeCalculating = false;
+    // The expression of picture k is the same in every run with these parameters (a seeded
+    // generator, or mode 1). Only then does a picture left in place get its missing ".tesu"
+    // file: otherwise that file would hold another expression than the picture.
+    bool reproducible = false;
+    // The pause of the engine's thread after it starts a calculation, in milliseconds.
+    int pauseAfterStartMs = 10;
+};
+
+inline constexpr int kBatchMaxSide = 4096;
+
+// The number text of picture k: k + offset in decimal, at least six digits ("000001").
+std::string BatchNumberText(std::uint64_t k, std::uint32_t offset);
+
+// The extension that names get: the type pattern without its first character ("*.bmp": ".bmp").
+std::string BatchExtension(const std::string& bmpType);
+
+// Directory and name joined with one separator.
+std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The picture file of picture k; `source` is the ".tesu" file it is made from in mode 1.
+std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
+// The ".tesu" file written for picture k; empty when none is written (mode 1 without save copy).
+std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
+
+// Whether picture k belongs to the shard of the parameters.
+bool InShard(const BatchParameters& p, std::uint64_t k);
+// How many of pictures 1 to n belong to the shard.
+std::uint64_t ShardPictureCount(const BatchParameters& p, std::uint64_t n);
+
+// The width and height of the preview, and the margin ratio (false for mode 0), by margin mode.
+void PreviewSize(int marginMode, int& width, int& height);
+
+// The time line after picture k of n, `elapsedMs` after the start; `totalMs` is a fresh
+// reading for the total time, used when less than a second remains.
+std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t elapsedMs, std::uint32_t totalMs);
+
+// The progress lines.
+std::string ReadyText();                                              // "0 pictures ready"
+std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "%d pictures of %d ready (%d%%)"
+
+// One ".tesu" file of the Tesu directory, with its last-write time in whole seconds.
+struct TesuFileEntry {
+    std::string path;
+    std::int64_t writeTime = 0;
+};
+
+// The ".tesu" files of a folder (names ending in ".tesu" in any letter case, folders left
+// out) in the order the listing gives them. False with a reason when the folder cannot be read.
+bool ListTesuFiles(const std::string& directory, std::vector<TesuFileEntry>& files, std::string& reason);
+// Orders by last-write time, oldest first; files of the same second keep their order.
+void OrderByWriteTime(std::vector<TesuFileEntry>& files);
+
+// The messages of a run and their captions.
+namespace batchtext {
+inline constexpr const char* kCaptionApp = "Tesu";
+inline constexpr const char* kCaptionBatch = "TESU";
+std::string MaximumResolution();                          // "Maximum resolution for x and y is 4096"
+std::string MinimumResolution();                          // "Minimum resolution for x and y is 1"
+std::string NoTypeSelected();
+std::string CannotCreateRandom();                         // "Can not create random expression"
+std::string NoTesuFiles();                                // "No Tesu files in directory"
+std::string ErrorLoading(const std::string& path);        // "Error loading file "%s""
+std::string CannotOpenForReading(const std::string& path);
+std::string CannotSaveBitmap(const std::string& path);    // "Can not save bitmap "%s""
+std::string CannotOpenForWriting(const std::string& path);   // "Can not open tesu file "%s" for writing"
+std::string CannotCalculate(const std::string& path);
+} // namespace batchtext

@@ -1,0 +1,137 @@
+// The batch engine on a terminal or in a log.
+#include "batchconsole.h"
+
+#include "batchmanifest.h"
+
+#include <cstdio>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+int TerminalWidth()
+{
+    winsize size {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40)
+        return size.ws_col;
+    return 80;
+}
+
+} // namespace
+
+BatchConsole::BatchConsole(OverwritePolicy policy, BatchManifest& manifest, bool quiet)
+    : m_policy(policy), m_manifest(manifest), m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) == 1)
+{
+}
+
+void BatchConsole::PostReport(const BatchReport& report)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reports.push_back(report);
+    }
+    m_arrived.notify_one();
+}
+
+bool BatchConsole::WaitForReport(BatchReport& report, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_arrived.wait_for(lock, timeout, [this] { return !m_reports.empty(); }))
+        return false;
+    report = m_reports.front();
+    m_reports.pop_front();
+    return true;
+}
+
+void BatchConsole::EndBar()
+{
+    if (m_barDrawn) {
+        std::fputc('\n', stderr);
+        m_barDrawn = false;
+        m_lastBar.clear();
+    }
+}
+
+void BatchConsole::Note(const std::string& text)
+{
+    EndBar();
+    std::fprintf(stderr, "tesu-cli: %s\n", text.c_str());
+}
+
+void BatchConsole::Finish()
+{
+    EndBar();
+}
+
+void BatchConsole::ShowMessage(const BatchMessage& message)
+{
+    Note(message.reason.empty() ? message.text : message.text + ": " + message.reason);
+}
+
+OverwriteAnswer BatchConsole::AskOverwrite(const std::string& path)
+{
+    switch (m_policy) {
+    case OverwritePolicy::Replace:
+        return OverwriteAnswer::Yes;
+    case OverwritePolicy::Keep:
+        return OverwriteAnswer::No;
+    case OverwritePolicy::Refuse:
+    default:
+        Note("\"" + path + "\" exists and is left as it is; --overwrite replaces existing files, --skip-existing "
+             "keeps them and goes on");
+        return OverwriteAnswer::Cancel;
+    }
+}
+
+void BatchConsole::FeedbackChanged(const BatchFeedback& feedback)
+{
+    if (feedback.batchBarMax > 0)
+        m_total = feedback.batchBarMax;
+    if (m_quiet || !m_terminal || !feedback.locked || m_total == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    constexpr int kBar = 24;
+    const int filled = static_cast<int>(m_done * kBar / m_total);
+    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kBar - filled), '.') + "] " + std::to_string(m_done) + "/" +
+                       std::to_string(m_total);
+    if (!feedback.timeLine.empty() && feedback.timeLine.rfind("done", 0) != 0)
+        line += ", " + feedback.timeLine;
+    if (!feedback.bitmapName.empty()) {
+        // The current file, shortened at its start to fit the line.
+        const int room = TerminalWidth() - 1 - static_cast<int>(line.size()) - 1;
+        std::string name = feedback.bitmapName;
+        if (room > 8 && static_cast<int>(name.size()) > room)
+            name = "..." + name.substr(name.size() - static_cast<std::size_t>(room - 3));
+        if (room > 8)
+            line += " " + name;
+    }
+    if (line == m_lastBar || (m_barDrawn && now - m_lastDraw < std::chrono::milliseconds(100) && m_done < m_total))
+        return;
+    std::fprintf(stderr, "\r%s\033[K", line.c_str());
+    std::fflush(stderr);
+    m_barDrawn = true;
+    m_lastBar = line;
+    m_lastDraw = now;
+}
+
+void BatchConsole::PictureFinished(const BatchPictureRecord& record)
+{
+    ++m_done;
+    if (record.pictureWritten) {
+        std::string error;
+        if (!m_manifestFailed && !m_manifest.Append(record, error)) {
+            m_manifestFailed = true;
+            Note("cannot write the manifest \"" + m_manifest.Path() + "\": " + error);
+        }
+    }
+    if (m_quiet || m_terminal)
+        return;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", record.seconds);
+    const std::string what = record.pictureWritten ? std::string("written in ") + seconds + " s"
+                             : record.calculated   ? std::string("not written")
+                                                   : std::string("exists, left as it is");
+    std::fprintf(stderr, "%llu/%llu %s %s\n", static_cast<unsigned long long>(m_done),
+                 static_cast<unsigned long long>(m_total), record.picturePath.c_str(), what.c_str());
+}

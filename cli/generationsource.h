@@ -1,0 +1,17 @@
+// Where the commands that generate expressions get their seed and generation settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct GenerationSettings;
+
+// The largest seed: seeds are unsigned 32-bit numbers.
+inline constexpr std::uint64_t kMaxSeed = 4294967295u;
+
+// A seed that differs from run to run, also between runs in the same second.
+std::uint32_t FreshSeed();
+
+// The generation settings: the built-in ones with `defaults`, else those of `settingsFile`,
+// else the user's (the settings that Tesu keeps).
+void LoadCommandSettings(const std::string& settingsFile, bool defaults, GenerationSettings& settings);
