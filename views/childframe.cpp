@@ -48,12 +48,19 @@ CChildFrame::CChildFrame(AppServices& app, CTesuDoc& doc, QWidget* parent)
     doc.AddView(m_pPicture);
     m_wndSplitter->addWidget(m_pTree);
     m_wndSplitter->addWidget(m_pPicture);
+    // The columns' own minimum is 0: the panes may be as narrow as the layout rules make
+    // them, whatever their widgets would like. Space that no rule gives away goes to the
+    // picture pane.
+    m_pTree->setMinimumWidth(1);
+    m_pPicture->setMinimumWidth(1);
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
     setWidget(m_wndSplitter);
 
     const ViewSettings& settings = app.Settings();
     const int treeWidth = (settings.ThumbSize + 2) * app.Generation().Maxlevel;
     const int pictureWidth = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
-    m_wndSplitter->setSizes({std::max(treeWidth, 0), std::max(pictureWidth, 0)});
+    SetColumns(treeWidth, pictureWidth);
     m_bSplitterReady = true;
     resize(InitialSize());
 }
@@ -108,6 +115,17 @@ bool CChildFrame::HasBackground(int command) const
     return picture && picture->BackgroundColor() == BackgroundOf(command);
 }
 
+void CChildFrame::SetColumns(int tree, int picture)
+{
+    m_nColumnWidth[0] = std::max(tree, 0);
+    m_nColumnWidth[1] = std::max(picture, 0);
+    // The splitter shares its width between the panes by the sizes it is given: the tree pane
+    // gets its column's width exactly, the picture pane all the rest.
+    const int panes = std::max(0, m_wndSplitter->width() - m_wndSplitter->handleWidth());
+    const int treePane = std::min(m_nColumnWidth[0], panes);
+    m_wndSplitter->setSizes({treePane, panes - treePane});
+}
+
 void CChildFrame::LayOutColumns(int cx, int cy)
 {
     if (!m_bSplitterReady || !m_pTree)
@@ -116,6 +134,8 @@ void CChildFrame::LayOutColumns(int cx, int cy)
     if (extent.isEmpty())
         return;
     const ViewSettings& settings = m_app.Settings();
+    // The width the panes share: the client area without the bar between them.
+    cx -= m_wndSplitter->handleWidth();
     int w = extent.width() + 70 + settings.ThumbSize;
     const int h = extent.height() + settings.ThumbSize;
     if (cy < h)
@@ -127,14 +147,22 @@ void CChildFrame::LayOutColumns(int cx, int cy)
         w = 5;
         r = cx - 5;
     }
-    m_wndSplitter->setSizes({std::max(w, 0), std::max(r, 0)});
+    SetColumns(w, r);
 }
 
 void CChildFrame::resizeEvent(QResizeEvent* event)
 {
     QMdiSubWindow::resizeEvent(event);
-    if (!isMinimized() && widget())
-        LayOutColumns(widget()->width(), widget()->height());
+    if (isMinimized() || !widget())
+        return;
+    // The first size is the one the frame was created with, and the columns keep the widths
+    // they were created with; only later changes of size fit the tree pane to the tree.
+    if (!m_bColumnsPlaced) {
+        m_bColumnsPlaced = true;
+        SetColumns(m_nColumnWidth[0], m_nColumnWidth[1]);
+        return;
+    }
+    LayOutColumns(widget()->width(), widget()->height());
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

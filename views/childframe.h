@@ -35,8 +35,14 @@ public:
     void OnBackground(int command);
     bool HasBackground(int command) const;
 
-    // Lays the two columns out for a client area of the given size.
+    // Lays the two columns out for a client area of the given size: the tree column as wide
+    // as the visible tree needs, or narrower so that the picture column keeps its width, but
+    // never below 5 pixels. Nothing while the tree has no items.
     void LayOutColumns(int cx, int cy);
+    // The width a column was last given (0: tree, 1: picture). The tree pane is exactly that
+    // wide; the picture pane takes the rest of the frame, which is at least its width when the
+    // frame is wide enough.
+    int ColumnWidth(int column) const { return m_nColumnWidth[column == 0 ? 0 : 1]; }
 
     // Set while the frame closes without asking to save (Close All).
     bool m_bCloseWithoutAsking = false;
@@ -50,10 +56,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void SetColumns(int tree, int picture);
+
     AppServices& m_app;
     CTesuDoc& m_doc;
     QSplitter* m_wndSplitter = nullptr;
     CLeftView* m_pTree = nullptr;
     CTesuView* m_pPicture = nullptr;
     bool m_bSplitterReady = false;
+    int m_nColumnWidth[2] = {0, 0};
+    // Set once the frame has been shown at the size it was created with.
+    bool m_bColumnsPlaced = false;
 };

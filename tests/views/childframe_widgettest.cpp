@@ -1,0 +1,306 @@
+// The document window: its size and column widths from the settings, the tree pane's width
+// when the window is resized, and the background commands with their check marks.
+#include "childframe.h"
+#include "commandtable.h"
+#include "desktopfixture.h"
+#include "leftview.h"
+#include "mainframe.h"
+#include "settingsstore.h"
+#include "tesudoc.h"
+#include "tesuview.h"
+#include "viewsettings.h"
+#include "viewtesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSplitter>
+#include <QStyle>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+int ScrollBarExtent()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+std::function<void(SettingsStore&)> FrameSettings(int thumbSize, int maxlevel, int displayX, int displayY)
+{
+    return [=](SettingsStore& store) {
+        store.WriteInt("Tree", "ThumbSize", thumbSize);
+        store.WriteInt("Prob", "Maxlevel", maxlevel);
+        store.WriteInt("Display", "DisplayX", displayX);
+        store.WriteInt("Display", "DisplayY", displayY);
+    };
+}
+
+bool ShowMainWindow(Desktop& desktop)
+{
+    desktop.Frame().resize(1400, 1000);
+    desktop.Frame().show();
+    return QTest::qWaitForWindowExposed(&desktop.Frame());
+}
+
+// The panes' width: the splitter without the bar between them.
+int PaneSpace(const CChildFrame& frame)
+{
+    return frame.Splitter()->width() - frame.Splitter()->handleWidth();
+}
+
+// A tree with the given depth as a chain of "sin" over "X".
+QByteArray Chain(int depth)
+{
+    QByteArray text = "X[]";
+    for (int k = 0; k < depth; ++k)
+        text = "sin[" + text + "]";
+    return text;
+}
+
+} // namespace
+
+class ChildFrameTest : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsAndSizeFromTheSettings_data()
+    {
+        QTest::addColumn<int>("thumbSize");
+        QTest::addColumn<int>("maxlevel");
+        QTest::addColumn<int>("displayX");
+        QTest::addColumn<int>("displayY");
+        QTest::addColumn<int>("treeColumn");
+        QTest::addColumn<int>("pictureColumn");
+        QTest::newRow("defaults") << 24 << 8 << 300 << 300 << 208 << 330;
+        QTest::newRow("no thumbnails") << 0 << 8 << 300 << 200 << 16 << 330;
+        QTest::newRow("40, 5, 250 x 150") << 40 << 5 << 250 << 150 << 210 << 275;
+        QTest::newRow("display 317: 348.7 cut") << 24 << 8 << 317 << 100 << 208 << 348;
+    }
+
+    void columnsAndSizeFromTheSettings()
+    {
+        QFETCH(int, thumbSize);
+        QFETCH(int, maxlevel);
+        QFETCH(int, displayX);
+        QFETCH(int, displayY);
+        QFETCH(int, treeColumn);
+        QFETCH(int, pictureColumn);
+        Desktop desktop(FrameSettings(thumbSize, maxlevel, displayX, displayY));
+        QVERIFY(ShowMainWindow(desktop));
+        for (int document = 0; document < 2; ++document) {
+            // The start document, then one made while the main window shows.
+            CChildFrame* frame = document == 0 ? desktop.ActiveFrame()
+                                               : desktop.Frame().FrameOf(*desktop.Frame().OnFileNew());
+            QCOMPARE(frame->ColumnWidth(0), treeColumn);
+            QCOMPARE(frame->ColumnWidth(1), pictureColumn);
+            const QSize size(treeColumn + pictureColumn + 3 * ScrollBarExtent(),
+                             static_cast<int>(std::trunc(displayY * 1.1)) +
+                                 2 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
+            QCOMPARE(frame->size(), size);
+            QVERIFY(desktop.WaitForViews());
+            // Shown at the size it was made with, the frame keeps its columns: the tree pane
+            // has its column's width, the picture pane the rest, at least its column.
+            const QList<int> panes = frame->Splitter()->sizes();
+            QCOMPARE(panes.size(), 2);
+            QCOMPARE(panes[0], treeColumn);
+            QCOMPARE(panes[1], PaneSpace(*frame) - treeColumn);
+            QVERIFY(panes[1] >= pictureColumn);
+        }
+    }
+
+    void treePaneFollowsTheTreeOnResize_data()
+    {
+        QTest::addColumn<QByteArray>("tree");
+        QTest::addColumn<QSize>("frameSize");
+        QTest::addColumn<bool>("collapsed");
+        QTest::newRow("wide and high") << Chain(3) << QSize(1100, 700) << false;
+        QTest::newRow("wide, lower than the tree") << Chain(12) << QSize(1100, 200) << false;
+        QTest::newRow("narrower than both columns") << Chain(12) << QSize(450, 700) << false;
+        QTest::newRow("collapsed tree") << Chain(12) << QSize(1100, 700) << true;
+    }
+
+    void treePaneFollowsTheTreeOnResize()
+    {
+        QFETCH(QByteArray, tree);
+        QFETCH(QSize, frameSize);
+        QFETCH(bool, collapsed);
+        Desktop desktop(FrameSettings(24, 8, 300, 300));
+        QVERIFY(ShowMainWindow(desktop));
+        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), tree));
+        QVERIFY(doc);
+        CChildFrame* frame = desktop.Frame().FrameOf(*doc);
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(frame->Splitter()->sizes().value(0), 208);
+        if (collapsed) {
+            // Collapsing alone changes nothing; the next resize fits the pane to what shows.
+            CLeftView::ExpandBranch(frame->TreeView()->topLevelItem(0), false);
+            QCOMPARE(frame->Splitter()->sizes().value(0), 208);
+        }
+
+        frame->resize(frameSize);
+        QCoreApplication::processEvents();
+        const QRect extent = frame->TreeView()->GetTreeExtent();
+        QVERIFY(!extent.isEmpty());
+        const int cx = PaneSpace(*frame);
+        const int cy = frame->Splitter()->height();
+        int w = extent.width() + 70 + 24;
+        if (cy < extent.height() + 24)
+            w += ScrollBarExtent();
+        if (cx < 330 + w)
+            w = cx - 330;
+        QVERIFY(w >= 5);
+        const QList<int> panes = frame->Splitter()->sizes();
+        QCOMPARE(panes.value(0), w);
+        QCOMPARE(panes.value(1), cx - w);
+        QCOMPARE(frame->ColumnWidth(0), w);
+    }
+
+    void narrowFrameLeavesTheTreeFivePixels_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("picture column + 4") << 330 + 4;
+        QTest::newRow("200") << 200;
+        QTest::newRow("40") << 40;
+    }
+
+    void narrowFrameLeavesTheTreeFivePixels()
+    {
+        QFETCH(int, width);
+        Desktop desktop(FrameSettings(24, 8, 300, 300));
+        QVERIFY(ShowMainWindow(desktop));
+        CChildFrame* frame = desktop.ActiveFrame();
+        QVERIFY(desktop.WaitForViews());
+        // The panes themselves get the width in question.
+        frame->resize(frame->width() - PaneSpace(*frame) + width, 500);
+        QCoreApplication::processEvents();
+        if (PaneSpace(*frame) != width)
+            QSKIP("the window system keeps the frame wider than asked");
+        const QList<int> panes = frame->Splitter()->sizes();
+        QCOMPARE(panes.value(0), 5);
+        QCOMPARE(panes.value(1), width - 5);
+        QCOMPARE(frame->ColumnWidth(1), width - 5);
+    }
+
+    void layOutColumnsFollowsTheRules_data()
+    {
+        QTest::addColumn<int>("cx");
+        QTest::addColumn<int>("cy");
+        QTest::newRow("room for both") << 900 << 600;
+        QTest::newRow("low") << 900 << 10;
+        QTest::newRow("tree gives way") << 400 << 600;
+        QTest::newRow("five pixels") << 300 << 600;
+    }
+
+    void layOutColumnsFollowsTheRules()
+    {
+        QFETCH(int, cx);
+        QFETCH(int, cy);
+        Desktop desktop(FrameSettings(24, 8, 300, 300));
+        CChildFrame* frame = desktop.ActiveFrame();
+        QVERIFY(desktop.WaitForViews());
+        const QRect extent = frame->TreeView()->GetTreeExtent();
+        QVERIFY(!extent.isEmpty());
+        frame->LayOutColumns(cx, cy);
+        const int panes = cx - frame->Splitter()->handleWidth();
+        int w = extent.width() + 70 + 24 + (cy < extent.height() + 24 ? ScrollBarExtent() : 0);
+        int r = 330;
+        if (panes < r + w)
+            w = panes - r;
+        if (w < 5) {
+            w = 5;
+            r = panes - 5;
+        }
+        QCOMPARE(frame->ColumnWidth(0), w);
+        QCOMPARE(frame->ColumnWidth(1), r);
+    }
+
+    void backgroundCommands_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("black") << int(ID_BG_BLACK) << QColor(0, 0, 0);
+        QTest::newRow("dark gray") << int(ID_BG_DARKGRAY) << QColor(0x40, 0x40, 0x40);
+        QTest::newRow("gray (system colour)") << int(ID_BG_SYSTEM) << QApplication::palette().color(QPalette::Button);
+        QTest::newRow("light grey") << int(ID_BG_LIGHTGRAY) << QColor(0xC0, 0xC0, 0xC0);
+        QTest::newRow("white") << int(ID_BG_WHITE) << QColor(0xFF, 0xFF, 0xFF);
+    }
+
+    void backgroundCommands()
+    {
+        QFETCH(int, command);
+        QFETCH(QColor, colour);
+        const int setting = colour.red() | colour.green() << 8 | colour.blue() << 16;
+        // Start from a colour that no command sets.
+        Desktop desktop([](SettingsStore& store) { store.WriteInt("Display", "BgColor", 0x123456); });
+        CMainFrame& main = desktop.Frame();
+        CChildFrame* frame = desktop.ActiveFrame();
+        CTesuView* view = frame->PictureView();
+        QCOMPARE(view->BackgroundColor(), QColor(0x56, 0x34, 0x12));
+        const int commands[] = {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE};
+        main.UpdateCommands();
+        for (int id : commands) {
+            QVERIFY(main.Action(id)->isEnabled());
+            QVERIFY(!main.Action(id)->isChecked());
+        }
+
+        if (main.Action(command))
+            main.RunCommand(command);
+        else
+            frame->OnBackground(command);   // the light grey has no menu item or button
+        main.UpdateCommands();
+        QCOMPARE(view->BackgroundColor(), colour);
+        QCOMPARE(main.Settings().BgColor, setting);
+        for (int id : commands) {
+            QCOMPARE(frame->HasBackground(id), id == command);
+            QCOMPARE(main.Action(id)->isChecked(), id == command);
+        }
+
+        // The picture is drawn on it, and new picture views start with it.
+        QVERIFY(desktop.WaitForViews());
+        desktop.Frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        QVERIFY(WaitUntil([view] { return view->PictureOrigin().x() > 0 && view->PictureOrigin().y() > 0; }));
+        const QImage shown = view->viewport()->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(0, 0)), colour);
+        CTesuDoc* second = main.OnFileNew();
+        QCOMPARE(main.FrameOf(*second)->PictureView()->BackgroundColor(), colour);
+        QVERIFY(desktop.WaitForViews());
+    }
+
+    void systemGrayIsReadWhenTheCommandRuns()
+    {
+        Desktop desktop;
+        CMainFrame& main = desktop.Frame();
+        CChildFrame* frame = desktop.ActiveFrame();
+        const QPalette saved = QApplication::palette();
+        main.RunCommand(ID_BG_SYSTEM);
+        QVERIFY(main.Action(ID_BG_SYSTEM)->isChecked());
+        QPalette changed = saved;
+        changed.setColor(QPalette::Button, QColor(0x11, 0x22, 0x33));
+        QApplication::setPalette(changed);
+        main.UpdateCommands();
+        QVERIFY(!main.Action(ID_BG_SYSTEM)->isChecked());
+        QCOMPARE(frame->PictureView()->BackgroundColor(), saved.color(QPalette::Button));
+        main.RunCommand(ID_BG_SYSTEM);
+        QVERIFY(main.Action(ID_BG_SYSTEM)->isChecked());
+        QCOMPARE(frame->PictureView()->BackgroundColor(), QColor(0x11, 0x22, 0x33));
+        QApplication::setPalette(saved);
+        QVERIFY(desktop.WaitForViews());
+    }
+
+    void backgroundCommandsNeedAPictureView()
+    {
+        Desktop desktop;
+        CMainFrame& main = desktop.Frame();
+        QVERIFY(desktop.WaitForViews());
+        main.OnCloseAll();
+        main.UpdateCommands();
+        for (int id : {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE}) {
+            QVERIFY(!main.Action(id)->isEnabled());
+            QVERIFY(!main.Action(id)->isChecked());
+        }
+    }
+};
+
+QTEST_MAIN(ChildFrameTest)
+#include "childframe_widgettest.moc"
