@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QImageReader>
 
 int main(int argc, char** argv)
 {
@@ -15,10 +14,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Tesu"));
     QApplication::setDesktopFileName(QStringLiteral("io.github.tesu.Tesu"));
-    // An input picture may be as large as a photograph: it is read whole and cut to 4096 x
-    // 4096, so the reader may take up to 1 GiB (a 16384 x 16384 picture); a header that
-    // claims more fails cleanly.
-    QImageReader::setAllocationLimit(1024);
 
     QtSettingsStore store;
     QtUiServices ui;

@@ -495,6 +495,7 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
     frame->show();
     frame->InitialUpdate();
     UpdateCommands();
+    emit frameCreated(frame);
     return frame;
 }
 

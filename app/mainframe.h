@@ -87,6 +87,10 @@ public:
     // Which menu bar shows: 129 while a document is open, 127 otherwise.
     int MenuResource() const { return m_nMenuResource; }
 
+signals:
+    // A document's window was created and had its first update; its views take hints now.
+    void frameCreated(CChildFrame* frame);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -4,7 +4,7 @@
 #include "mainframe.h"
 #include "welcomedlg.h"
 
-#include <QFileInfo>
+#include <QImageReader>
 
 CTesuApp::CTesuApp()
 {
@@ -15,6 +15,7 @@ CTesuApp::~CTesuApp() = default;
 
 bool CTesuApp::InitInstance(SettingsStore& store, UiServices& ui, const QStringList& files, bool showWindow)
 {
+    QImageReader::setAllocationLimit(kPictureAllocationLimitMiB);
     m_pMainFrame = std::make_unique<CMainFrame>(*this, store, ui);
     if (files.isEmpty()) {
         m_pMainFrame->OnFileNew();

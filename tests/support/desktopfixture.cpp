@@ -2,6 +2,7 @@
 #include "desktopfixture.h"
 
 #include "childframe.h"
+#include "docview.h"
 #include "leftview.h"
 #include "mainframe.h"
 #include "qtsettingsstore.h"
@@ -42,6 +43,17 @@ Desktop::Desktop(const std::function<void(SettingsStore&)>& prepare, const QStri
 Desktop::~Desktop()
 {
     m_app.reset();
+}
+
+void Desktop::Restart(const QStringList& files)
+{
+    const QString iniFile = m_store->FileName();
+    m_app.reset();
+    // A new store object reads the file afresh: what the first run left in memory only is lost.
+    m_store.reset();
+    m_store = std::make_unique<QtSettingsStore>(iniFile);
+    m_app = std::make_unique<CTesuApp>();
+    m_app->InitInstance(*m_store, ui, files, false);
 }
 
 CMainFrame& Desktop::Frame()
@@ -96,4 +108,55 @@ CChildFrame* Desktop::ActiveFrame()
 CTesuDoc* Desktop::ActiveDocument()
 {
     return Frame().ActiveDocument();
+}
+
+class HintLog::Recorder final : public CDocView {
+public:
+    void OnUpdate(CDocView*, int hint, std::intptr_t param) override { hints.emplace_back(hint, param); }
+    std::vector<Hint> hints;
+};
+
+HintLog::HintLog(CMainFrame& frame) : m_frame(frame)
+{
+    for (CTesuDoc* doc : frame.Documents())
+        Attach(*doc);
+    // A new document may lie where a closed one lay: its recorder is always a new one.
+    m_connection = QObject::connect(&frame, &CMainFrame::frameCreated, &frame,
+                                    [this](CChildFrame* child) { Attach(child->Document()); });
+}
+
+HintLog::~HintLog()
+{
+    QObject::disconnect(m_connection);
+    // Documents that are still open must not keep a pointer to a recorder that goes.
+    for (CTesuDoc* doc : m_frame.Documents())
+        if (const auto it = m_recorders.find(doc); it != m_recorders.end())
+            doc->RemoveView(it->second.get());
+}
+
+void HintLog::Attach(CTesuDoc& doc)
+{
+    auto recorder = std::make_unique<Recorder>();
+    doc.AddView(recorder.get());
+    m_recorders[&doc] = std::move(recorder);
+}
+
+std::vector<HintLog::Hint> HintLog::HintsWithParameters(const CTesuDoc* doc) const
+{
+    const auto it = m_recorders.find(doc);
+    return it == m_recorders.end() ? std::vector<Hint>{} : it->second->hints;
+}
+
+std::vector<int> HintLog::Hints(const CTesuDoc* doc) const
+{
+    std::vector<int> numbers;
+    for (const Hint& hint : HintsWithParameters(doc))
+        numbers.push_back(hint.first);
+    return numbers;
+}
+
+void HintLog::Clear()
+{
+    for (auto& [doc, recorder] : m_recorders)
+        recorder->hints.clear();
 }

@@ -4,12 +4,17 @@
 
 #include "fakeui.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CChildFrame;
 class CMainFrame;
@@ -26,6 +31,12 @@ public:
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
+
+    // Ends the program as quitting does (the main window goes and writes its settings, the
+    // settings file is written), then starts it again on the same settings file and folder,
+    // opening `files` or a new document. Unlike the first start it leaves "Misc"/"Welcome"
+    // as stored. The fake dialogs keep their answers and records.
+    void Restart(const QStringList& files = {});
 
     CTesuApp& App() { return *m_app; }
     CMainFrame& Frame();
@@ -53,3 +64,31 @@ private:
 
 // Runs the event loop until `done` holds or the time is up; whether it held.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// The hints that documents send to their views, recorded by an extra view after the tree
+// and the picture view of every document that is open when the log starts and of every
+// one the main window opens while it lives. Destroy it before the Desktop.
+class HintLog {
+public:
+    using Hint = std::pair<int, std::intptr_t>;   // hint number and parameter
+
+    explicit HintLog(CMainFrame& frame);
+    ~HintLog();
+    HintLog(const HintLog&) = delete;
+    HintLog& operator=(const HintLog&) = delete;
+
+    // The hint numbers a document received, in order (empty for one never seen).
+    std::vector<int> Hints(const CTesuDoc* doc) const;
+    // The same with their parameters.
+    std::vector<Hint> HintsWithParameters(const CTesuDoc* doc) const;
+    // Forgets what was recorded so far.
+    void Clear();
+
+private:
+    class Recorder;
+    void Attach(CTesuDoc& doc);
+
+    CMainFrame& m_frame;
+    QMetaObject::Connection m_connection;
+    std::map<const CTesuDoc*, std::unique_ptr<Recorder>> m_recorders;
+};

@@ -1,0 +1,214 @@
+// Closing documents and quitting: Close All never asks; closing a window or quitting asks
+// about each modified document, and Save, Discard and Cancel do what they say.
+#include "childframe.h"
+#include "commandtable.h"
+#include "desktopfixture.h"
+#include "mainframe.h"
+#include "tesudoc.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+using Choice = UiServices::SaveChoice;
+
+const QByteArray kDefaultText = "rgb[X[],Y[],BW[-1.000000]]";
+
+QByteArray Contents(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a test closes a document: the window's close button, or File Close.
+enum class Closer { Window, Command };
+
+void Close(Desktop& desktop, CTesuDoc& doc, Closer closer)
+{
+    CChildFrame* frame = desktop.Frame().FrameOf(doc);
+    if (closer == Closer::Window) {
+        frame->close();
+    } else {
+        desktop.Frame().MdiArea()->setActiveSubWindow(frame);
+        desktop.Frame().RunCommand(ID_FILE_CLOSE);
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Choice)
+Q_DECLARE_METATYPE(Closer)
+
+class ClosingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void closeAllNeverAsks()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        frame.RunCommand(ID_NEW_RANDOM);
+        frame.RunCommand(ID_FILE_NEW);
+        QCOMPARE(frame.Documents().size(), std::size_t(3));
+        QVERIFY(frame.Documents()[1]->IsModified());
+        frame.RunCommand(ID_CLOSE_ALL);
+        QVERIFY(frame.Documents().empty());
+        QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
+        QVERIFY(desktop.ui.saveQuestions.empty());
+        QVERIFY(desktop.ui.fileQuestions.empty());
+        QCOMPARE(frame.MenuResource(), 127);
+    }
+
+    void closingAModifiedDocument_data()
+    {
+        QTest::addColumn<Closer>("closer");
+        QTest::addColumn<bool>("saved");          // saved once before it was changed
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QString>("fileAnswer");  // the Save As answer, if one is asked
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("written");
+
+        for (Closer closer : {Closer::Window, Closer::Command}) {
+            const char* how = closer == Closer::Window ? "window" : "command";
+            QTest::addRow("%s: save, never saved", how) << closer << false << Choice::Save << "new.tesu" << true << true;
+            QTest::addRow("%s: save, never saved, name refused", how) << closer << false << Choice::Save << "" << false << false;
+            QTest::addRow("%s: save, saved before", how) << closer << true << Choice::Save << "" << true << true;
+            QTest::addRow("%s: discard", how) << closer << true << Choice::Discard << "" << true << false;
+            QTest::addRow("%s: cancel", how) << closer << true << Choice::Cancel << "" << false << false;
+        }
+    }
+
+    void closingAModifiedDocument()
+    {
+        QFETCH(Closer, closer);
+        QFETCH(bool, saved);
+        QFETCH(Choice, choice);
+        QFETCH(QString, fileAnswer);
+        QFETCH(bool, closed);
+        QFETCH(bool, written);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* doc = frame.ActiveDocument();
+        QString path;
+        if (saved) {
+            path = desktop.WriteFile(QStringLiteral("old.tesu"), kDefaultText);
+            frame.RunCommand(ID_CLOSE_ALL);
+            doc = frame.OpenDocumentFile(path);
+            QVERIFY(doc);
+        } else if (!fileAnswer.isEmpty()) {
+            path = desktop.Path(fileAnswer);
+        }
+        frame.RunCommand(ID_GENERATE_RANDOM);
+        QVERIFY(doc->IsModified());
+        const QByteArray before = Contents(path);
+        const QString title = doc->Title();
+        QPointer<CChildFrame> window = frame.FrameOf(*doc);
+        desktop.ui.saveAnswers.push_back(choice);
+        desktop.ui.fileAnswers.push_back(fileAnswer.isEmpty() ? QString() : path);
+
+        Close(desktop, *doc, closer);
+        QVERIFY(WaitUntil([&] { return !desktop.ui.saveQuestions.empty(); }));
+        QCOMPARE(desktop.ui.saveQuestions, std::vector<QString>{title});
+        QCoreApplication::processEvents();
+        QCOMPARE(window.isNull(), closed);
+        QCOMPARE(frame.Documents().empty(), closed);
+        // Save As is asked only for a document that has no file yet.
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(choice == Choice::Save && !saved ? 1 : 0));
+        const QByteArray after = Contents(path);
+        QCOMPARE(after != before, written);
+        if (written)
+            QVERIFY(after.startsWith("rgb[") || after.contains('['));
+        if (!closed)
+            QVERIFY(doc->IsModified());
+        QVERIFY(desktop.ui.messages.empty());
+    }
+
+    void closingAnUnmodifiedDocumentDoesNotAsk()
+    {
+        Desktop desktop;
+        QPointer<CChildFrame> window = desktop.ActiveFrame();
+        window->close();
+        QVERIFY(WaitUntil([&] { return window.isNull(); }));
+        QVERIFY(desktop.ui.saveQuestions.empty());
+        QVERIFY(desktop.Frame().Documents().empty());
+    }
+
+    void quitting_data()
+    {
+        QTest::addColumn<QList<Choice>>("choices");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<int>("filesWritten");
+
+        QTest::newRow("discard both") << QList<Choice>{Choice::Discard, Choice::Discard} << 2 << true << 0;
+        QTest::newRow("save both") << QList<Choice>{Choice::Save, Choice::Save} << 2 << true << 2;
+        QTest::newRow("save one, discard one") << QList<Choice>{Choice::Save, Choice::Discard} << 2 << true << 1;
+        QTest::newRow("cancel at the first") << QList<Choice>{Choice::Cancel} << 1 << false << 0;
+        QTest::newRow("cancel at the second") << QList<Choice>{Choice::Discard, Choice::Cancel} << 2 << false << 0;
+    }
+
+    void quitting()
+    {
+        QFETCH(QList<Choice>, choices);
+        QFETCH(int, asked);
+        QFETCH(bool, quits);
+        QFETCH(int, filesWritten);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        // An unmodified document, then two modified ones.
+        frame.RunCommand(ID_NEW_RANDOM);
+        frame.RunCommand(ID_NEW_RANDOM);
+        const std::vector<CTesuDoc*> docs = frame.Documents();
+        QCOMPARE(docs.size(), std::size_t(3));
+        const QString firstTitle = docs[1]->Title();
+        const QString secondTitle = docs[2]->Title();
+        for (Choice choice : choices)
+            desktop.ui.saveAnswers.push_back(choice);
+        desktop.ui.fileAnswers = {desktop.Path(QStringLiteral("first.tesu")), desktop.Path(QStringLiteral("second.tesu"))};
+
+        const bool closed = frame.close();
+        QCOMPARE(closed, quits);
+        QCOMPARE(int(desktop.ui.saveQuestions.size()), asked);
+        QCOMPARE(desktop.ui.saveQuestions.front(), firstTitle);
+        if (asked == 2)
+            QCOMPARE(desktop.ui.saveQuestions.back(), secondTitle);
+        int written = 0;
+        for (const char* name : {"first.tesu", "second.tesu"})
+            written += QFileInfo::exists(desktop.Path(QString::fromLatin1(name)));
+        QCOMPARE(written, filesWritten);
+        if (quits) {
+            QVERIFY(frame.Documents().empty());
+        } else {
+            // Cancel keeps every document and the program.
+            QCOMPARE(frame.Documents().size(), std::size_t(3));
+            QCOMPARE(frame.MdiArea()->subWindowList().size(), 3);
+        }
+    }
+
+    // Exit is quitting: it asks as closing the main window does.
+    void exitCommandAsks()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.RunCommand(ID_GENERATE_RANDOM);
+        desktop.ui.saveAnswers.push_back(Choice::Cancel);
+        frame.RunCommand(ID_APP_EXIT);
+        QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
+        QVERIFY(frame.isVisible());
+        QCOMPARE(frame.Documents().size(), std::size_t(1));
+        desktop.ui.saveAnswers.push_back(Choice::Discard);
+        frame.RunCommand(ID_APP_EXIT);
+        QVERIFY(!frame.isVisible());
+        QVERIFY(frame.Documents().empty());
+    }
+};
+
+QTEST_MAIN(ClosingTest)
+#include "closing_widgettest.moc"

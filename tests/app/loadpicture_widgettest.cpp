@@ -1,0 +1,277 @@
+// The Load picture and Unload picture commands: the status pane, the documents that use the
+// picture, and pictures larger than 4096 or than Qt's own allocation limit.
+#include "commandtable.h"
+#include "desktopfixture.h"
+#include "inputpicture.h"
+#include "mainframe.h"
+#include "raster.h"
+#include "tesudoc.h"
+#include "updatehint.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdint>
+
+namespace {
+
+const std::vector<int> kStopAndRefresh = {HINT_STOP_ALL, HINT_REFRESH};
+
+QString WritePicture(Desktop& desktop, const QString& name, QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = desktop.Path(name);
+    image.save(path, "PNG");
+    return path;
+}
+
+std::uint32_t Crc32(const QByteArray& bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray BigEndian32(std::uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray LittleEndian32(std::uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray PngChunk(const QByteArray& type, const QByteArray& data)
+{
+    const QByteArray body = type + data;
+    return BigEndian32(static_cast<std::uint32_t>(data.size())) + body + BigEndian32(Crc32(body));
+}
+
+// A well-formed PNG whose header claims width x height pixels of 8-bit RGBA, with a few
+// bytes of pixel data: a reader gets as far as allocating the picture.
+QByteArray PngHeader(std::uint32_t width, std::uint32_t height)
+{
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    file += PngChunk("IHDR", BigEndian32(width) + BigEndian32(height) + QByteArray("\x08\x06\x00\x00\x00", 5));
+    file += PngChunk("IDAT", QByteArray("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+    file += PngChunk("IEND", QByteArray());
+    return file;
+}
+
+// A BMP whose header claims width x height pixels of 32 bits, with a few bytes of pixels.
+QByteArray BmpHeader(std::uint32_t width, std::uint32_t height)
+{
+    QByteArray info = LittleEndian32(40) + LittleEndian32(width) + LittleEndian32(height);
+    info += QByteArray("\x01\x00\x20\x00", 4);   // one plane, 32 bits
+    info += LittleEndian32(0) + LittleEndian32(0) + LittleEndian32(2835) + LittleEndian32(2835) +
+            LittleEndian32(0) + LittleEndian32(0);
+    QByteArray file = "BM" + LittleEndian32(54 + 16) + LittleEndian32(0) + LittleEndian32(54);
+    return file + info + QByteArray(16, '\x7f');
+}
+
+} // namespace
+
+class LoadPictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void statusPane()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        desktop.ui.fileAnswers.push_back(path);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(frame.PicturePaneText(), path);
+        QCOMPARE(desktop.ui.fileQuestions.back().caption, QStringLiteral("Load picture"));
+        QVERIFY(!desktop.ui.fileQuestions.back().filters.isEmpty());
+        frame.RunCommand(ID_UNLOAD_PICTURE);
+        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        QVERIFY(frame.Picture().FileName().empty());
+        QCOMPARE(frame.Picture().Width(), 300);
+        // Without documents the commands change only the picture and the pane.
+        frame.RunCommand(ID_CLOSE_ALL);
+        desktop.ui.fileAnswers.push_back(path);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(frame.PicturePaneText(), path);
+        QCOMPARE(frame.Picture().Width(), 30);
+        QCOMPARE(frame.MenuResource(), 127);
+        QVERIFY(desktop.ui.messages.empty());
+    }
+
+    // Loading the same file again through the command decodes it again.
+    void loadingTwiceLoadsTwice()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        HintLog log(frame);
+        desktop.ui.fileAnswers = {path, path};
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QImage changed(40, 20, QImage::Format_RGB32);
+        changed.fill(Qt::blue);
+        QVERIFY(changed.save(path, "PNG"));
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(frame.Picture().Width(), 40);
+        QCOMPARE(log.Hints(user), (std::vector<int>{HINT_STOP_ALL, HINT_REFRESH, HINT_STOP_ALL, HINT_REFRESH}));
+        QVERIFY(desktop.WaitForViews());
+    }
+
+    // Only the documents whose expressions use the picture are stopped and told; those that
+    // follow the picture's size take the new size.
+    void documentsThatUseThePicture_data()
+    {
+        QTest::addColumn<int>("followSize");
+        QTest::newRow("keeping their size") << 0;
+        QTest::newRow("following the picture's size") << 1;
+    }
+
+    void documentsThatUseThePicture()
+    {
+        QFETCH(int, followSize);
+        Desktop desktop([followSize](SettingsStore& store) { store.WriteInt("Display", "PictureResolution", followSize); });
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* other = frame.Documents().front();
+        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        QVERIFY(user);
+        QVERIFY(desktop.WaitForViews());
+        HintLog log(frame);
+        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        desktop.ui.fileAnswers.push_back(path);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        std::vector<HintLog::Hint> expected;
+        if (followSize)
+            expected = {{HINT_STOP_ALL, 0}, {HINT_PICTURE_SIZE, 30 | 20 << 16}, {HINT_TREE_REFRESH, 0}};
+        else
+            expected = {{HINT_STOP_ALL, 0}, {HINT_REFRESH, 0}};
+        QCOMPARE(log.HintsWithParameters(user), expected);
+        QVERIFY(log.Hints(other).empty());
+        QVERIFY(desktop.WaitForViews());
+
+        log.Clear();
+        frame.RunCommand(ID_UNLOAD_PICTURE);
+        if (followSize)
+            expected = {{HINT_STOP_ALL, 0}, {HINT_PICTURE_SIZE, 300 | 300 << 16}, {HINT_TREE_REFRESH, 0}};
+        QCOMPARE(log.HintsWithParameters(user), expected);
+        QVERIFY(log.Hints(other).empty());
+
+        // A failed load tells them too: they show the blank picture.
+        log.Clear();
+        desktop.ui.fileAnswers.push_back(desktop.WriteFile(QStringLiteral("bad.png"), "nothing"));
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(log.HintsWithParameters(user), expected);
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+        QVERIFY(desktop.WaitForViews());
+    }
+
+    // A cancelled dialog changes nothing.
+    void cancelledDialog()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        HintLog log(frame);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
+        QVERIFY(log.Hints(user).empty());
+        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+    }
+
+    // Pictures larger than 4096 are cut to their top-left 4096 columns and rows, after one
+    // message; one of 6000 x 6000 needs more than Qt's default allocation limit of 128 MiB.
+    void largePictures_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("loaded");
+        QTest::newRow("5000 x 3000") << QSize(5000, 3000) << QSize(4096, 3000);
+        QTest::newRow("3000 x 4097") << QSize(3000, 4097) << QSize(3000, 4096);
+        QTest::newRow("6000 x 6000") << QSize(6000, 6000) << QSize(4096, 4096);
+        QTest::newRow("4096 x 4096") << QSize(4096, 4096) << QSize(4096, 4096);
+    }
+
+    void largePictures()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, loaded);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        const QString path = desktop.Path(QStringLiteral("large.png"));
+        {
+            // Blue beyond the first 4096 columns and rows, red inside, with marks at the corners
+            // of the part that stays.
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            for (int y = 0; y < std::min(size.height(), 4096); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                std::fill(row, row + std::min(size.width(), 4096), qRgb(255, 0, 0));
+            }
+            image.setPixel(0, 0, qRgb(255, 255, 255));
+            image.setPixel(loaded.width() - 1, loaded.height() - 1, qRgb(0, 255, 0));
+            QVERIFY(image.save(path, "PNG", 100));
+        }
+        desktop.ui.fileAnswers.push_back(path);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        const bool cut = size != loaded;
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(cut ? 1 : 0));
+        if (cut)
+            QCOMPARE(desktop.ui.messages.front().text, QStringLiteral("Maximum resolution for x and y is 4096"));
+        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), path);
+        const Raster& picture = frame.Picture().Picture();
+        QCOMPARE(QSize(picture.Width(), picture.Height()), loaded);
+        QCOMPARE(picture.Pixel(0, 0), PackRgb(255, 255, 255));
+        QCOMPARE(picture.Pixel(loaded.width() - 1, loaded.height() - 1), PackRgb(0, 255, 0));
+        QCOMPARE(picture.Pixel(loaded.width() - 1, 0), PackRgb(255, 0, 0));
+        QCOMPARE(picture.Pixel(0, loaded.height() - 1), PackRgb(255, 0, 0));
+        QCOMPARE(frame.PicturePaneText(), path);
+    }
+
+    // A header that claims a size no picture of this program can have fails like any other
+    // file that cannot be read: one message, the blank picture, and the program goes on.
+    void absurdHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG 100000 x 100000") << PngHeader(100000, 100000) << "huge.png";
+        QTest::newRow("PNG 2^31-1 x 2^31-1") << PngHeader(0x7FFFFFFF, 0x7FFFFFFF) << "huger.png";
+        QTest::newRow("BMP 30000 x 30000") << BmpHeader(30000, 30000) << "huge.bmp";
+    }
+
+    void absurdHeaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        const QString path = desktop.WriteFile(name, bytes);
+        desktop.ui.fileAnswers.push_back(path);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+        QCOMPARE(desktop.ui.messages.front().text, QStringLiteral("Load image %1 failed.\n").arg(path));
+        QVERIFY(frame.Picture().FileName().empty());
+        QCOMPARE(frame.Picture().Width(), 300);
+        QCOMPARE(frame.Picture().Height(), 300);
+        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        // The program goes on: a picture loads afterwards.
+        desktop.ui.fileAnswers.push_back(WritePicture(desktop, QStringLiteral("p.png"), QSize(5, 5), Qt::red));
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(frame.Picture().Width(), 5);
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+    }
+};
+
+QTEST_MAIN(LoadPictureTest)
+#include "loadpicture_widgettest.moc"
