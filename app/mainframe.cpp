@@ -6,6 +6,7 @@
 #include "generationstore.h"
 #include "imageformats.h"
 #include "imagetypes.h"
+#include "keyboardsplit.h"
 #include "leftview.h"
 #include "messageboxsink.h"
 #include "qtpicturedecoder.h"
@@ -39,6 +40,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kTesuFilter = QStringLiteral("Tesu Files (*.tesu)");
@@ -47,7 +51,7 @@ const QString kTesuFilter = QStringLiteral("Tesu Files (*.tesu)");
 const int kDocumentCommands[] = {
     ID_GENERATE_RANDOM, ID_FILE_CLOSE,   ID_CLOSE_ALL,    ID_FILE_SAVE,    ID_FILE_SAVE_AS,      ID_SAVE_BITMAP,
     ID_FILE_PRINT,      ID_FILE_PRINT_PREVIEW, ID_EDIT_COPY, ID_NEXT_PANE, ID_PREV_PANE,         ID_WINDOW_CASCADE,
-    ID_WINDOW_TILE,     ID_WINDOW_ARRANGE,
+    ID_WINDOW_TILE,     ID_WINDOW_ARRANGE, ID_WINDOW_SPLIT,
 };
 
 // Commands whose work comes with later parts of the program, and those that nothing
@@ -55,8 +59,7 @@ const int kDocumentCommands[] = {
 const int kDisabledCommands[] = {
     ID_CUSTOM_COPY,  ID_SAVE_CUSTOM_BITMAP, ID_PICTURE_SETTINGS, ID_TREE_SETTINGS, ID_FUNCTION_CREATION,
     ID_BATCH,        ID_HELP_INDEX,         ID_CONTEXT_HELP,     ID_HELP,          ID_EDIT_UNDO,
-    ID_EDIT_CUT,     ID_EDIT_PASTE,         ID_WINDOW_SPLIT,     ID_VIEW_BYNAME,   ID_VIEW_AUTOARRANGE,
-    ID_VIEW_LINEUP,
+    ID_EDIT_CUT,     ID_EDIT_PASTE,         ID_VIEW_BYNAME,      ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP,
 };
 
 const int kBackgroundCommands[] = {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE};
@@ -239,7 +242,7 @@ void CMainFrame::CreateActions()
     connect(Action(ID_NEXT_PANE), &QAction::triggered, this, [this] { OnNextPane(true); });
     AddCommand(ID_PREV_PANE, nullptr);
     connect(Action(ID_PREV_PANE), &QAction::triggered, this, [this] { OnNextPane(false); });
-    AddCommand(ID_WINDOW_SPLIT, nullptr);
+    AddCommand(ID_WINDOW_SPLIT, &CMainFrame::OnWindowSplit);
 
     m_pBackgrounds = new QActionGroup(this);
     m_pBackgrounds->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
@@ -419,19 +422,25 @@ void CMainFrame::UpdateCommands()
 {
     CChildFrame* frame = ActiveFrame();
     const bool document = frame != nullptr;
+    const auto listed = [](const auto& ids, int id) { return std::find(std::begin(ids), std::end(ids), id) != std::end(ids); };
+    // Each state is set once: setting an action on and off again would repaint its menu
+    // item and toolbar button at every update.
+    const auto enabled = [&](int id) {
+        if (listed(kDisabledCommands, id))
+            return false;
+        if (listed(kDocumentCommands, id))
+            return document;
+        if (listed(kBackgroundCommands, id))
+            return document && frame->PictureView() != nullptr;
+        if (id == ID_UNLOAD_PICTURE)
+            return !m_inputPicture.FileName().empty();
+        return true;
+    };
     for (const auto& [id, action] : m_actions)
         if (id > 0)
-            action->setEnabled(true);
-    for (int id : kDocumentCommands)
-        Action(id)->setEnabled(document);
-    for (int id : kDisabledCommands)
-        Action(id)->setEnabled(false);
-    Action(ID_UNLOAD_PICTURE)->setEnabled(!m_inputPicture.FileName().empty());
-    for (int id : kBackgroundCommands) {
-        QAction* action = Action(id);
-        action->setEnabled(document && frame->PictureView());
-        action->setChecked(document && frame->HasBackground(id));
-    }
+            action->setEnabled(enabled(id));
+    for (int id : kBackgroundCommands)
+        Action(id)->setChecked(document && frame->HasBackground(id));
     Action(ID_VIEW_TOOLBAR)->setChecked(m_pToolBar->isVisibleTo(this) || !isVisible());
     ShowMenuBar(document ? 129 : 127);
 }
@@ -636,6 +645,12 @@ void CMainFrame::OnNextPane(bool)
         frame->PictureView()->setFocus(Qt::TabFocusReason);
     else
         frame->TreeView()->setFocus(Qt::TabFocusReason);
+}
+
+void CMainFrame::OnWindowSplit()
+{
+    if (CChildFrame* frame = ActiveFrame())
+        KeyboardSplit::Start(*frame->Splitter());
 }
 
 void CMainFrame::OnArrangeIcons()

@@ -121,6 +121,8 @@ private:
     void OnFilePrintSetup();
     void OnNextPane(bool forward);
     void OnArrangeIcons();
+    // Split: the bar between the active document's panes moves by keyboard.
+    void OnWindowSplit();
     void OnSubWindowActivated(QMdiSubWindow* window);
     void UpdateTitle();
     void ForgetDocument(CTesuDoc* doc);
