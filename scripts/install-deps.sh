@@ -8,6 +8,7 @@ packages=(
   libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   clang libclang-rt-14-dev
+  munge slurmctld slurmd slurm-client parallel
 )
 
 missing=()

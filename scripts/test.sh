@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tesu and runs every test: the suite, the suite again under
+# Installs what is missing, builds Tesu and runs every test: the suite, the batch recipes on a
+# one-node Slurm cluster, with Kubernetes' and GNU parallel's command lines, the suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the job stress test under ThreadSanitizer,
 # and the fuzz targets for a bounded time.
 set -euo pipefail
@@ -8,6 +9,11 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --timeout 600 -j "$(nproc)"
+
+# The batch recipes for many machines: a real one-node Slurm cluster runs the job array of
+# docs/, and the Kubernetes and GNU parallel command lines run on this machine.
+bash scripts/slurm-test.sh build/cli/tesu-cli
+bash scripts/batch-recipes-test.sh build/cli/tesu-cli
 
 # The reliability stages: sanitizers over the suite, then each fuzz target for a bounded time.
 bash scripts/sanitize.sh

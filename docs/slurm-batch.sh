@@ -1,0 +1,22 @@
+#!/bin/bash
+# One run of tesu-cli batch spread over a Slurm job array: task I of 3 makes the pictures
+# k with (k - 1) mod 3 = I - 1, and the three tasks together write the files of one run
+# into one shared folder. Submit from the folder that is to hold the pictures:
+#   sbatch docs/slurm-batch.sh
+# Running the same array again finishes a run that was interrupted (--skip-existing).
+#SBATCH --job-name=tesu-batch
+#SBATCH --array=1-3
+#SBATCH --ntasks=1
+#SBATCH --cpus-per-task=1
+#SBATCH --output=tesu-batch-%A_%a.log
+set -euo pipefail
+# What to make; the submitting shell may set these (sbatch passes its environment on).
+TESU_CLI=${TESU_CLI:-tesu-cli}
+OUT=${OUT:-$PWD/pictures}
+COUNT=${COUNT:-12}
+SIZE=${SIZE:-64x64}
+SEED=${SEED:-2024}
+
+exec "$TESU_CLI" batch --seed "$SEED" --default-settings --count "$COUNT" --size "$SIZE" --type png \
+  --bitmap-dir "$OUT" --tesu-dir "$OUT" --jobs "${SLURM_CPUS_PER_TASK:-1}" --skip-existing -q \
+  --shard "${SLURM_ARRAY_TASK_ID}/3"

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Checks the multi-machine recipes of docs/batch.md without a cluster: the Kubernetes Indexed
+# Job's command line, run with JOB_COMPLETION_INDEX set by hand to every index, and the GNU
+# parallel line for one machine, run as written. Each must make the files of a whole run.
+# Usage: scripts/batch-recipes-test.sh [TESU_CLI]   (default: build/cli/tesu-cli)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+cli=$(readlink -f "${1:-build/cli/tesu-cli}")
+[ -x "$cli" ] || { echo "batch-recipes-test: $cli is not built" >&2; exit 1; }
+work=$(mktemp -d /tmp/tesu-recipes-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/k8s" "$work/parallel"
+ln -s "$cli" "$work/bin/tesu-cli"
+export PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config"
+
+same_as_whole() {   # folder, count, size
+  local whole="$work/whole-$2-$3"
+  [ -d "$whole" ] || tesu-cli batch --seed 2024 --default-settings --count "$2" --size "$3" --type png \
+    --bitmap-dir "$whole" --tesu-dir "$whole" -q 2>/dev/null
+  diff -r -x tesu-manifest.tsv "$whole" "$1" >&2
+  [ "$(($(wc -l <"$1/tesu-manifest.tsv") - 1))" -eq "$2" ]
+}
+
+# Kubernetes: the container's command and argument from the job file, the completion index by hand.
+yaml="$root/docs/k8s-batch-job.yaml"
+command=$(sed -n 's/^ *- \(exec tesu-cli batch .*\)$/\1/p' "$yaml")
+[ -n "$command" ] || { echo "batch-recipes-test: no tesu-cli command in $yaml" >&2; exit 1; }
+completions=$(sed -n 's/^ *completions: *\([0-9]*\)$/\1/p' "$yaml")
+for ((index = 0; index < completions; index++)); do
+  JOB_COMPLETION_INDEX=$index SEED=2024 COUNT=20 SIZE=48x32 OUT="$work/k8s" /bin/sh -c "$command"
+done
+same_as_whole "$work/k8s" 20 48x32 || { echo "batch-recipes-test: the Indexed Job's pods differ from a whole run" >&2; exit 1; }
+echo "batch-recipes-test: the Indexed Job's $completions command lines made the files of the whole run"
+
+# GNU parallel, the one-machine line exactly as the documentation gives it.
+line=$(sed -n 's/^    \(parallel --halt .*\)$/\1/p' "$root/docs/batch.md")
+[ -n "$line" ] || { echo "batch-recipes-test: no parallel line in docs/batch.md" >&2; exit 1; }
+command -v parallel >/dev/null || { echo "batch-recipes-test: GNU parallel is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+(cd "$work/parallel" && eval "$line" </dev/null)
+count=$(sed -n 's/.*--count \([0-9]*\) --size \([0-9x]*\) .*/\1/p' <<<"$line")
+size=$(sed -n 's/.*--count \([0-9]*\) --size \([0-9x]*\) .*/\2/p' <<<"$line")
+same_as_whole "$work/parallel/pictures" "$count" "$size" ||
+  { echo "batch-recipes-test: GNU parallel's run differs from a whole run" >&2; exit 1; }
+echo "batch-recipes-test: GNU parallel's line made the files of the whole run"
