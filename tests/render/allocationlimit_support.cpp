@@ -6,6 +6,26 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TESU_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TESU_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+#ifdef TESU_SANITIZED_ALLOCATOR
+
+bool AllocationLimit::Available()
+{
+    return false;
+}
+
+AllocationLimit::AllocationLimit(std::size_t) {}
+AllocationLimit::~AllocationLimit() = default;
+
+#else
+
 namespace {
 
 std::atomic<std::size_t> g_largest{SIZE_MAX};
@@ -20,6 +40,11 @@ void* Allocate(std::size_t size)
 }
 
 } // namespace
+
+bool AllocationLimit::Available()
+{
+    return true;
+}
 
 AllocationLimit::AllocationLimit(std::size_t largest)
 {
@@ -37,3 +62,5 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+#endif

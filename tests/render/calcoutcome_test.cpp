@@ -198,6 +198,8 @@ TEST_P(CalcOutcomeTest, RefusedMemoryOnTheWorkerEndsTheThumbnailsAsFailed)
 {
     // Every thumbnail is 160,000 bytes: with larger allocations refused, no image can be
     // kept. The job must say so, not end the program.
+    if (!AllocationLimit::Available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be limited";
     TextTree tree("plus[X[],sin[Y[]]]");
     Raster target(200, 200);
     std::vector<Raster> images;
@@ -220,6 +222,8 @@ TEST_P(CalcOutcomeTest, RefusedMemoryInTheFastEngineFallsBackToTheSamePicture)
 {
     // 12 KiB and more refused: the fast engine cannot make its buffers; the plain loop,
     // which needs none, draws the picture, and progress counts up once.
+    if (!AllocationLimit::Available())
+        GTEST_SKIP() << "the sanitizer's allocator cannot be limited";
     TextTree tree("plus[sin[X[]],times[Y[],cos[R[]]]]");
     RenderOptions o;
     o.width = 64;
