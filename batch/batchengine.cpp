@@ -219,7 +219,11 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     }
 
     const ExprContext context{m_sources.messages, m_sources.picture, m_sources.settings, m_sources.random};
-    for (int i = 0; i < m_params.jobs && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
+    // Pictures are finished in order, and a quick picture may wait for a slow one before it:
+    // with several jobs, more pictures than jobs are under way, so that a finished one waiting
+    // for its turn does not keep a core idle. One job makes one picture after the other.
+    const int inFlight = m_params.jobs == 1 ? 1 : m_params.jobs * 3;
+    for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
     m_replay = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
     m_replay->m_bNoPictureWarned = 1;
@@ -257,7 +261,10 @@ bool BatchEngine::CanStartMore() const
 {
     if (!m_bRunning || m_bStop || m_bFinishing || m_next > m_n)
         return false;
-    return std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
+    const auto calculating = std::count_if(m_slots.begin(), m_slots.end(),
+                                           [](const auto& s) { return s->state == Slot::State::Calculating; });
+    return calculating < m_params.jobs &&
+           std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
 }
 
 void BatchEngine::Pump()

@@ -176,8 +176,10 @@ int RunBatch(const BatchOptions& options)
         if (p.jobs == 0)
             p.jobs = CoreCount();
     }
-    // One picture at a time uses every core for its pixels; several at once share the cores.
-    p.threadsPerJob = p.jobs > 1 ? std::max(1, CoreCount() / p.jobs) : 0;
+    // One picture at a time uses every core for its pixels. Several at once share the cores,
+    // twice over: when a slow picture is left alone at the end of a run, it still has more
+    // than one core.
+    p.threadsPerJob = p.jobs > 1 ? std::min(CoreCount(), std::max(2, 2 * CoreCount() / p.jobs)) : 0;
     p.overwritePrompt = !options.overwrite;
     p.askBeforeCalculating = true;
     p.pauseAfterStartMs = 0;
