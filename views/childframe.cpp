@@ -13,6 +13,7 @@
 #include <QPalette>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 
 #include <cmath>
 
@@ -163,6 +164,22 @@ void CChildFrame::resizeEvent(QResizeEvent* event)
         return;
     }
     LayOutColumns(widget()->width(), widget()->height());
+}
+
+void CChildFrame::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_bShown)
+        return;
+    m_bShown = true;
+    // The area places a new window when both are shown, which may be after this event. A
+    // window wider or higher than the area can land with its top-left corner outside, the
+    // tree pane out of sight; once placed, the corner is brought inside.
+    QTimer::singleShot(0, this, [this] {
+        const QPoint at = pos();
+        if (at.x() < 0 || at.y() < 0)
+            move(std::max(at.x(), 0), std::max(at.y(), 0));
+    });
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

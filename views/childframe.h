@@ -54,6 +54,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SetColumns(int tree, int picture);
@@ -67,4 +68,5 @@ private:
     int m_nColumnWidth[2] = {0, 0};
     // Set once the frame has been shown at the size it was created with.
     bool m_bColumnsPlaced = false;
+    bool m_bShown = false;
 };

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSplitter>
 #include <QStyle>
 #include <QTest>
@@ -212,6 +214,38 @@ private slots:
         }
         QCOMPARE(frame->ColumnWidth(0), w);
         QCOMPARE(frame->ColumnWidth(1), r);
+    }
+
+    void windowsLargerThanTheAreaStartInsideIt_data()
+    {
+        QTest::addColumn<bool>("shownFirst");
+        QTest::newRow("made before the main window shows") << false;
+        QTest::newRow("made while it shows") << true;
+    }
+
+    void windowsLargerThanTheAreaStartInsideIt()
+    {
+        QFETCH(bool, shownFirst);
+        Desktop desktop(FrameSettings(24, 8, 900, 600));
+        CMainFrame& main = desktop.Frame();
+        main.resize(1100, 760);
+        if (shownFirst) {
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+        }
+        // Three more windows wider than the area, next to the start document.
+        for (int k = 0; k < 3; ++k)
+            main.OnFileNew();
+        if (!shownFirst) {
+            main.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&main));
+        }
+        QVERIFY(desktop.WaitForViews());
+        for (QMdiSubWindow* window : main.MdiArea()->subWindowList()) {
+            QVERIFY(window->width() > main.MdiArea()->viewport()->width());
+            QVERIFY2(window->x() >= 0 && window->y() >= 0,
+                     qPrintable(QStringLiteral("at %1, %2").arg(window->x()).arg(window->y())));
+        }
     }
 
     void backgroundCommands_data()
