@@ -290,13 +290,15 @@ QRect CLeftView::GetTreeExtent() const
 
 void CLeftView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QPoint at = event->reason() == QContextMenuEvent::Keyboard ? mapFromGlobal(QCursor::pos()) : event->pos();
-    QTreeWidgetItem* item = itemAt(viewport()->mapFrom(this, at));
+    // The mouse's request comes through the viewport (its position is the viewport's), the
+    // keyboard's through the view; both are taken at the mouse's place on the screen.
+    const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QCursor::pos();
+    QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(global));
     if (item) {
         m_hContextItem = item;
-        m_pTreeMenu->popup(event->globalPos());
+        m_pTreeMenu->popup(global);
     } else {
-        m_pLeftMenu->popup(event->globalPos());
+        m_pLeftMenu->popup(global);
     }
 }
 

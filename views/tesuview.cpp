@@ -291,7 +291,8 @@ void CTesuView::scrollContentsBy(int, int)
 
 void CTesuView::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_pContextMenu->popup(event->globalPos());
+    // Asked for from the keyboard, the menu opens where the mouse is.
+    m_pContextMenu->popup(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QCursor::pos());
 }
 
 void CTesuView::focusInEvent(QFocusEvent* event)

@@ -13,6 +13,9 @@
 #include "viewsettings.h"
 #include "viewtesting.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -249,6 +252,54 @@ private slots:
         QCOMPARE(expandedItems(), expand ? 0 : functions);
         QCOMPARE(visibleItems(), expand ? 1 : 38);
         QVERIFY(desktop.WaitForViews());
+    }
+
+    void rightClickChoosesTheItemUnderTheMouse_data()
+    {
+        QTest::addColumn<int>("item");   // pre-order number, or -1 for the space below the items
+        QTest::addColumn<int>("row");    // the pixel row within the item: 0 top, 1 middle, 2 bottom
+        QTest::newRow("root, top row") << 0 << 0;
+        QTest::newRow("second item, top row") << 1 << 0;
+        QTest::newRow("third item, middle") << 2 << 1;
+        QTest::newRow("last item, bottom row") << 3 << 2;
+        QTest::newRow("below the items") << -1 << 1;
+    }
+
+    void rightClickChoosesTheItemUnderTheMouse()
+    {
+        QFETCH(int, item);
+        QFETCH(int, row);
+        Desktop desktop;
+        desktop.Frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        QVERIFY(desktop.WaitForViews());
+        CLeftView* tree = desktop.ActiveFrame()->TreeView();
+        const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(*tree);
+        QTreeWidgetItem* before = items.back();
+        tree->SetContextItem(before);
+        QPoint at;
+        if (item >= 0) {
+            const QRect rect = tree->visualItemRect(items[std::size_t(item)]);
+            at = QPoint(rect.center().x(), row == 0 ? rect.top() : row == 1 ? rect.center().y() : rect.bottom());
+        } else {
+            at = QPoint(5, tree->visualItemRect(items.back()).bottom() + 20);
+            QVERIFY(tree->viewport()->rect().contains(at));
+        }
+        // The mouse's request arrives at the viewport, in its coordinates.
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &request);
+        if (item >= 0) {
+            QCOMPARE(tree->ContextItem(), items[std::size_t(item)]);
+            QVERIFY(tree->TreeMenu()->isVisible());
+            QVERIFY(!tree->LeftContextMenu()->isVisible());
+            QCOMPARE(tree->TreeMenu()->defaultAction(), tree->TreeMenu()->actions().value(0));
+        } else {
+            QCOMPARE(tree->ContextItem(), before);
+            QVERIFY(tree->LeftContextMenu()->isVisible());
+            QVERIFY(!tree->TreeMenu()->isVisible());
+        }
+        tree->TreeMenu()->close();
+        tree->LeftContextMenu()->close();
     }
 
     void backgroundIsWhiteWhileTheTreeHasTheFocus()
