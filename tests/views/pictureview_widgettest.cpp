@@ -12,6 +12,7 @@
 #include "viewtesting.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -316,6 +317,56 @@ private slots:
             const bool green = (shown.pixel(x, text.top()) & 0xFFFFFFu) == (kGreen & 0xFFFFFFu);
             QVERIFY2(green == strip.contains(x, text.top()), qPrintable(QStringLiteral("column %1").arg(x)));
         }
+    }
+
+    void saveBitmapWritesTheShownPicture_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("png") << "picture.png" << true;
+        QTest::newRow("bmp") << "picture.bmp" << true;
+        QTest::newRow("a type nobody writes") << "picture.xyz" << false;
+        QTest::newRow("a folder that does not exist") << "missing/picture.png" << false;
+    }
+
+    void saveBitmapWritesTheShownPicture()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, saved);
+        Desktop desktop(DisplaySize(120, 80));
+        QVERIFY(desktop.WaitForViews());
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        const QString path = desktop.Path(name);
+        desktop.ui.fileAnswers.push_back(path);
+        desktop.ui.chosenFilter = 2;
+        view->OnSaveBitmap();
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
+        QCOMPARE(desktop.ui.fileQuestions[0].caption, QStringLiteral("Save Bitmap as.."));
+        QCOMPARE(desktop.ui.fileQuestions[0].proposed, desktop.ActiveDocument()->Title());
+        QCOMPARE(desktop.ui.fileQuestions[0].selected, 0);
+        if (saved) {
+            QVERIFY(desktop.ui.messages.empty());
+            const QString difference = CompareWithRaster(view->DisplayRaster(), QImage(path));
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            QCOMPARE(desktop.Store().ReadInt("Bitmap", "FilterLoad", -1), 2);
+        } else {
+            QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+            QCOMPARE(desktop.ui.messages[0].caption, QStringLiteral("TESU"));
+            QCOMPARE(desktop.ui.messages[0].text.section(QLatin1Char('\n'), 0, 0),
+                     QStringLiteral("Can not save bitmap \"%1\"").arg(path));
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(desktop.Store().ReadInt("Bitmap", "FilterLoad", -1), -1);
+        }
+    }
+
+    void copyPutsThePictureOnTheClipboard()
+    {
+        Desktop desktop(DisplaySize(90, 70));
+        QVERIFY(desktop.WaitForViews());
+        desktop.Frame().RunCommand(ID_EDIT_COPY);
+        const CTesuView* view = desktop.ActiveFrame()->PictureView();
+        const QString difference = CompareWithRaster(view->DisplayRaster(), desktop.ui.clipboardImage);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 
