@@ -188,7 +188,19 @@ void CChildFrame::closeEvent(QCloseEvent* event)
         QMdiSubWindow::closeEvent(event);
         return;
     }
-    // The main window asks about unsaved changes and closes the frame itself.
+    // The main window asks about unsaved changes and closes the frame itself, later. The
+    // request goes out from this frame's own queue, and one at a time: a frame that is
+    // deleted first takes its request with it, and a second close before the first is
+    // answered asks nothing more.
     event->ignore();
-    emit closeRequested(this);
+    if (m_bCloseRequested)
+        return;
+    m_bCloseRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bCloseRequested = false;
+            emit closeRequested(this);
+        },
+        Qt::QueuedConnection);
 }

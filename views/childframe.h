@@ -69,4 +69,5 @@ private:
     // Set once the frame has been shown at the size it was created with.
     bool m_bColumnsPlaced = false;
     bool m_bShown = false;
+    bool m_bCloseRequested = false;
 };

@@ -8,6 +8,7 @@
 #include "settingsstore.h"
 #include "tesudoc.h"
 #include "tesuview.h"
+#include "uiservices.h"
 #include "viewsettings.h"
 #include "viewtesting.h"
 
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QStyle>
+#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -246,6 +248,46 @@ private slots:
             QVERIFY2(window->x() >= 0 && window->y() >= 0,
                      qPrintable(QStringLiteral("at %1, %2").arg(window->x()).arg(window->y())));
         }
+    }
+
+    void closingTwiceAsksOnce_data()
+    {
+        QTest::addColumn<int>("closes");
+        QTest::addColumn<bool>("cancelFirst");
+        QTest::newRow("twice") << 2 << false;
+        QTest::newRow("three times") << 3 << false;
+        QTest::newRow("twice, the first answer Cancel") << 2 << true;
+    }
+
+    void closingTwiceAsksOnce()
+    {
+        QFETCH(int, closes);
+        QFETCH(bool, cancelFirst);
+        Desktop desktop;
+        CMainFrame& main = desktop.Frame();
+        QVERIFY(desktop.WaitForViews());
+        QPointer<CChildFrame> frame = desktop.ActiveFrame();
+        desktop.ActiveDocument()->SetModifiedFlag(true);
+        if (cancelFirst)
+            desktop.ui.saveAnswers.push_back(UiServices::SaveChoice::Cancel);
+        // Requests that come faster than the first is answered.
+        for (int k = 0; k < closes; ++k)
+            QVERIFY(!frame->close());
+        QVERIFY(WaitUntil([&] { return desktop.ui.saveQuestions.size() == 1; }));
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
+        if (cancelFirst) {
+            QVERIFY(!frame.isNull());
+            QCOMPARE(main.Documents().size(), std::size_t(1));
+            // A later close asks again.
+            QVERIFY(!frame->close());
+            QVERIFY(WaitUntil([&] { return frame.isNull(); }));
+            QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(2));
+        } else {
+            QVERIFY(WaitUntil([&] { return frame.isNull(); }));
+        }
+        QVERIFY(main.Documents().empty());
+        QCoreApplication::processEvents();
     }
 
     void backgroundCommands_data()
