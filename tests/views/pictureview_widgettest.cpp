@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -268,6 +269,23 @@ private slots:
                                          .arg(shown.pixel(x, y) & 0xFFFFFFu, 6, 16, QLatin1Char('0'))
                                          .arg(expected, 6, 16, QLatin1Char('0'))));
             }
+    }
+
+    void largerPictureScrolls()
+    {
+        Desktop desktop(DisplaySize(300, 200));
+        QVERIFY(desktop.WaitForViews());
+        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        QVERIFY(GiveViewport(*view, QSize(200, 100)));
+        QCOMPARE(view->horizontalScrollBar()->maximum(), 100);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 100);
+        view->horizontalScrollBar()->setValue(60);
+        view->verticalScrollBar()->setValue(100);
+        QCOMPARE(view->PictureOrigin(), QPoint(-60, -100));
+        const QImage shown = ViewportImage(*view);
+        const Raster& raster = view->DisplayRaster();
+        for (const QPoint p : {QPoint(0, 0), QPoint(199, 99), QPoint(17, 42)})
+            QCOMPARE(shown.pixel(p) & 0xFFFFFFu, raster.Pixel(p.x() + 60, p.y() + 100));
     }
 
     void progressStripGrowsOverTheText_data()
