@@ -140,6 +140,47 @@ private slots:
         QVERIFY(desktop.ui.messages.empty());
     }
 
+    void loadingAPictureRecalculatesItsUsers_data()
+    {
+        QTest::addColumn<int>("pictureResolution");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("following the picture's size") << 1 << QSize(50, 40);
+        QTest::newRow("keeping the display size") << 0 << QSize(120, 90);
+    }
+
+    void loadingAPictureRecalculatesItsUsers()
+    {
+        QFETCH(int, pictureResolution);
+        QFETCH(QSize, size);
+        Desktop desktop(DisplaySize(120, 90, pictureResolution));
+        CMainFrame& main = desktop.Frame();
+        CTesuDoc* user = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("user.tesu"), "times[PIC[],X[]]"));
+        CTesuDoc* other = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("other.tesu"), "sin[Y[]]"));
+        QVERIFY(user && other);
+        QVERIFY(desktop.WaitForViews());
+        QSignalSpy otherReady(main.FrameOf(*other)->PictureView(), &CTesuView::pictureReady);
+
+        QImage picture(50, 40, QImage::Format_RGB32);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x)
+                picture.setPixel(x, y, qRgb(x * 5, y * 6, 77));
+        QVERIFY(picture.save(desktop.Path(QStringLiteral("input.png"))));
+        desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("input.png")));
+        main.RunCommand(ID_LOAD_PICTURE);
+        CTesuView* view = main.FrameOf(*user)->PictureView();
+        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        QVERIFY(desktop.WaitForViews());
+        const Raster& input = main.Picture().Picture();
+        const QString difference = CompareRasters(
+            view->DisplayRaster(), RenderReference(user->m_pExpression->GetRoot(), size.width(), size.height(), false, &input));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        const QString thumbnails = CompareThumbnails(*main.FrameOf(*user)->TreeView(), &input);
+        QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
+        // A document that does not use the picture is left alone.
+        QCOMPARE(otherReady.count(), 0);
+        QVERIFY(desktop.ui.messages.empty());
+    }
+
     void pictureSizeHintRecreatesTheRaster_data()
     {
         QTest::addColumn<long>("param");
