@@ -139,7 +139,6 @@ private slots:
         QVERIFY(!frame->TreeView()->IsCalculating());
         QVERIFY(!frame->PictureView()->IsCalculating());
         // The end messages of the stopped jobs change nothing: no picture, no thumbnails.
-        QTest::qWait(0);
         QCoreApplication::processEvents();
         QVERIFY(!frame->PictureView()->IsCalculating());
         QVERIFY(!frame->PictureView()->PictureReady());

@@ -259,7 +259,6 @@ private slots:
         QVERIFY(!view->IsCalculating());
         // Whatever the stopped job still reports, no picture follows and "Working..." stays.
         QVERIFY(WaitUntil([&] { return desktop.Frame().Parking().Count() == 0; }));
-        QTest::qWait(0);
         QCoreApplication::processEvents();
         QVERIFY(!view->IsCalculating());
         QVERIFY(!view->PictureReady());
