@@ -173,10 +173,13 @@ long long CompareChannels(const ExprNode* root, bool antialias)
     return differing;
 }
 
-// Keeps the minimum real time of every benchmark for the summary.
+// Keeps the minimum real time and the minimum CPU time of the benchmark's thread for the
+// summary. On cores shared with other work the CPU time of one thread is the steadier measure
+// of single-thread work; scaling over threads can only be seen in real time.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> minimum;
+    std::map<std::string, double> minimumCpu;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -188,6 +191,10 @@ public:
             auto it = minimum.find(name);
             if (it == minimum.end() || t < it->second)
                 minimum[name] = t;
+            const double cpu = run.GetAdjustedCPUTime();
+            auto itCpu = minimumCpu.find(name);
+            if (itCpu == minimumCpu.end() || cpu < itCpu->second)
+                minimumCpu[name] = cpu;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -264,6 +271,29 @@ int main(int argc, char** argv)
     if (thumbRoot > 0)
         std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
                     kThumbSide, thumbAll / thumbRoot);
+
+    auto& cpu = reporter.minimumCpu;
+    double refCpu = 0, fastCpu = 0, thumbAllCpu = 0, thumbRootCpu = 0, worstCpu = 1e9;
+    int worstTree = -1;
+    for (int t = 0; t < kTrees; ++t) {
+        const double ref = cpu[Name("reference", t)], fast = cpu[Name("fast_1thread", t)];
+        thumbAllCpu += cpu[Name("thumbs_allnodes", t)];
+        thumbRootCpu += cpu[Name("thumbs_rootonly", t)];
+        if (ref == 0 || fast == 0)
+            continue;
+        refCpu += ref;
+        fastCpu += fast;
+        if (ref / fast < worstCpu) {
+            worstCpu = ref / fast;
+            worstTree = t;
+        }
+    }
+    if (fastCpu > 0)
+        std::printf("single thread by CPU time of the rendering thread: reference / fast = %.2f in total, %.2f on the "
+                    "worst tree (%d)\n",
+                    refCpu / fastCpu, worstCpu, worstTree);
+    if (thumbRootCpu > 0)
+        std::printf("thumbnails by CPU time: every node in one pass / one render = %.2f\n", thumbAllCpu / thumbRootCpu);
 
     std::printf("\n%-22s %7s %12s %12s %9s %14s   (%dx%d)\n", "unusual shape", "nodes", "reference", "fast 1 thr", "ratio",
                 "thread memory", kShapeSide, kShapeSide);

@@ -79,9 +79,9 @@ bool TerminalGrey(const ExprNode* node)
     }
 }
 
-unsigned TerminalDeps(NodeKind kind)
+unsigned TerminalDeps(const ExprNode* node)
 {
-    switch (kind) {
+    switch (node->kind) {
     case K_BW:
     case K_RGB:
         return 0;
@@ -91,9 +91,34 @@ unsigned TerminalDeps(NodeKind kind)
         return kReadsY;
     case K_PIC:
         return kReadsPic;
+    case K_SPIR:
+    case K_SPIRC:
+        // A spiral of no turns is 0 at every point, whatever the point.
+        return node->param[2] == 0 ? 0 : kReadsX | kReadsY;
     default:
         return kReadsX | kReadsY;
     }
+}
+
+// The nodes around the same centre share the angle atan2(y, x) and the logarithm of the
+// squared distance ln(x^2 + y^2): "PHI" and "SPIR" around the origin, "SPIRC" around (p1, p2).
+struct PolarKey {
+    bool centred;
+    std::uint64_t p1, p2;
+    bool logarithm;   // ln(x^2 + y^2) rather than the angle
+    auto operator<=>(const PolarKey&) const = default;
+};
+
+bool HasPolarValues(const ExprNode* node)
+{
+    return node->kind == K_PHI || ((node->kind == K_SPIR || node->kind == K_SPIRC) && node->param[2] != 0);
+}
+
+PolarKey PolarOf(const ExprNode* node, bool logarithm)
+{
+    if (node->kind == K_SPIRC)
+        return {true, ParamBits(node->param[0]), ParamBits(node->param[1]), logarithm};
+    return {false, 0, 0, logarithm};
 }
 
 Op TerminalOp(NodeKind kind)
@@ -104,11 +129,8 @@ Op TerminalOp(NodeKind kind)
     case K_R: return Op::R;
     case K_R2: return Op::R2;
     case K_R2C: return Op::R2C;
-    case K_PHI: return Op::Phi;
     case K_XYM: return Op::Xym;
     case K_CIR: return Op::Cir;
-    case K_SPIR: return Op::Spir;
-    case K_SPIRC: return Op::Spirc;
     case K_PIC: return Op::Pic;
     default: return Op::Const;
     }
@@ -132,6 +154,7 @@ public:
     {
         if (!Analyse(root, 0))
             return std::nullopt;
+        FindDemands(m_info[0].id);
         m_program.nodeCount = static_cast<int>(m_info.size());
         m_program.blocks.emplace_back();
         const Value v = Emit(root, 0, 0, true, 0);
@@ -160,7 +183,12 @@ private:
         int childIds[3] = {-1, -1, -1};
         int needs[3] = {0, 0, 0};
         if (arity == 0) {
-            info.deps = TerminalDeps(node->kind);
+            info.deps = TerminalDeps(node);
+            if (HasPolarValues(node)) {
+                ++m_polarCount[PolarOf(node, false)];
+                if (node->kind != K_PHI)
+                    ++m_polarCount[PolarOf(node, true)];
+            }
         } else {
             for (int i = 0; i < arity; ++i) {
                 const std::size_t childIndex = m_info.size();
@@ -172,14 +200,67 @@ private:
                 needs[i] = m_info[childIndex].need;
             }
         }
-        info.need = SlotsNeeded(node->kind, needs);
+        info.need = HasPolarValues(node) ? (node->kind == K_PHI ? 2 : 3) : SlotsNeeded(node->kind, needs);
         const auto [entry, added] = m_ids.try_emplace(KeyOf(node, childIds), static_cast<int>(m_idCount.size()));
-        if (added)
+        if (added) {
             m_idCount.push_back(0);
+            m_idNode.push_back({node, {childIds[0], childIds[1], childIds[2]}});
+        }
         info.id = entry->second;
         ++m_idCount[info.id];
         m_info[index] = info;
         return true;
+    }
+
+    // The channels of each subtree's colour that the picture reads. A subtree occurring
+    // several times needs what all its occurrences need: its value may be computed once.
+    // A child's identity is always made before its parent's, so going down the identities
+    // from the highest finds every parent's demand complete before it is handed on.
+    void FindDemands(int rootId)
+    {
+        m_demand.assign(m_idNode.size(), 0);
+        m_demand[static_cast<std::size_t>(rootId)] = kAllChannels;
+        for (std::size_t id = m_idNode.size(); id-- > 0;) {
+            const IdNode& entry = m_idNode[id];
+            const unsigned d = m_mode == CompileMode::Thumbnails ? kAllChannels : m_demand[id];
+            unsigned childDemand[3] = {0, 0, 0};
+            ChildDemands(entry.node->kind, d, childDemand);
+            for (int i = 0; i < KindArity[entry.node->kind]; ++i)
+                m_demand[static_cast<std::size_t>(entry.child[i])] |= childDemand[i];
+        }
+    }
+
+    static void ChildDemands(NodeKind kind, unsigned d, unsigned child[3])
+    {
+        const unsigned r = 1, g = 2, b = 4;
+        switch (kind) {
+        case K_MAXG:
+        case K_MING:
+            child[0] = child[1] = d ? kAllChannels : 0u;   // the sums read every channel
+            break;
+        case K_CROSS: {
+            const unsigned both = (d & r ? g | b : 0u) | (d & g ? b | r : 0u) | (d & b ? r | g : 0u);
+            child[0] = child[1] = both;
+            break;
+        }
+        case K_RGB3:
+            child[0] = d & r;
+            child[1] = d & g;
+            child[2] = d & b;
+            break;
+        case K_IF:
+            child[0] = d ? kAllChannels : 0u;   // the test sums every channel
+            child[1] = child[2] = d;
+            break;
+        default:   // channel by channel
+            child[0] = child[1] = child[2] = d;
+            break;
+        }
+    }
+
+    unsigned Demand(int index) const
+    {
+        return m_mode == CompileMode::Thumbnails ? kAllChannels : m_demand[static_cast<std::size_t>(m_info[index].id)];
     }
 
     // The slots a subtree holds at most while it is computed, when the child that needs the
@@ -242,6 +323,7 @@ private:
         m_program.blocks.emplace_back();
         m_used.emplace_back();
         m_shared.emplace_back();
+        m_polar.emplace_back();
         return static_cast<int>(m_program.blocks.size()) - 1;
     }
 
@@ -258,9 +340,10 @@ private:
         return code.back();
     }
 
-    Value EmitConst(int block, const double colour[3])
+    Value EmitConst(int block, const double colour[3], unsigned mask)
     {
         Instr in{Op::Const};
+        in.mask = mask;
         in.grey = SameBits(colour[0], colour[1]) && SameBits(colour[0], colour[2]);
         std::memcpy(in.p, colour, sizeof in.p);
         in.out = Alloc(block);
@@ -314,17 +397,40 @@ private:
             m_program.imageAliases.push_back({index, source, count});
     }
 
+    // The angle or the logarithm of a polar node, kept in the block for the other nodes
+    // around the same centre (up to kMaxPolarPerBlock values).
+    Value EmitPolar(const ExprNode* node, int block, bool logarithm)
+    {
+        const PolarKey key = PolarOf(node, logarithm);
+        auto& kept = m_polar[block];
+        if (const auto it = kept.find(key); it != kept.end())
+            return it->second;
+        Instr in{logarithm ? Op::LogR2 : Op::Atan2};
+        in.grey = true;
+        in.centred = key.centred;
+        std::memcpy(in.p, node->param, sizeof in.p);
+        in.out = Alloc(block);
+        Add(block, in);
+        Value v{in.out, true};
+        if (m_polarCount[key] > 1 && kept.size() < static_cast<std::size_t>(kMaxPolarPerBlock)) {
+            v.shared = true;
+            kept.emplace(key, v);
+        }
+        return v;
+    }
+
     Value EmitFresh(const ExprNode* node, int index, int block, bool allowTables, int branchDepth)
     {
         const NodeInfo& info = m_info[index];
         const NodeKind kind = node->kind;
+        const unsigned mask = Demand(index);
 
         if (info.deps == 0) {
             double colour[3];
             EvaluateConstant(node, colour);
             if (m_mode == CompileMode::Thumbnails)
                 RecordConstImages(node, index);
-            return EmitConst(block, colour);
+            return EmitConst(block, colour, mask);
         }
 
         if (allowTables && !IsTerminal(kind) && (info.deps == kReadsX || info.deps == kReadsY)) {
@@ -348,7 +454,8 @@ private:
                 in.grey = m_program.tables[table].grey;
                 in.table = table;
                 in.out = Alloc(block);
-                Add(block, in);
+                in.mask = mask;
+            Add(block, in);
                 return {in.out, in.grey};
             }
         }
@@ -356,11 +463,30 @@ private:
         Value result{};
         int childIndex[3];
         ChildIndices(node, index, childIndex);
-        if (IsTerminal(kind)) {
+        if (HasPolarValues(node)) {
+            const Value theta = EmitPolar(node, block, false);
+            Instr in{kind == K_PHI ? Op::AngleFrom : Op::SpiralFrom};
+            in.grey = true;
+            std::memcpy(in.p, node->param, sizeof in.p);
+            in.a = theta.slot;
+            Value logarithm{-1, true};
+            if (kind != K_PHI) {
+                logarithm = EmitPolar(node, block, true);
+                in.b = logarithm.slot;
+            }
+            in.out = Alloc(block);
+            in.mask = mask;
+            Add(block, in);
+            Free(block, theta);
+            if (kind != K_PHI)
+                Free(block, logarithm);
+            result = {in.out, true};
+        } else if (IsTerminal(kind)) {
             Instr in{TerminalOp(kind)};
             in.grey = TerminalGrey(node);
             std::memcpy(in.p, node->param, sizeof in.p);
             in.out = Alloc(block);
+            in.mask = mask;
             Add(block, in);
             result = {in.out, in.grey};
         } else if (kind == K_ID) {
@@ -369,6 +495,7 @@ private:
             Instr in{Op::Eval};
             in.node = node;
             in.out = Alloc(block);
+            in.mask = mask;
             Add(block, in);
             result = {in.out, false};
         } else if (kind == K_IF && m_mode == CompileMode::Raster) {
@@ -389,6 +516,7 @@ private:
             in.grey = vb.grey && vc.grey;
             in.node = node;
             in.out = Alloc(block);
+            in.mask = mask;
             Add(block, in);
             Free(block, a);
             result = {in.out, in.grey};
@@ -422,6 +550,7 @@ private:
                 in.cGrey = args[2].grey;
             }
             in.out = Alloc(block);
+            in.mask = mask;
             Add(block, in);
             for (int i = 0; i < arity; ++i)
                 Free(block, args[i]);
@@ -445,11 +574,19 @@ private:
     std::vector<std::vector<bool>> m_used = std::vector<std::vector<bool>>(1);   // per block
     std::map<SubtreeKey, int> m_ids;
     std::vector<int> m_idCount;                       // occurrences of each identity in the tree
+    struct IdNode {
+        const ExprNode* node;   // the first occurrence
+        int child[3];           // the identities of its children
+    };
+    std::vector<IdNode> m_idNode;
+    std::vector<unsigned> m_demand;                   // per identity: the channels read (see FindDemands)
     // Per block: the values of subtrees that occur more than once, by identity, with the
     // pre-order number of the occurrence that computed them.
     std::vector<std::unordered_map<int, std::pair<Value, int>>> m_shared =
         std::vector<std::unordered_map<int, std::pair<Value, int>>>(1);
     std::unordered_map<int, std::pair<int, int>> m_sharedTables;   // identity -> table, occurrence computed
+    std::map<PolarKey, int> m_polarCount;             // nodes that use each polar value
+    std::vector<std::map<PolarKey, Value>> m_polar = std::vector<std::map<PolarKey, Value>>(1);   // per block
 };
 
 } // namespace

@@ -20,6 +20,9 @@ enum class CompileMode {
 inline constexpr int kMaxBranchDepth = 6;
 // - at most this many subtree values are kept in a block for later occurrences;
 inline constexpr int kMaxSharedPerBlock = 8;
+// - at most this many angles and logarithms of distances are kept in a block for the
+//   other "PHI", "SPIR" and "SPIRC" nodes around the same centre;
+inline constexpr int kMaxPolarPerBlock = 4;
 // - at most this many tables of x-only or y-only subtrees (each holds a value for every
 //   distinct x or y of the raster).
 inline constexpr int kMaxTables = 32;

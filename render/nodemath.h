@@ -23,9 +23,14 @@ inline double Saw(double v)
 inline double Radius(double x, double y) { return std::sqrt((x * x + y * y) / 2); }
 inline double Radius2(double x, double y) { return std::sqrt(2 * (x * x + y * y)) - 1; }
 
+inline double RadiusCentredScale(double p1, double p2)
+{
+    return 4 / ((1 + std::fabs(p1)) * (1 + std::fabs(p1)) + (1 + std::fabs(p2)) * (1 + std::fabs(p2)));
+}
+
 inline double RadiusCentred(double x, double y, double p1, double p2)
 {
-    const double q = 4 / ((1 + std::fabs(p1)) * (1 + std::fabs(p1)) + (1 + std::fabs(p2)) * (1 + std::fabs(p2)));
+    const double q = RadiusCentredScale(p1, p2);
     return std::sqrt(((x - p1) * (x - p1) + (y - p2) * (y - p2)) * q) - 1;
 }
 

@@ -7,8 +7,10 @@
 struct ExprNode;
 
 enum class Op : std::uint8_t {
-    // terminals and loads
-    Const, X, Y, R, R2, R2C, Phi, Xym, Cir, Spir, Spirc, Pic, TableX, TableY,
+    // terminals and loads; the angle and the logarithm of the squared distance from a
+    // centre are values of their own, shared by the "PHI", "SPIR" and "SPIRC" nodes
+    // around the same centre
+    Const, X, Y, R, R2, R2C, Xym, Cir, Pic, TableX, TableY, Atan2, LogR2, AngleFrom, SpiralFrom,
     // one child, per channel
     Sin, Cos, Exp, Ln, Neg, Curt, Cub,
     // two children, per channel
@@ -24,11 +26,16 @@ enum class Op : std::uint8_t {
     Emit,
 };
 
+inline constexpr unsigned kAllChannels = 7;
+
 // A slot holds three channel arrays; a grey slot's channels are bitwise equal and only
 // channel 0 is kept.
 struct Instr {
     Op op;
     bool grey = false;                 // the output is grey
+    // The output channels that later instructions read (bit c for channel c); the others
+    // are left as they were. A grey output is computed when any is read.
+    unsigned mask = kAllChannels;
     bool aGrey = false, bGrey = false, cGrey = false;
     int out = -1;
     int a = -1, b = -1, c = -1;        // input slots
@@ -36,6 +43,7 @@ struct Instr {
     int table = -1;                    // TableX, TableY
     int blockB = -1, blockC = -1;      // IfBranch
     int image = -1;                    // Emit
+    bool centred = false;              // Atan2, LogR2: around (p[0], p[1]) as "SPIRC" computes it
     const ExprNode* node = nullptr;    // Eval: the subtree; IfBranch: the "if" node, whose
                                        // branches a few samples evaluate one by one
 };

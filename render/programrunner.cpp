@@ -4,6 +4,7 @@
 
 #include "nodemath.h"
 #include "pixelevaluator.h"
+#include "vectormath.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,20 +68,6 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
 
 namespace {
 
-template <typename F>
-inline void Loop1(int n, double* o, const double* a, F f)
-{
-    for (int s = 0; s < n; ++s)
-        o[s] = f(a[s]);
-}
-
-template <typename F>
-inline void Loop2(int n, double* o, const double* a, const double* b, F f)
-{
-    for (int s = 0; s < n; ++s)
-        o[s] = f(a[s], b[s]);
-}
-
 inline std::uint64_t Bits(double v)
 {
     std::uint64_t bits;
@@ -117,63 +104,45 @@ inline void Loop1Reuse(int n, double* o, const double* a, F f, int lower, const 
     }
 }
 
-template <typename F>
-inline void Loop2Reuse(int n, double* o, const double* a, const double* b, F f, int lower,
-                       const double* const* lowerA, const double* const* lowerB, double* const* lowerOut)
-{
-    std::uint64_t previousA = 0, previousB = 0;
-    double previousOut = 0;
-    bool have = false;
-    for (int s = 0; s < n; ++s) {
-        const std::uint64_t ba = Bits(a[s]), bb = Bits(b[s]);
-        double result;
-        if (have && ba == previousA && bb == previousB)
-            result = previousOut;
-        else if (lower > 0 && ba == Bits(lowerA[0][s]) && bb == Bits(lowerB[0][s]))
-            result = lowerOut[0][s];
-        else if (lower > 1 && ba == Bits(lowerA[1][s]) && bb == Bits(lowerB[1][s]))
-            result = lowerOut[1][s];
-        else
-            result = f(a[s], b[s]);
-        o[s] = result;
-        previousA = ba;
-        previousB = bb;
-        previousOut = result;
-        have = true;
-    }
-}
-
 } // namespace
 
 void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
 {
+    using namespace vectormath;
+    if (in.mask == 0)
+        return;   // nothing reads the output
     const int n = set.n;
     const EvalConstants& k = m_constants;
     const int channels = in.grey ? 1 : 3;
+    // The output channels to compute: channel 0 of a grey output, the channels read otherwise.
+    auto wanted = [&](int c) { return in.grey || ((in.mask >> c) & 1u) != 0; };
     auto out = [&](int c) { return Slot(slots, in.out, c); };
     auto argA = [&](int c) { return static_cast<const double*>(Slot(slots, in.a, in.aGrey ? 0 : c)); };
     auto argB = [&](int c) { return static_cast<const double*>(Slot(slots, in.b, in.bGrey ? 0 : c)); };
     auto argC = [&](int c) { return static_cast<const double*>(Slot(slots, in.c, in.cGrey ? 0 : c)); };
-    auto unary = [&](auto f) {
+    // Cheap exact operations, two lanes at a time.
+    auto unary = [&](auto fv, auto f1) {
         for (int c = 0; c < channels; ++c)
-            Loop1(n, out(c), argA(c), f);
+            if (wanted(c))
+                Map1(n, out(c), argA(c), fv, f1);
     };
-    auto binary = [&](auto f) {
+    auto binary = [&](auto fv, auto f1) {
         for (int c = 0; c < channels; ++c)
-            Loop2(n, out(c), argA(c), argB(c), f);
+            if (wanted(c))
+                Map2(n, out(c), argA(c), argB(c), fv, f1);
     };
+    // Only channels computed before are compared with: the others hold stale values.
     auto costlyUnary = [&](auto f) {
-        const double* ins[3] = {argA(0), argA(1), argA(2)};
-        double* outs[3] = {out(0), out(1), out(2)};
+        const double* ins[3];
+        double* outs[3];
+        int done = 0;
         for (int c = 0; c < channels; ++c)
-            Loop1Reuse(n, outs[c], ins[c], f, c, ins, outs);
-    };
-    auto costlyBinary = [&](auto f) {
-        const double* as[3] = {argA(0), argA(1), argA(2)};
-        const double* bs[3] = {argB(0), argB(1), argB(2)};
-        double* outs[3] = {out(0), out(1), out(2)};
-        for (int c = 0; c < channels; ++c)
-            Loop2Reuse(n, outs[c], as[c], bs[c], f, c, as, bs, outs);
+            if (wanted(c)) {
+                ins[done] = argA(c);
+                outs[done] = out(c);
+                Loop1Reuse(n, outs[done], ins[done], f, done, ins, outs);
+                ++done;
+            }
     };
     const double* x = set.x;
     const double* y = set.y;
@@ -181,63 +150,103 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
 
     switch (in.op) {
     case Op::Const:
-        for (int c = 0; c < channels; ++c) {
-            double* o = out(c);
-            for (int s = 0; s < n; ++s)
-                o[s] = in.p[c];
-        }
+        for (int c = 0; c < channels; ++c)
+            if (wanted(c))
+                std::fill(out(c), out(c) + n, in.p[c]);
         break;
     case Op::X:
-        Loop1(n, out(0), x, [](double v) { return v; });
+        std::copy(x, x + n, out(0));
         break;
     case Op::Y:
-        Loop1(n, out(0), y, [](double v) { return v; });
+        std::copy(y, y + n, out(0));
         break;
     case Op::R:
-        Loop2(n, out(0), x, y, [](double a, double b) { return Radius(a, b); });
+        Map2(n, out(0), x, y, [](V a, V b) { return Sqrt((a * a + b * b) / Splat(2.0)); },
+             [](double a, double b) { return Radius(a, b); });
         break;
     case Op::R2:
-        Loop2(n, out(0), x, y, [](double a, double b) { return Radius2(a, b); });
+        Map2(n, out(0), x, y, [](V a, V b) { return Sqrt(Splat(2.0) * (a * a + b * b)) - Splat(1.0); },
+             [](double a, double b) { return Radius2(a, b); });
         break;
-    case Op::R2C:
-        Loop2(n, out(0), x, y, [p1, p2](double a, double b) { return RadiusCentred(a, b, p1, p2); });
+    case Op::R2C: {
+        const double q = RadiusCentredScale(p1, p2);
+        Map2(n, out(0), x, y,
+             [p1, p2, q](V a, V b) {
+                 const V dx = a - Splat(p1), dy = b - Splat(p2);
+                 return Sqrt((dx * dx + dy * dy) * Splat(q)) - Splat(1.0);
+             },
+             [p1, p2](double a, double b) { return RadiusCentred(a, b, p1, p2); });
         break;
-    case Op::Phi:
-        Loop2(n, out(0), x, y, [&k](double a, double b) { return Angle(a, b, k); });
-        break;
+    }
     case Op::Xym: {
-        double *r = out(0), *g = out(1), *b = out(2);
-        for (int s = 0; s < n; ++s) {
-            r[s] = x[s];
-            g[s] = y[s];
-            b[s] = (y[s] + x[s]) / 2;
-        }
+        if (wanted(0))
+            std::copy(x, x + n, out(0));
+        if (wanted(1))
+            std::copy(y, y + n, out(1));
+        if (wanted(2))
+            Map2(n, out(2), y, x, [](V a, V c) { return (a + c) / Splat(2.0); }, [](double a, double c) { return (a + c) / 2; });
         break;
     }
     case Op::Cir: {
-        double *r = out(0), *g = out(1), *b = out(2);
-        for (int s = 0; s < n; ++s) {
-            r[s] = -y[s];
-            g[s] = x[s];
-            b[s] = 0;
-        }
+        if (wanted(0))
+            Map1(n, out(0), y, [](V v) { return -v; }, [](double v) { return -v; });
+        if (wanted(1))
+            std::copy(x, x + n, out(1));
+        if (wanted(2))
+            std::fill(out(2), out(2) + n, 0.0);
         break;
     }
-    case Op::Spir:
-        Loop2(n, out(0), x, y, [p3, &k](double a, double b) { return Spiral(a, b, p3, k); });
+    case Op::Atan2: {
+        double* o = out(0);
+        if (in.centred)
+            for (int s = 0; s < n; ++s)
+                o[s] = std::atan2(y[s] - p2, x[s] - p1);
+        else
+            for (int s = 0; s < n; ++s)
+                o[s] = std::atan2(y[s], x[s]);
         break;
-    case Op::Spirc:
-        Loop2(n, out(0), x, y, [p1, p2, p3, &k](double a, double b) { return SpiralCentred(a, b, p1, p2, p3, k); });
+    }
+    case Op::LogR2: {
+        double* o = out(0);
+        if (in.centred)
+            for (int s = 0; s < n; ++s) {
+                const double dx = x[s] - p1, dy = y[s] - p2;
+                o[s] = std::log(dy * dy + dx * dx);
+            }
+        else
+            for (int s = 0; s < n; ++s)
+                o[s] = std::log(x[s] * x[s] + y[s] * y[s]);
         break;
+    }
+    case Op::AngleFrom:
+        Map1(n, out(0), argA(0), [&k](V t) { return t / Splat(k.pi); }, [&k](double t) { return t / k.pi; });
+        break;
+    case Op::SpiralFrom: {
+        // As Spiral computes it from the angle and the logarithm.
+        const double turn = 2 * k.pi, divisor = p3 * 2 * k.pi;
+        Map2(n, out(0), argA(0), argB(0),
+             [turn, divisor, p3](V t, V l) {
+                 const V theta = Select(t < Splat(0.0), t + Splat(turn), t);
+                 return Saw((l * Splat(0.5) - Splat(p3) * theta) / Splat(divisor));
+             },
+             [turn, divisor, p3](double t, double l) {
+                 const double theta = t < 0 ? t + turn : t;
+                 return SawScalar((l * 0.5 - p3 * theta) / divisor);
+             });
+        break;
+    }
     case Op::Pic:
         for (int c = 0; c < 3; ++c)
-            Loop1(n, out(c), set.in[c], [](double v) { return v; });
+            if (wanted(c))
+                std::copy(set.in[c], set.in[c] + n, out(c));
         break;
     case Op::TableX:
     case Op::TableY: {
         const TableData& table = (*m_tables)[in.table];
         const int* index = in.op == Op::TableX ? set.xi : set.yi;
         for (int c = 0; c < channels; ++c) {
+            if (!wanted(c))
+                continue;
             double* o = out(c);
             const double* t = table.ch[table.grey ? 0 : c].data();
             for (int s = 0; s < n; ++s)
@@ -249,69 +258,104 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
     case Op::Cos: costlyUnary([&k](double v) { return Cos(v, k); }); break;
     case Op::Exp: costlyUnary([&k](double v) { return Exp(v, k); }); break;
     case Op::Ln: costlyUnary([&k](double v) { return Ln(v, k); }); break;
-    case Op::Neg: unary([](double v) { return Neg(v); }); break;
+    case Op::Neg: unary([](V v) { return -v; }, [](double v) { return Neg(v); }); break;
     case Op::Curt: costlyUnary([](double v) { return Curt(v); }); break;
-    case Op::Cub: unary([](double v) { return Cub(v); }); break;
-    case Op::Plus: binary([](double a, double b) { return Plus(a, b); }); break;
-    case Op::Minus: binary([](double a, double b) { return Minus(a, b); }); break;
-    case Op::Times: binary([](double a, double b) { return Times(a, b); }); break;
-    case Op::Div1: costlyBinary([](double a, double b) { return Div1(a, b); }); break;
-    case Op::Fmod: costlyBinary([](double a, double b) { return Fmod(a, b); }); break;
-    case Op::Min: binary([](double a, double b) { return Min(a, b); }); break;
-    case Op::Max: binary([](double a, double b) { return Max(a, b); }); break;
+    case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;
+    case Op::Plus: binary([](V a, V b) { return (a + b) / Splat(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
+    case Op::Minus: binary([](V a, V b) { return (a - b) / Splat(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
+    case Op::Times: binary([](V a, V b) { return a * b; }, [](double a, double b) { return Times(a, b); }); break;
+    case Op::Div1: binary([](V a, V b) { return vectormath::Div1(a, b); }, [](double a, double b) { return Div1Scalar(a, b); }); break;
+    case Op::Fmod:
+        for (int c = 0; c < channels; ++c)
+            if (wanted(c))
+                FmodArray(n, out(c), argA(c), argB(c));
+        break;
+    case Op::Min: binary([](V a, V b) { return Select(a > b, b, a); }, [](double a, double b) { return Min(a, b); }); break;
+    case Op::Max: binary([](V a, V b) { return Select(a < b, b, a); }, [](double a, double b) { return Max(a, b); }); break;
     case Op::Maxg:
     case Op::Ming: {
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
         const double *br = argB(0), *bg = argB(1), *bb = argB(2);
         const bool greater = in.op == Op::Maxg;
-        double* o[3] = {out(0), out(in.grey ? 0 : 1), out(in.grey ? 0 : 2)};
-        for (int s = 0; s < n; ++s) {
+        // The channels to write, with the arrays they come from (one for a grey output,
+        // whose inputs are grey too).
+        double* o[3];
+        const double *fromA[3], *fromB[3];
+        int count = 0;
+        for (int c = 0; c < channels; ++c)
+            if (wanted(c)) {
+                o[count] = out(c);
+                fromA[count] = argA(c);
+                fromB[count] = argB(c);
+                ++count;
+            }
+        int s = 0;
+        for (; s + 2 <= n; s += 2) {
+            const V sa = Load(ar + s) + Load(ag + s) + Load(ab + s);
+            const V sb = Load(br + s) + Load(bg + s) + Load(bb + s);
+            const M takeA = greater ? sa > sb : sa < sb;
+            for (int w = 0; w < count; ++w)
+                Store(o[w] + s, Select(takeA, Load(fromA[w] + s), Load(fromB[w] + s)));
+        }
+        for (; s < n; ++s) {
             const double sa = Sum(ar[s], ag[s], ab[s]);
             const double sb = Sum(br[s], bg[s], bb[s]);
             const bool takeA = greater ? sa > sb : sa < sb;
-            // Written in this order so a grey output (all three the same array) ends right.
-            o[2][s] = takeA ? ab[s] : bb[s];
-            o[1][s] = takeA ? ag[s] : bg[s];
-            o[0][s] = takeA ? ar[s] : br[s];
+            for (int w = 0; w < count; ++w)
+                o[w][s] = takeA ? fromA[w][s] : fromB[w][s];
         }
         break;
     }
     case Op::Cross: {
-        const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
-        const double *br = argB(0), *bg = argB(1), *bb = argB(2);
-        if (in.grey) {
-            double* o = out(0);
-            for (int s = 0; s < n; ++s)
-                o[s] = Cross(ag[s], ab[s], bg[s], bb[s]);
-        } else {
-            double *r = out(0), *g = out(1), *b = out(2);
-            for (int s = 0; s < n; ++s) {
-                r[s] = Cross(ag[s], ab[s], bg[s], bb[s]);
-                g[s] = Cross(ab[s], ar[s], bb[s], br[s]);
-                b[s] = Cross(ar[s], ag[s], br[s], bg[s]);
-            }
+        // Channel c of the output from the two channels after it, of A and of B.
+        for (int c = 0; c < channels; ++c) {
+            if (!wanted(c))
+                continue;
+            const double *a1 = argA((c + 1) % 3), *a2 = argA((c + 2) % 3);
+            const double *b1 = argB((c + 1) % 3), *b2 = argB((c + 2) % 3);
+            double* o = out(c);
+            int s = 0;
+            for (; s + 2 <= n; s += 2)
+                Store(o + s, (Load(a1 + s) * Load(b2 + s) - Load(a2 + s) * Load(b1 + s)) / Splat(2.0));
+            for (; s < n; ++s)
+                o[s] = Cross(a1[s], a2[s], b1[s], b2[s]);
         }
         break;
     }
     case Op::Rgb3:
-        Loop1(n, out(0), argA(0), [](double v) { return v; });
-        Loop1(n, out(1), argB(1), [](double v) { return v; });
-        Loop1(n, out(2), argC(2), [](double v) { return v; });
+        if (wanted(0))
+            std::copy(argA(0), argA(0) + n, out(0));
+        if (wanted(1))
+            std::copy(argB(1), argB(1) + n, out(1));
+        if (wanted(2))
+            std::copy(argC(2), argC(2) + n, out(2));
         break;
     case Op::If3:
         for (int c = 0; c < channels; ++c) {
+            if (!wanted(c))
+                continue;
             double* o = out(c);
             const double *a = argA(c), *b = argB(c), *cc = argC(c);
-            for (int s = 0; s < n; ++s)
+            int s = 0;
+            for (; s + 2 <= n; s += 2)
+                Store(o + s, Select(Load(a + s) >= Splat(0.0), Load(b + s), Load(cc + s)));
+            for (; s < n; ++s)
                 o[s] = a[s] >= 0 ? b[s] : cc[s];
         }
         break;
     case Op::Select: {
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
         for (int c = 0; c < channels; ++c) {
+            if (!wanted(c))
+                continue;
             double* o = out(c);
             const double *b = argB(c), *cc = argC(c);
-            for (int s = 0; s < n; ++s)
+            int s = 0;
+            for (; s + 2 <= n; s += 2) {
+                const V sum = Load(ar + s) + Load(ag + s) + Load(ab + s);
+                Store(o + s, Select(sum >= Splat(0.0), Load(b + s), Load(cc + s)));
+            }
+            for (; s < n; ++s)
                 o[s] = Sum(ar[s], ag[s], ab[s]) >= 0 ? b[s] : cc[s];
         }
         break;
@@ -413,6 +457,8 @@ void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, c
         const Block& b = m_program.blocks[block];
         double* subSlots = reinterpret_cast<double*>(branchFrame);
         for (int c = 0; c < channels; ++c) {
+            if (!in.grey && ((in.mask >> c) & 1u) == 0)
+                continue;   // not read: the branch has not computed it
             const double* src = Slot(subSlots, b.result, grey ? 0 : c);
             if (indices)
                 for (int k = 0; k < count; ++k)

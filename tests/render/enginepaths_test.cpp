@@ -1,0 +1,191 @@
+// Paths that only the fast engine takes: shared angles and logarithms of polar nodes,
+// spirals folded to constants, remainders that need the long division, vector tails of odd
+// sample counts. Each tree gives the reference picture and thumbnails.
+#include "compiler.h"
+#include "renderhelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace {
+
+// Every size has an odd number of samples in some tile (vector tails), and the larger
+// ones span several tiles and bands.
+struct Size {
+    int width, height;
+} const kSizes[] = {{1, 1}, {3, 5}, {17, 9}, {33, 35}};
+
+void ExpectReferencePictures(const ExprNode* root, const std::string& what)
+{
+    for (const Size& size : kSizes)
+        for (bool antialias : {false, true}) {
+            RenderOptions o;
+            o.width = size.width;
+            o.height = size.height;
+            o.antialias = antialias;
+            o.engine = CalcEngine::Reference;
+            const Raster reference = RenderTree(root, o);
+            o.engine = CalcEngine::Fast;
+            EXPECT_EQ(RenderTree(root, o), reference) << what << " " << size.width << "x" << size.height << " aa " << antialias;
+        }
+    RenderOptions o;
+    o.width = 19;
+    o.height = 7;
+    o.engine = CalcEngine::Reference;
+    const std::vector<Raster> reference = RenderThumbs(root, o);
+    o.engine = CalcEngine::Fast;
+    const std::vector<Raster> fast = RenderThumbs(root, o);
+    ASSERT_EQ(fast.size(), reference.size()) << what;
+    for (std::size_t k = 0; k < fast.size(); ++k)
+        EXPECT_EQ(fast[k], reference[k]) << what << " thumbnail " << k;
+}
+
+const char* const kTrees[] = {
+    // one angle for PHI and both spirals around the origin, one logarithm for the spirals
+    "plus[PHI[],plus[SPIR[0.300000],SPIR[-0.700000]]]",
+    // the same centre with other turns, and other centres
+    "plus[plus[SPIRC[0.200000,0.100000,0.500000],SPIRC[0.200000,0.100000,-0.250000]],"
+    "minus[SPIRC[-0.200000,0.100000,0.500000],SPIR[0.500000]]]",
+    // more centres than a block keeps
+    "plus[plus[plus[SPIRC[0.1,0,0.5],SPIRC[0.1,0,0.6]],plus[SPIRC[0.2,0,0.5],SPIRC[0.2,0,0.6]]],"
+    "plus[plus[SPIRC[0.3,0,0.5],SPIRC[0.3,0,0.6]],plus[plus[SPIRC[0.4,0,0.5],SPIRC[0.4,0,0.6]],"
+    "plus[plus[SPIRC[0.5,0,0.5],SPIRC[0.5,0,0.6]],plus[PHI[],SPIR[0.9]]]]]]",
+    // polar nodes in both branches of an "if" and beside it
+    "plus[if[X[],plus[SPIR[0.300000],PHI[]],times[SPIR[0.400000],PHI[]]],SPIR[0.300000]]",
+    // spirals of no turns are 0 everywhere
+    "plus[SPIR[0.000000],minus[SPIRC[0.500000,0.500000,0.000000],SPIRC[0.500000,0.500000,-0.000000]]]",
+    // remainders and fractions with tiny divisors (long quotients), zero divisors, infinities
+    "fmod[BW[0.900000],times[X[],BW[0.000100]]]",
+    "plus[fmod[X[],BW[0.000000]],fmod[Y[],minus[X[],Y[]]]]",
+    "div1[sin[times[X[],Y[]]],times[R[],BW[0.000010]]]",
+    "if3[fmod[Y[],X[]],div1[X[],Y[]],div1[times[X[],BW[0.000001]],R[]]]",
+    // channels that no one reads are not computed: shared subtrees read in other channels,
+    // colours read whole by "maxg", "ming", "cross" and the test of "if"
+    "rgb[sin[XYM[]],cos[sin[XYM[]]],plus[sin[XYM[]],CIR[]]]",
+    "rgb[cross[XYM[],exp[CIR[]]],maxg[ln[XYM[]],CIR[]],if[sin[CIR[]],cos[XYM[]],rgb[CIR[],XYM[],sin[XYM[]]]]]",
+    "rgb[rgb[XYM[],sin[CIR[]],cos[XYM[]]],if3[CIR[],XYM[],sin[CIR[]]],ming[rgb[sin[XYM[]],X[],Y[]],XYM[]]]",
+    "plus[rgb[sin[XYM[]],X[],Y[]],rgb[X[],sin[XYM[]],Y[]]]",
+    // every cheap vector operation over coloured and grey values
+    "cross[maxg[XYM[],CIR[]],ming[neg[XYM[]],cub[CIR[]]]]",
+    "rgb[min[X[],CIR[]],max[XYM[],Y[]],if[XYM[],minus[R2[],R[]],R2C[0.300000,-0.200000,]]]",
+};
+
+TEST(EnginePaths, TreesOfTheFastEnginesOwnPathsGiveTheReferencePictures)
+{
+    for (const char* text : kTrees) {
+        TextTree tree(text);
+        ASSERT_NE(tree.Root(), nullptr) << text;
+        ExpectReferencePictures(tree.Root(), text);
+    }
+}
+
+TEST(EnginePaths, UnusualSpiralParametersGiveTheReferencePictures)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e-310, 1e300, -3.5};
+    for (double centre : values)
+        for (double turns : values) {
+            TextTree tree("plus[plus[SPIRC[0,0,0.5],SPIRC[0,0,0.5]],plus[SPIR[0.5],PHI[]]]");
+            ExprNode* root = tree.MutableRoot();
+            ASSERT_NE(root, nullptr);
+            ExprNode* left = root->child[0];
+            left->child[0]->param[0] = centre;
+            left->child[0]->param[2] = turns;
+            left->child[1]->param[0] = centre;
+            left->child[1]->param[1] = -centre;
+            root->child[1]->child[0]->param[2] = turns;
+            ExpectReferencePictures(root, "centre " + std::to_string(centre) + " turns " + std::to_string(turns));
+        }
+}
+
+TEST(EnginePaths, RemaindersAndFractionsOfLargeAndUnusualValuesGiveTheReferencePictures)
+{
+    // The reader keeps numbers within -1 to 1: larger ones are set in the tree afterwards.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {1e6, -1e300, 1e17, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 1e-310, -0.0, 0.0};
+    for (double value : values) {
+        TextTree tree("plus[fmod[times[Y[],BW[1]],minus[X[],Y[]]],"
+                      "if3[fmod[R[],times[X[],BW[1]]],div1[times[X[],BW[1]],Y[]],div1[R[],times[Y[],BW[1]]]]]");
+        ExprNode* root = tree.MutableRoot();
+        ASSERT_NE(root, nullptr);
+        root->child[0]->child[0]->child[1]->param[0] = value;
+        ExprNode* choice = root->child[1];
+        choice->child[0]->child[1]->child[1]->param[0] = value;
+        choice->child[1]->child[0]->child[1]->param[0] = value;
+        choice->child[2]->child[1]->child[1]->param[0] = value;
+        ExpectReferencePictures(root, "value " + std::to_string(value));
+    }
+}
+
+int CountOps(const Program& program, Op op)
+{
+    int count = 0;
+    for (const Block& block : program.blocks)
+        count += static_cast<int>(std::count_if(block.code.begin(), block.code.end(), [op](const Instr& in) { return in.op == op; }));
+    return count;
+}
+
+TEST(EnginePaths, PolarNodesAroundOneCentreComputeOneAngleAndOneLogarithm)
+{
+    const struct {
+        const char* text;
+        int angles, logarithms;
+    } cases[] = {
+        {"plus[PHI[],plus[SPIR[0.300000],SPIR[-0.700000]]]", 1, 1},
+        {"plus[PHI[],PHI[]]", 1, 0},
+        {"plus[SPIRC[0.2,0.1,0.5],SPIRC[0.2,0.1,-0.3]]", 1, 1},
+        {"plus[SPIRC[0.2,0.1,0.5],SPIRC[0.1,0.2,0.5]]", 2, 2},
+        {"plus[SPIR[0.000000],SPIRC[0.2,0.1,0]]", 0, 0},
+        // each branch block has its own
+        {"if[X[],plus[SPIR[0.3],PHI[]],plus[SPIR[0.4],PHI[]]]", 2, 2},
+    };
+    const PixelEvaluator evaluator;
+    for (const auto& c : cases) {
+        TextTree tree(c.text);
+        ASSERT_NE(tree.Root(), nullptr) << c.text;
+        const std::optional<Program> program = CompileProgram(tree.Root(), CompileMode::Raster, evaluator);
+        ASSERT_TRUE(program) << c.text;
+        EXPECT_EQ(CountOps(*program, Op::Atan2), c.angles) << c.text;
+        EXPECT_EQ(CountOps(*program, Op::LogR2), c.logarithms) << c.text;
+    }
+}
+
+TEST(EnginePaths, OnlyTheChannelsThatAreReadAreComputed)
+{
+    const struct {
+        const char* text;
+        unsigned sinMask;   // the channels of the one "sin" instruction
+    } cases[] = {
+        {"rgb[sin[XYM[]],X[],Y[]]", 1},
+        {"rgb[X[],sin[XYM[]],Y[]]", 2},
+        {"rgb[X[],Y[],neg[sin[XYM[]]]]", 4},
+        {"rgb[sin[XYM[]],neg[sin[XYM[]]],Y[]]", 3},   // one value read in two channels
+        {"rgb[cross[sin[XYM[]],CIR[]],X[],Y[]]", 6},
+        {"rgb[maxg[sin[XYM[]],CIR[]],X[],Y[]]", 7},
+        {"rgb[X[],if[sin[XYM[]],CIR[],XYM[]],Y[]]", 7},
+        {"rgb[X[],if[CIR[],sin[XYM[]],XYM[]],Y[]]", 2},
+        {"sin[XYM[]]", 7},
+    };
+    const PixelEvaluator evaluator;
+    for (const auto& c : cases) {
+        TextTree tree(c.text);
+        ASSERT_NE(tree.Root(), nullptr) << c.text;
+        for (CompileMode mode : {CompileMode::Raster, CompileMode::Thumbnails}) {
+            const std::optional<Program> program = CompileProgram(tree.Root(), mode, evaluator);
+            ASSERT_TRUE(program) << c.text;
+            ASSERT_EQ(CountOps(*program, Op::Sin), 1) << c.text;
+            for (const Block& block : program->blocks)
+                for (const Instr& in : block.code) {
+                    if (in.op != Op::Sin)
+                        continue;
+                    EXPECT_EQ(in.mask, mode == CompileMode::Raster ? c.sinMask : kAllChannels) << c.text;
+                }
+        }
+        ExpectReferencePictures(tree.Root(), c.text);
+    }
+}
+
+} // namespace

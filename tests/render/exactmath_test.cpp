@@ -1,0 +1,194 @@
+// The exact fractional part and remainder, and the fast engine's loops over arrays, against
+// the maths library bit for bit: special values, every tail length, many random bit patterns.
+#include "exactmath.h"
+#include "nodemath.h"
+#include "vectormath.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace {
+
+using exactmath::Bits;
+using exactmath::FromBits;
+
+// Signed zeros, infinities, NaNs of both signs (quiet, signalling, with payloads),
+// subnormals, the edges of the integers at 2^52 and 2^53, halves, and the extremes.
+std::vector<double> SpecialValues()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values = {
+        0.0, 1.0, 0.5, 0.25, 0.75, 1.5, 2.0, 2.5, 3.0, 7.0, 0.1, 0.7, 1.0 / 3, 0.9999999999999999, 1.0000000000000002,
+        0.2, 0.3, 1e-3, 123.456, 1e6 + 0.5, 4503599627370495.5, 4503599627370496.0, 4503599627370497.0,
+        9007199254740991.0, 9007199254740992.0, 9007199254740994.0, 1e17, 1e300, std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::min(), std::numeric_limits<double>::min() * 1.5,
+        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min() * 3,
+        FromBits(0x000FFFFFFFFFFFFFull), 1e-310, 1e-300, inf,
+        std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::signaling_NaN(),
+        FromBits(0x7FF8000000000123ull), FromBits(0x7FF0000000000001ull), FromBits(0x7FFFFFFFFFFFFFFFull),
+    };
+    const std::size_t positive = values.size();
+    for (std::size_t k = 0; k < positive; ++k)
+        values.push_back(FromBits(Bits(values[k]) ^ exactmath::kSignBit));
+    return values;
+}
+
+double LibraryFrac(double v)
+{
+    double whole;
+    return std::modf(v, &whole);
+}
+
+::testing::AssertionResult SameBits(double expected, double actual)
+{
+    if (Bits(expected) == Bits(actual))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hexfloat << "expected " << expected << " (0x" << std::hex
+                                         << Bits(expected) << "), got " << actual << " (0x" << Bits(actual) << ")";
+}
+
+TEST(ExactMath, FractionalPartOfKnownValues)
+{
+    const struct {
+        double v, frac;
+    } cases[] = {
+        {2.75, 0.75},   {-2.75, -0.75}, {-3.0, -0.0}, {3.0, 0.0},   {-0.0, -0.0},
+        {0.0, 0.0},     {0.5, 0.5},     {-0.5, -0.5}, {1e300, 0.0}, {-std::numeric_limits<double>::infinity(), -0.0},
+        {4503599627370495.5, 0.5},      {-4503599627370495.5, -0.5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(SameBits(c.frac, exactmath::Frac(c.v))) << c.v;
+        EXPECT_TRUE(SameBits(c.frac, vectormath::Frac(vectormath::Splat(c.v))[0])) << c.v;
+    }
+}
+
+TEST(ExactMath, FractionalPartOfSpecialValuesIsTheLibrarys)
+{
+    for (double v : SpecialValues()) {
+        EXPECT_TRUE(SameBits(LibraryFrac(v), exactmath::Frac(v))) << std::hexfloat << v;
+        const vectormath::V lanes = vectormath::Frac(vectormath::V{v, -v});
+        EXPECT_TRUE(SameBits(LibraryFrac(v), lanes[0])) << std::hexfloat << v;
+        EXPECT_TRUE(SameBits(LibraryFrac(-v), lanes[1])) << std::hexfloat << -v;
+    }
+}
+
+TEST(ExactMath, FractionalPartOfRandomBitPatternsIsTheLibrarys)
+{
+    std::mt19937_64 random(12);
+    long long differing = 0;
+    for (int k = 0; k < 8'000'000; ++k) {
+        const std::uint64_t bits = random();
+        // Half of them with exponents near 2^0 ... 2^53, where the fraction is not trivial.
+        const double v = k % 2 ? FromBits(bits)
+                               : FromBits((bits & 0x800FFFFFFFFFFFFFull) | ((1000 + bits % 60) << 52));
+        if (Bits(LibraryFrac(v)) != Bits(exactmath::Frac(v)) ||
+            Bits(LibraryFrac(v)) != Bits(vectormath::Frac(vectormath::Splat(v))[1]))
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(ExactMath, RemainderOfKnownValues)
+{
+    const struct {
+        double a, b, r;
+    } cases[] = {
+        {-0.7, 0.5, -0.7 + 0.5},      {7.0, 2.0, 1.0},   {-7.0, 2.0, -1.0},  {7.0, -2.0, 1.0},
+        {-4.0, 2.0, -0.0},            {4.0, -2.0, 0.0},  {0.25, 1.0, 0.25},  {5.0, std::numeric_limits<double>::infinity(), 5.0},
+        {1e300, 3.0, std::fmod(1e300, 3.0)},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(SameBits(c.r, exactmath::Fmod(c.a, c.b))) << c.a << " " << c.b;
+}
+
+TEST(ExactMath, RemainderOfEveryPairOfSpecialValuesIsTheLibrarys)
+{
+    const std::vector<double> values = SpecialValues();
+    for (double a : values)
+        for (double b : values)
+            EXPECT_TRUE(SameBits(std::fmod(a, b), exactmath::Fmod(a, b))) << std::hexfloat << a << " " << b;
+}
+
+TEST(ExactMath, RemainderOfRandomBitPatternsIsTheLibrarys)
+{
+    std::mt19937_64 random(34);
+    long long differing = 0;
+    auto check = [&](double a, double b) {
+        if (Bits(std::fmod(a, b)) != Bits(exactmath::Fmod(a, b)))
+            ++differing;
+    };
+    // Any bits at all.
+    for (int k = 0; k < 500'000; ++k)
+        check(FromBits(random()), FromBits(random()));
+    // Exponents within 60 of each other: a few steps of long division, subnormals included.
+    for (int k = 0; k < 3'000'000; ++k) {
+        const std::uint64_t a = random(), b = random();
+        const long long ea = static_cast<long long>((a >> 52) & 0x7FF);
+        const long long eb = std::clamp<long long>(ea + static_cast<long long>(b % 121) - 60, 0, 0x7FE);
+        check(FromBits(a), FromBits((b & 0x800FFFFFFFFFFFFFull) | (static_cast<std::uint64_t>(eb) << 52)));
+    }
+    // Values of pictures: both in [-2, 2], many quotients below 16.
+    std::uniform_real_distribution<double> picture(-2.0, 2.0);
+    for (int k = 0; k < 3'000'000; ++k)
+        check(picture(random), picture(random));
+    EXPECT_EQ(differing, 0);
+}
+
+// The node functions of the reference, one value at a time.
+double NodeFmod(double a, double b) { return nodemath::Fmod(a, b); }
+
+TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
+{
+    std::mt19937_64 random(56);
+    const std::vector<double> special = SpecialValues();
+    std::uniform_real_distribution<double> picture(-1.5, 1.5);
+    auto draw = [&]() {
+        switch (random() % 6) {
+        case 0: return special[random() % special.size()];
+        case 1: return FromBits(random());
+        case 2: return 0.0;
+        default: return picture(random);
+        }
+    };
+    // Lengths across the two-lane tails and the 128-lane chunks of the remainder loop.
+    for (int n = 0; n <= 300; ++n) {
+        std::vector<double> a(static_cast<std::size_t>(n)), b(a.size()), out(a.size());
+        for (int s = 0; s < n; ++s) {
+            a[s] = draw();
+            b[s] = draw();
+        }
+        vectormath::FmodArray(n, out.data(), a.data(), b.data());
+        std::vector<double> inA = a, inB = b;
+        vectormath::FmodArray(n, inA.data(), inA.data(), b.data());   // out is a
+        vectormath::FmodArray(n, inB.data(), a.data(), inB.data());   // out is b
+        for (int s = 0; s < n; ++s) {
+            const double expected = NodeFmod(a[s], b[s]);
+            ASSERT_TRUE(SameBits(expected, out[s])) << "fmod n " << n << " lane " << s;
+            ASSERT_TRUE(SameBits(expected, inA[s])) << "fmod into a, n " << n << " lane " << s;
+            ASSERT_TRUE(SameBits(expected, inB[s])) << "fmod into b, n " << n << " lane " << s;
+        }
+        std::vector<double> frac = a;
+        vectormath::FracArray(n, frac.data(), frac.data());
+        for (int s = 0; s < n; ++s)
+            ASSERT_TRUE(SameBits(nodemath::Frac(a[s]), frac[s])) << "frac n " << n << " lane " << s;
+        for (int s = 0; s + 2 <= n; s += 2) {
+            const vectormath::V va = vectormath::Load(&a[s]), vb = vectormath::Load(&b[s]);
+            const vectormath::V saw = vectormath::Saw(va), div1 = vectormath::Div1(va, vb);
+            for (int lane = 0; lane < 2; ++lane) {
+                ASSERT_TRUE(SameBits(nodemath::Saw(a[s + lane]), saw[lane])) << std::hexfloat << a[s + lane];
+                ASSERT_TRUE(SameBits(nodemath::Div1(a[s + lane], b[s + lane]), div1[lane]))
+                    << std::hexfloat << a[s + lane] << " " << b[s + lane];
+                ASSERT_TRUE(SameBits(nodemath::Saw(a[s + lane]), vectormath::SawScalar(a[s + lane])));
+                ASSERT_TRUE(SameBits(nodemath::Div1(a[s + lane], b[s + lane]), vectormath::Div1Scalar(a[s + lane], b[s + lane])));
+            }
+        }
+    }
+}
+
+} // namespace
