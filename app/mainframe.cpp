@@ -9,6 +9,7 @@
 #include "keyboardsplit.h"
 #include "leftview.h"
 #include "messageboxsink.h"
+#include "picturepane.h"
 #include "qtpicturedecoder.h"
 #include "settingsstore.h"
 #include "tesuapp.h"
@@ -395,10 +396,11 @@ void CMainFrame::CreateToolBar()
 void CMainFrame::CreateStatusBar()
 {
     m_pMessagePane = new QLabel(QStringLiteral("Ready"), this);
-    m_pPicturePane = new QLabel(QString::fromLatin1(InputPicture::kNoPictureText), this);
-    m_pPicturePane->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The picture's name sits at the right end, as wide as it needs up to what the prompts
+    // leave, elided in the middle beyond that.
+    m_pPicturePane = new PicturePane(QString::fromLatin1(InputPicture::kNoPictureText), this);
     statusBar()->addWidget(m_pMessagePane, 1);
-    statusBar()->addPermanentWidget(m_pPicturePane, 1);
+    statusBar()->addPermanentWidget(m_pPicturePane);
 }
 
 void CMainFrame::RebuildRecentMenus()
@@ -504,6 +506,7 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
     frame->show();
     frame->InitialUpdate();
     UpdateCommands();
+    UpdateTitle();
     emit frameCreated(frame);
     return frame;
 }
@@ -673,9 +676,11 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*)
 
 void CMainFrame::UpdateTitle()
 {
+    // The title names the active document and marks it when modified; the platform adds
+    // the program's name after it, so the title does not repeat it.
     CTesuDoc* doc = ActiveDocument();
-    setWindowTitle(doc ? QStringLiteral("Tesu - %1%2").arg(doc->Title(), doc->IsModified() ? QStringLiteral("*") : QString())
-                       : QStringLiteral("Tesu"));
+    setWindowTitle(doc ? doc->Title() + QStringLiteral("[*]") : QStringLiteral("Tesu"));
+    setWindowModified(doc && doc->IsModified());
 }
 
 // --- printing -----------------------------------------------------------------------------------
@@ -766,13 +771,13 @@ void CMainFrame::NotifyPictureUsers(int width, int height)
 
 void CMainFrame::PictureStatusChanged(const std::string& text)
 {
-    m_pPicturePane->setText(QString::fromStdString(text));
+    m_pPicturePane->SetFullText(QString::fromStdString(text));
     UpdateCommands();
 }
 
 QString CMainFrame::PicturePaneText() const
 {
-    return m_pPicturePane->text();
+    return m_pPicturePane->FullText();
 }
 
 void CMainFrame::OnLoadPicture()

@@ -20,6 +20,7 @@ class CChildFrame;
 class CTesuApp;
 class CTesuDoc;
 class MessageSink;
+class PicturePane;
 class PictureDecoder;
 class QAction;
 class QActionGroup;
@@ -79,8 +80,10 @@ public:
     void OnLoadPicture();
     void OnUnloadPicture();
 
-    // What the status bar's picture pane shows.
+    // What the status bar's picture pane says: the input picture's path or "No picture
+    // loaded" (the pane itself may show a long path elided).
     QString PicturePaneText() const;
+    PicturePane* PicturePaneWidget() const { return m_pPicturePane; }
     const RecentFileList& RecentFiles() const { return m_recentFiles; }
     QMenu* MenuOf(const QString& title) const;
     QToolBar* ToolBar() const { return m_pToolBar; }
@@ -152,7 +155,7 @@ private:
     QMenu* m_pHelpMenu = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
-    QLabel* m_pPicturePane = nullptr;
+    PicturePane* m_pPicturePane = nullptr;
     int m_nMenuResource = 0;
     std::unique_ptr<QPrinter> m_pPrinter;
 };

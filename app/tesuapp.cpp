@@ -5,6 +5,7 @@
 #include "welcomedlg.h"
 
 #include <QImageReader>
+#include <QScreen>
 
 CTesuApp::CTesuApp()
 {
@@ -24,7 +25,11 @@ bool CTesuApp::InitInstance(SettingsStore& store, UiServices& ui, const QStringL
             m_pMainFrame->OpenDocumentFile(file);
     }
     if (showWindow) {
-        m_pMainFrame->resize(1100, 760);
+        // Room for two documents side by side, but never more than the screen has.
+        QSize size(1100, 760);
+        if (const QScreen* screen = m_pMainFrame->screen())
+            size = size.boundedTo(screen->availableSize() * 0.9);
+        m_pMainFrame->resize(size);
         m_pMainFrame->show();
     }
     if (CTesuWelcome::ShowAtStart(store))

@@ -10,16 +10,41 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 namespace {
 
-// A small picture of a toolbar button, and the text beside it.
+// A small picture of a toolbar button, at the toolbar's size.
 QLabel* ButtonPicture(const QString& icon, const char* theme, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setPixmap(TesuIcon(icon, theme).pixmap(24, 24));
     return label;
+}
+
+QLabel* Text(const QString& text, QWidget* parent)
+{
+    return new QLabel(text, parent);
+}
+
+// Texts and pictures side by side, centred in the dialog's width.
+QHBoxLayout* Line(std::initializer_list<QWidget*> widgets)
+{
+    auto* line = new QHBoxLayout;
+    line->addStretch(1);
+    for (QWidget* widget : widgets)
+        line->addWidget(widget, 0, Qt::AlignVCenter);
+    line->addStretch(1);
+    return line;
+}
+
+// The room between the dialog's groups of lines: one line of its text.
+int ParagraphSpacing(const QWidget* dialog)
+{
+    return dialog->fontMetrics().height();
 }
 
 } // namespace
@@ -56,30 +81,30 @@ CTesuWelcome::CTesuWelcome(SettingsStore& store, QWidget* parent) : QDialog(pare
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new WelcomeTitle(this));
-    layout->addWidget(new QLabel(QStringLiteral("Version %1").arg(QStringLiteral(TESU_VERSION)), this), 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(QStringLiteral("A program which generates random pictures"), this), 0, Qt::AlignHCenter);
-    layout->addSpacing(8);
-
-    auto* steps = new QGridLayout;
-    steps->setColumnStretch(2, 1);
-    steps->addWidget(new QLabel(QStringLiteral("Press"), this), 0, 0);
-    steps->addWidget(ButtonPicture(QStringLiteral("new-random"), nullptr, this), 0, 1);
-    steps->addWidget(new QLabel(QStringLiteral("to create a new picture"), this), 0, 2);
-    steps->addWidget(new QLabel(QStringLiteral("There is a help file"), this), 1, 0);
-    steps->addWidget(ButtonPicture(QStringLiteral("help"), "help-contents", this), 1, 1);
-    steps->addWidget(new QLabel(QStringLiteral("and context help"), this), 1, 2);
-    steps->addWidget(ButtonPicture(QStringLiteral("whats-this"), "help-whatsthis", this), 2, 1);
-    layout->addLayout(steps);
-    layout->addSpacing(8);
-    layout->addWidget(new QLabel(QStringLiteral("Programmed by"), this), 0, Qt::AlignHCenter);
-    layout->addWidget(new QLabel(QStringLiteral("the Tesu developers"), this), 0, Qt::AlignHCenter);
+    layout->addLayout(Line({Text(QStringLiteral("Version %1").arg(QStringLiteral(TESU_VERSION)), this)}));
+    layout->addLayout(Line({Text(QStringLiteral("A program which generates random pictures"), this)}));
+    layout->addSpacing(ParagraphSpacing(this));
+    // Each sentence reads on one line with the pictures of the buttons it names.
+    layout->addLayout(Line({Text(QStringLiteral("Press"), this), ButtonPicture(QStringLiteral("new-random"), nullptr, this),
+                            Text(QStringLiteral("to create a new picture"), this)}));
+    layout->addLayout(Line({Text(QStringLiteral("There is a help file"), this),
+                            ButtonPicture(QStringLiteral("help"), "help-contents", this),
+                            Text(QStringLiteral("and context help"), this),
+                            ButtonPicture(QStringLiteral("whats-this"), "help-whatsthis", this)}));
+    layout->addSpacing(ParagraphSpacing(this));
+    layout->addLayout(Line({Text(QStringLiteral("Programmed by"), this)}));
+    layout->addLayout(Line({Text(QStringLiteral("the Tesu developers"), this)}));
+    layout->addSpacing(ParagraphSpacing(this));
 
     m_pDontShow = new QCheckBox(QStringLiteral("Do n&ot show on start-up"), this);
     m_pDontShow->setChecked(!ShowAtStart(store));
-    layout->addWidget(m_pDontShow);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_pDontShow);
+    bottom->addStretch(1);
+    bottom->addWidget(buttons);
+    layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -98,6 +123,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Tesu"));
     auto* layout = new QGridLayout(this);
+    layout->setHorizontalSpacing(2 * fontMetrics().averageCharWidth());
     auto* icon = new QLabel(this);
     icon->setPixmap(TesuIcon(QStringLiteral("tesu"), nullptr).pixmap(64, 64));
     layout->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
@@ -107,6 +133,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(new QLabel(QStringLiteral("By the Tesu developers"), this), 2, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons, 3, 0, 1, 2);
+    layout->setRowMinimumHeight(3, fontMetrics().height() / 2);
+    layout->addWidget(buttons, 4, 0, 1, 2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
