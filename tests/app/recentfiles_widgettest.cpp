@@ -169,6 +169,36 @@ private slots:
         QCOMPARE(MenuFiles(desktop.Frame()), (QStringList{c, a}));
     }
 
+    // The Open and Save As commands ask for ".tesu" files, and what they name joins the list.
+    void openAndSaveAsCommands()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        const QString title = frame.ActiveDocument()->Title();
+        const QString saved = desktop.Path(QStringLiteral("saved.tesu"));
+        desktop.ui.fileAnswers.push_back(saved);
+        frame.RunCommand(ID_FILE_SAVE_AS);
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
+        QCOMPARE(desktop.ui.fileQuestions.back().proposed, title);
+        QCOMPARE(desktop.ui.fileQuestions.back().filters.value(0), QStringLiteral("Tesu Files (*.tesu)"));
+        QCOMPARE(frame.ActiveDocument()->PathName(), saved);
+        QCOMPARE(frame.ActiveDocument()->Title(), QStringLiteral("saved.tesu"));
+
+        const QString other = desktop.WriteFile(QStringLiteral("other.tesu"), kDefaultText);
+        desktop.ui.fileAnswers.push_back(other);
+        frame.RunCommand(ID_FILE_OPEN);
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(2));
+        QCOMPARE(desktop.ui.fileQuestions.back().filters.value(0), QStringLiteral("Tesu Files (*.tesu)"));
+        QCOMPARE(frame.ActiveDocument()->PathName(), other);
+        QCOMPARE(MenuFiles(frame), (QStringList{other, saved}));
+
+        // A cancelled dialog opens nothing.
+        frame.RunCommand(ID_FILE_OPEN);
+        QCOMPARE(frame.Documents().size(), std::size_t(2));
+        QVERIFY(desktop.ui.messages.empty());
+        QVERIFY(desktop.WaitForViews());
+    }
+
     // A file that failed to open is not added.
     void failedOpenDoesNotAdd()
     {
