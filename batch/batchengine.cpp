@@ -79,6 +79,7 @@ struct BatchEngine::Slot {
     CTesuExpression expression;
     Raster raster;
     std::shared_ptr<const Raster> input;   // kept while the job may read it
+    std::shared_ptr<const std::vector<ImageFormat>> formats;   // read by the save job
     std::shared_ptr<SlotSink> sink;
     // Last: their workers end before anything they read goes.
     CCalcBitmap calc;
@@ -168,7 +169,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_nextOrdinal = 1;
     m_generated = 0;
     m_files.clear();
-    m_formats = WritableImageFormats();
+    m_formats = std::make_shared<const std::vector<ImageFormat>>(WritableImageFormats());
 
     // A new run never reuses the rasters and trees of an earlier one: a worker that outlived
     // its run may still be writing them.
@@ -440,9 +441,10 @@ void BatchEngine::PrepareNext()
         if (slot.writeTesu) {
             bool write = true;
             if (!AskAbout(slot.tesuPath, write)) {
+                // As when asked after the calculation: the picture is still made, then the run stops.
+                slot.cancelAfter = true;
                 m_pendingEnd = BatchEnd::Cancelled;
-                m_bStop = true;
-                return;
+                DiscardFrom(k + 1);
             }
             slot.writeTesu = write;
         }
@@ -598,7 +600,8 @@ void BatchEngine::FinishCalculated(Slot& slot)
     }
     BatchSaveJob& save = slot.save;
     save.m_pRaster = &slot.raster;
-    save.m_pFormats = &m_formats;
+    slot.formats = m_formats;
+    save.m_pFormats = slot.formats.get();
     save.m_strPicture = slot.picturePath;
     save.m_bWritePicture = slot.writePicture;
     save.m_strTesu = slot.tesuPath;

@@ -196,7 +196,8 @@ private:
     std::uint64_t m_skipped = 0;
     std::uint64_t m_failed = 0;
 
-    std::vector<ImageFormat> m_formats;
+    // Shared with the slots: a save that outlives its run keeps reading its own list.
+    std::shared_ptr<const std::vector<ImageFormat>> m_formats;
     std::vector<std::unique_ptr<Slot>> m_slots;   // the run's slots; m_active holds those in use
     std::deque<Slot*> m_active;                   // in use, in the order of their pictures
     std::vector<std::unique_ptr<Slot>> m_parked;  // earlier runs' slots whose workers still run
