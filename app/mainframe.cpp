@@ -1,6 +1,7 @@
 // The main window: commands, menus, toolbar, status bar, documents, drops and the input picture.
 #include "mainframe.h"
 
+#include "batchdlg.h"
 #include "childframe.h"
 #include "commandtable.h"
 #include "generationstore.h"
@@ -59,7 +60,7 @@ const int kDocumentCommands[] = {
 // handles: shown, but disabled.
 const int kDisabledCommands[] = {
     ID_CUSTOM_COPY,  ID_SAVE_CUSTOM_BITMAP, ID_PICTURE_SETTINGS, ID_TREE_SETTINGS, ID_FUNCTION_CREATION,
-    ID_BATCH,        ID_HELP_INDEX,         ID_CONTEXT_HELP,     ID_HELP,          ID_EDIT_UNDO,
+    ID_HELP_INDEX,   ID_CONTEXT_HELP,       ID_HELP,             ID_EDIT_UNDO,
     ID_EDIT_CUT,     ID_EDIT_PASTE,         ID_VIEW_BYNAME,      ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP,
 };
 
@@ -203,7 +204,7 @@ void CMainFrame::CreateActions()
     connect(loadPicture129, &QAction::triggered, this, &CMainFrame::OnLoadPicture);
     m_actions[-ID_LOAD_PICTURE] = loadPicture129;
     AddCommand(ID_UNLOAD_PICTURE, &CMainFrame::OnUnloadPicture);
-    AddCommand(ID_BATCH, nullptr);
+    AddCommand(ID_BATCH, &CMainFrame::OnBatch);
     AddCommand(ID_FILE_PRINT, &CMainFrame::OnFilePrint);
     AddCommand(ID_FILE_PRINT_PREVIEW, &CMainFrame::OnFilePrintPreview);
     AddCommand(ID_FILE_PRINT_SETUP, &CMainFrame::OnFilePrintSetup);
@@ -445,6 +446,20 @@ void CMainFrame::UpdateCommands()
         Action(id)->setChecked(document && frame->HasBackground(id));
     Action(ID_VIEW_TOOLBAR)->setChecked(m_pToolBar->isVisibleTo(this) || !isVisible());
     ShowMenuBar(document ? 129 : 127);
+}
+
+void CMainFrame::OnBatch()
+{
+    // Modal over the main window without a nested loop here; it deletes itself when it closes.
+    if (auto* open = findChild<CBatchDlg*>(); open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* dialog = new CBatchDlg(*this, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
 }
 
 // --- documents ----------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ private:
     void OnFilePrint();
     void OnFilePrintPreview();
     void OnFilePrintSetup();
+    // "&Batch Creation...": the batch dialog, modal over the main window.
+    void OnBatch();
     void OnNextPane(bool forward);
     void OnArrangeIcons();
     // Split: the bar between the active document's panes moves by keyboard.

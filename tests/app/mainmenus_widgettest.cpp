@@ -173,8 +173,8 @@ private slots:
 
         QTest::newRow("127 File") << false << "&File"
                                   << QStringList{"&New", "New &Random", "&Open...", "&Load picture...",
-                                                 "P&rint Setup...", "E&xit"}
-                                  << QStringList{"&Unload picture", "&Batch Creation...", "Recent File"};
+                                                 "&Batch Creation...", "P&rint Setup...", "E&xit"}
+                                  << QStringList{"&Unload picture", "Recent File"};
         QTest::newRow("127 View") << false << "&View"
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
@@ -187,10 +187,9 @@ private slots:
         QTest::newRow("129 File") << true << "&File"
                                   << QStringList{"&New", "New &Random", "&Generate Random", "&Open...", "&Close",
                                                  "Clos&e All", "&Save", "Save &As...", "Save &Bitmap...",
-                                                 "&Load Picture...", "&Print...", "Print Pre&view",
-                                                 "P&rint Setup...", "E&xit"}
-                                  << QStringList{"Save C&ustom Bitmap...", "&Unload picture", "&Batch Creation...",
-                                                 "Recent File"};
+                                                 "&Load Picture...", "&Batch Creation...", "&Print...",
+                                                 "Print Pre&view", "P&rint Setup...", "E&xit"}
+                                  << QStringList{"Save C&ustom Bitmap...", "&Unload picture", "Recent File"};
         QTest::newRow("129 Edit") << true << "&Edit" << QStringList{"&Copy"}
                                   << QStringList{"&Undo", "Cu&t", "&Paste", "C&ustom Copy..."};
         QTest::newRow("129 View") << true << "&View"

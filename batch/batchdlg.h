@@ -1,0 +1,204 @@
+// The batch dialog: sets up a batch run, starts it, shows its progress and aborts it.
+#pragma once
+
+#include "batchengine.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+class AppServices;
+class BatchPreview;
+class BatchPrompts;
+class BatchReportRelay;
+class ElidedPathLabel;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+// The dialog's controls by their resource numbers.
+enum BatchControlId : int {
+    IDC_BATCH_OK = 1,
+    IDC_BATCH_CANCEL = 2,
+    IDC_BATCH_X = 2000,
+    IDC_BATCH_Y = 2001,
+    IDC_BATCH_KEEP_ASPECT = 2002,
+    IDC_BATCH_ANTIALIAS = 2003,
+    IDC_BATCH_MARGIN_NORMAL = 2004,   // 2004 to 2008: margin modes 0 to 4
+    IDC_BATCH_TESU_DIR = 2035,
+    IDC_BATCH_TESU_SEARCH = 2036,
+    IDC_BATCH_PREFIX = 2037,
+    IDC_BATCH_COUNT = 2038,
+    IDC_BATCH_PREVIEW = 2039,
+    IDC_BATCH_ABORT = 2040,
+    IDC_BATCH_PROGRESS_LINE = 2041,
+    IDC_BATCH_PICTURE_BAR = 2042,
+    IDC_BATCH_BATCH_BAR = 2043,
+    IDC_BATCH_CREATE = 2044,
+    IDC_BATCH_BMP_DIR = 2045,
+    IDC_BATCH_BMP_SEARCH = 2046,
+    IDC_BATCH_MODE_RANDOM = 2047,
+    IDC_BATCH_MODE_FILES = 2048,
+    IDC_BATCH_SAVE_COPY = 2049,
+    IDC_BATCH_OFFSET = 2050,
+    IDC_BATCH_BITMAP_NAME = 2051,
+    IDC_BATCH_TESU_FILE = 2052,
+    IDC_BATCH_TIME_LINE = 2053,
+    IDC_BATCH_TYPE = 2058,
+    IDC_BATCH_SAME_NAME = 2074,
+    IDC_BATCH_SAME_AS_TESU = 2077,
+    IDC_BATCH_TESU_FILE_LABEL = 2079,
+    IDC_BATCH_OVERWRITE = 2080,
+};
+
+class CBatchDlg final : public QDialog, private BatchHost {
+    Q_OBJECT
+public:
+    // `prompts` asks the overwrite question and chooses folders; null: the platform's own.
+    CBatchDlg(AppServices& app, QWidget* parent, BatchPrompts* prompts = nullptr);
+    // A run still going on is aborted.
+    ~CBatchDlg() override;
+
+    // A control by its resource number (null for an unknown one).
+    QWidget* Control(int id) const;
+    template <typename T>
+    T* ControlAs(int id) const
+    {
+        return qobject_cast<T*>(Control(id));
+    }
+
+    bool IsRunning() const { return m_pEngine->IsRunning(); }
+    BatchEnd LastEnd() const { return m_pEngine->LastEnd(); }
+    // The picture the preview control shows ("No picture" until the first run).
+    const QImage& PreviewImage() const { return m_imgPreview; }
+
+    // OK: stores the settings and closes when every field is valid. Ignored while a run goes on.
+    void accept() override;
+    // Cancel, Escape and the close box: closes without storing. Ignored while a run goes on.
+    void reject() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The values exchanged with the controls, in the order of the exchange.
+    struct Fields {
+        QString tesuDir;
+        QString bmpDir;
+        QString bmpExt = QStringLiteral("*.bmp");
+        QString prefix;
+        std::uint32_t count = 100;
+        int x = 100;
+        int y = 100;
+        bool keepAspect = true;
+        int createMode = 0;
+        bool saveCopy = false;
+        std::uint32_t offset = 0;
+        int marginMode = 0;
+        bool antialias = false;
+        bool sameName = false;
+        bool noOverwrite = true;
+    };
+
+    // BatchHost.
+    void PostReport(const BatchReport& report) override;
+    void ShowMessage(const BatchMessage& message) override;
+    OverwriteAnswer AskOverwrite(const std::string& path) override;
+    void FeedbackChanged(const BatchFeedback& feedback) override;
+
+    void CreateControls();
+    void OnInitDialog();
+    void LoadSettings();
+    void StoreSettings();
+    void LimitSize();
+    void BuildTypeList();
+    void PutFields();
+    bool ReadFields();
+    bool ReadUnsigned(QLineEdit* edit, std::uint32_t& value);
+    bool ReadSigned(QLineEdit* edit, int& value);
+    void FailField(QLineEdit* edit, const QString& text);
+    void SelectType(const QString& type);
+    void LockControls(bool lock);
+    BatchParameters Parameters() const;
+
+    void OnCreate();
+    void OnAbort();
+    void OnCreateMode();
+    void OnSameName();
+    void OnKeepAspect();
+    void OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changedIsX);
+    void OnSearch(QLineEdit* edit, const QString& title);
+    void OnSameAsTesu();
+    void ShowPreview();
+
+    // Calls into the engine one at a time: a report that arrives while the engine waits for
+    // a message box or the overwrite prompt is handed over once the engine has returned.
+    template <typename F>
+    void CallEngine(F&& call);
+    void DeliverDeferred();
+
+    AppServices& m_app;
+    std::unique_ptr<BatchPrompts> m_pOwnPrompts;
+    BatchPrompts* m_pPrompts = nullptr;
+    std::shared_ptr<BatchReportRelay> m_pRelay;
+    std::unique_ptr<BatchEngine> m_pEngine;
+    int m_nEngineDepth = 0;
+    std::deque<BatchReport> m_deferred;
+
+    Fields m_fields;
+    BatchParameters m_params;
+    // X ÷ Y when "keep aspect" was last clicked (or the dialog opened); 0 when undefined.
+    double m_dRatio = 1.0;
+    // Set while a field is filled by the dialog itself: its change runs no coupling.
+    bool m_bQuietSize = false;
+    // Set while the fields are put into the controls: the controls' own rules wait for the end.
+    bool m_bPutting = false;
+    bool m_bInCreate = false;
+    bool m_bLocked = false;
+    bool m_bPromptShown = true;
+    unsigned m_nPreviewVersion = 0;
+    QImage m_imgPreview;
+
+    std::map<int, QWidget*> m_controls;
+    QRadioButton* m_pModeRandom = nullptr;
+    QRadioButton* m_pModeFiles = nullptr;
+    QLineEdit* m_pTesuDir = nullptr;
+    QPushButton* m_pTesuSearch = nullptr;
+    QCheckBox* m_pSaveCopy = nullptr;
+    QLineEdit* m_pBmpDir = nullptr;
+    QPushButton* m_pSameAsTesu = nullptr;
+    QPushButton* m_pBmpSearch = nullptr;
+    QComboBox* m_pType = nullptr;
+    QLineEdit* m_pX = nullptr;
+    QLineEdit* m_pY = nullptr;
+    QCheckBox* m_pKeepAspect = nullptr;
+    QCheckBox* m_pAntialias = nullptr;
+    QRadioButton* m_pMargins[5] = {};
+    QLineEdit* m_pPrefix = nullptr;
+    QLineEdit* m_pOffset = nullptr;
+    QCheckBox* m_pSameName = nullptr;
+    QLineEdit* m_pCount = nullptr;
+    QCheckBox* m_pOverwrite = nullptr;
+    QPushButton* m_pCreate = nullptr;
+    BatchPreview* m_pPreview = nullptr;
+    QLabel* m_pTesuFileLabel = nullptr;
+    ElidedPathLabel* m_pTesuFile = nullptr;
+    ElidedPathLabel* m_pBitmapName = nullptr;
+    QProgressBar* m_pPictureBar = nullptr;
+    QProgressBar* m_pBatchBar = nullptr;
+    QLabel* m_pProgressLine = nullptr;
+    QLabel* m_pTimeLine = nullptr;
+    QPushButton* m_pAbort = nullptr;
+    QPushButton* m_pOk = nullptr;
+    QPushButton* m_pCancel = nullptr;
+};

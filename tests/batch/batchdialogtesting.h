@@ -1,0 +1,142 @@
+// What the widget tests of the batch dialog share: the program on temporary settings with the
+// dialog open over it, the fake prompts, and what the controls show.
+#pragma once
+
+#include "batchdlg.h"
+#include "desktopfixture.h"
+#include "fakebatchprompts.h"
+#include "mainframe.h"
+#include "settingsstore.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace batchdialogtesting {
+
+// The desktop program with a batch dialog of its own, asking the fake prompts.
+class DialogRig {
+public:
+    explicit DialogRig(const std::function<void(SettingsStore&)>& prepare = {}) : desktop(prepare) {}
+    ~DialogRig() { dialog.reset(); }
+
+    // Opens the dialog (again), reading the settings as they are stored now.
+    CBatchDlg& Open()
+    {
+        dialog.reset();
+        dialog = std::make_unique<CBatchDlg>(desktop.Frame(), &desktop.Frame(), &prompts);
+        dialog->show();
+        return *dialog;
+    }
+    CBatchDlg& Dialog() { return *dialog; }
+    SettingsStore& Store() { return desktop.Store(); }
+
+    // A folder of the test, created.
+    QString Folder(const QString& name)
+    {
+        const QString path = desktop.Path(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    // Stores the two folders, a small size and no margins, as a user's earlier OK would.
+    void StoreSmallRun(const QString& tesuDir, const QString& bmpDir, int x = 16, int y = 12)
+    {
+        Store().WriteString("Batch", "TesuDir", tesuDir.toStdString());
+        Store().WriteString("Batch", "BmpDir", bmpDir.toStdString());
+        Store().WriteInt("Batch", "XPixel", x);
+        Store().WriteInt("Batch", "YPixel", y);
+    }
+
+    Desktop desktop;
+    FakeBatchPrompts prompts;
+    std::unique_ptr<CBatchDlg> dialog;
+};
+
+inline QLineEdit* Edit(CBatchDlg& dialog, int id)
+{
+    return dialog.ControlAs<QLineEdit>(id);
+}
+
+inline QAbstractButton* Button(CBatchDlg& dialog, int id)
+{
+    return dialog.ControlAs<QAbstractButton>(id);
+}
+
+// What a control shows: an edit's text, "1" or "0" for a box or radio, the list's selection.
+inline QString Shown(CBatchDlg& dialog, int id)
+{
+    QWidget* control = dialog.Control(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* list = qobject_cast<QComboBox*>(control))
+        return list->currentText();
+    return QStringLiteral("?");
+}
+
+// Replaces an edit's text by typing, as a user does after selecting it all.
+inline void Type(CBatchDlg& dialog, int id, const QString& text)
+{
+    QLineEdit* edit = Edit(dialog, id);
+    edit->setFocus();
+    edit->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(edit, Qt::Key_Delete);
+    else
+        QTest::keyClicks(edit, text);
+}
+
+// Clicks a button; a box or radio on its indicator, since only the indicator and the text
+// answer a click there.
+inline void Click(CBatchDlg& dialog, int id)
+{
+    QAbstractButton* button = Button(dialog, id);
+    const bool box = button->isCheckable();
+    const QPoint at = box ? QPoint(std::min(8, button->width() / 2), button->height() / 2) : button->rect().center();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+inline void SelectType(CBatchDlg& dialog, const QString& type)
+{
+    auto* list = dialog.ControlAs<QComboBox>(IDC_BATCH_TYPE);
+    list->setCurrentIndex(list->findText(type));
+}
+
+// Presses Create and waits for the run's end; false when it did not end in time.
+inline bool RunToEnd(CBatchDlg& dialog)
+{
+    Click(dialog, IDC_BATCH_CREATE);
+    return WaitUntil([&dialog] { return !dialog.IsRunning(); }, 60000);
+}
+
+// The names in a folder, sorted.
+inline QStringList Entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+inline QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteText(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace batchdialogtesting

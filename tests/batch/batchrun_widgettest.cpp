@@ -1,0 +1,509 @@
+// Runs from the batch dialog: the files a run writes, its feedback and preview, Abort, the
+// overwrite prompt's answers, rendering a folder's files, refused runs and failures, and the
+// main window's command that opens the dialog.
+#include "batchdialogtesting.h"
+#include "commandtable.h"
+#include "elidedpathlabel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+using namespace batchdialogtesting;
+
+Q_DECLARE_METATYPE(BatchEnd)
+
+namespace {
+
+// The overwrite answers of a row, one letter each: Yes, All (Yes to All), No, Cancel.
+std::deque<OverwriteAnswer> Answers(const QString& letters)
+{
+    std::deque<OverwriteAnswer> answers;
+    for (QChar letter : letters) {
+        switch (letter.toLatin1()) {
+        case 'Y': answers.push_back(OverwriteAnswer::Yes); break;
+        case 'A': answers.push_back(OverwriteAnswer::YesToAll); break;
+        case 'N': answers.push_back(OverwriteAnswer::No); break;
+        default: answers.push_back(OverwriteAnswer::Cancel); break;
+        }
+    }
+    return answers;
+}
+
+QString FileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+// The picture scaled to the preview's size by dropping and repeating pixels.
+QImage NearestScaled(const QImage& picture, int width, int height)
+{
+    QImage scaled(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            scaled.setPixel(x, y, picture.pixel(x * picture.width() / width, y * picture.height() / height));
+    return scaled;
+}
+
+QLabel* Label(CBatchDlg& dialog, int id)
+{
+    return dialog.ControlAs<QLabel>(id);
+}
+
+} // namespace
+
+class BatchRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    // A run from new random expressions: the names, the sizes with margins, where the ".tesu"
+    // files go, and the preview of the last picture.
+    void runWritesTheFiles_data()
+    {
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("offset");
+        QTest::addColumn<bool>("saveCopy");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("pictures");   // in the bitmap folder
+        QTest::addColumn<QStringList>("tesuFiles");  // in the Tesu folder
+        QTest::addColumn<QSize>("saved");
+        QTest::addColumn<QSize>("preview");
+        const QStringList three = {"TesuPic000001.bmp", "TesuPic000002.bmp", "TesuPic000003.bmp"};
+        const QStringList threeTesu = {"TesuPic000001.tesu", "TesuPic000002.tesu", "TesuPic000003.tesu"};
+        QTest::newRow("plain") << 0 << 16 << 12 << "TesuPic" << "0" << false << "*.bmp" << three << threeTesu
+                               << QSize(16, 12) << QSize(100, 100);
+        QTest::newRow("portrait (2:3) adds margins") << 1 << 20 << 20 << "TesuPic" << "0" << false << "*.bmp" << three
+                                                     << threeTesu << QSize(20, 30) << QSize(100, 150);
+        QTest::newRow("portrait (3:4)") << 2 << 30 << 30 << "TesuPic" << "0" << false << "*.bmp" << three << threeTesu
+                                        << QSize(30, 40) << QSize(100, 133);
+        QTest::newRow("landscape (3:2)") << 3 << 20 << 20 << "TesuPic" << "0" << false << "*.bmp" << three
+                                         << threeTesu << QSize(30, 20) << QSize(150, 100);
+        QTest::newRow("landscape (4:3) of a 4:3 picture") << 4 << 40 << 30 << "TesuPic" << "0" << false << "*.bmp"
+                                                          << three << threeTesu << QSize(40, 30) << QSize(133, 100);
+        QTest::newRow("prefix, offset and type")
+            << 0 << 8 << 8 << "Wall" << "1000" << false << "*.png"
+            << QStringList{"Wall001001.png", "Wall001002.png", "Wall001003.png"}
+            << QStringList{"Wall001001.tesu", "Wall001002.tesu", "Wall001003.tesu"} << QSize(8, 8) << QSize(100, 100);
+        QTest::newRow("save copy") << 0 << 8 << 8 << "TesuPic" << "0" << true << "*.bmp" << (three + threeTesu)
+                                   << QStringList{} << QSize(8, 8) << QSize(100, 100);
+    }
+
+    void runWritesTheFiles()
+    {
+        QFETCH(int, margin);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(QString, prefix);
+        QFETCH(QString, offset);
+        QFETCH(bool, saveCopy);
+        QFETCH(QString, type);
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, tesuFiles);
+        QFETCH(QSize, saved);
+        QFETCH(QSize, preview);
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, x, y);
+        rig.Store().WriteInt("Batch", "Mode", margin);
+        rig.Store().WriteInt("Batch", "TesuCopy", saveCopy ? 1 : 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_PREFIX, prefix);
+        Type(dialog, IDC_BATCH_OFFSET, offset);
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        SelectType(dialog, type);
+
+        Click(dialog, IDC_BATCH_CREATE);
+        QVERIFY(dialog.IsRunning());
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("0 pictures of 3 ready (0%)"));
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME)->text(), bmp + "/" + pictures[0]);
+        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR)->maximum(), x);
+        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_BATCH_BAR)->maximum(), 3);
+        QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
+
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QVERIFY(rig.prompts.asked.empty());
+        pictures.sort();
+        QCOMPARE(Entries(bmp), pictures);
+        QCOMPARE(Entries(tesu), tesuFiles);
+        for (const QString& name : Entries(bmp)) {
+            if (!name.endsWith(QStringLiteral(".tesu")))
+                QCOMPARE(QImage(bmp + "/" + name).size(), saved);
+        }
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
+        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("done in 0 minutes ")),
+                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME)->text(), QString());
+
+        // The preview is the last picture, margins and all, scaled without smoothing.
+        const QStringList images = pictures.filter(QRegularExpression(QStringLiteral("\\.(bmp|png)$")));
+        const QString last = bmp + "/" + images.last();
+        const QImage lastPicture = QImage(last).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = dialog.PreviewImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), preview);
+        QCOMPARE(shown, NearestScaled(lastPicture, preview.width(), preview.height()));
+    }
+
+    // Abort during a long picture: the run stops at once, nothing of that picture is written,
+    // the controls are usable, and the next run starts at number 1 again.
+    void abortStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 4096, 4096);
+        rig.Store().WriteInt("Batch", "AntiAlias", 1);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("5"));
+        Click(dialog, IDC_BATCH_CREATE);
+        QVERIFY(dialog.IsRunning());
+        // The calculation runs on its worker and reports while the dialog goes on answering.
+        auto* pictureBar = dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR);
+        QVERIFY(WaitUntil([pictureBar] { return pictureBar->value() > 0; }));
+        QVERIFY(dialog.IsRunning());
+
+        Click(dialog, IDC_BATCH_ABORT);
+        QVERIFY(!dialog.IsRunning());
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+        QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
+        QCOMPARE(pictureBar->value(), 0);
+        // The worker's last report changes nothing.
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog.IsRunning());
+        QCOMPARE(Entries(bmp), QStringList{});
+        QCOMPARE(Entries(tesu), QStringList{});
+
+        Click(dialog, IDC_BATCH_ANTIALIAS);
+        Type(dialog, IDC_BATCH_X, QStringLiteral("8"));
+        Type(dialog, IDC_BATCH_Y, QStringLiteral("8"));
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QCOMPARE(Entries(bmp), QStringList{"TesuPic000001.bmp"});
+        QVERIFY(rig.desktop.ui.messages.empty());
+    }
+
+    // Two pictures whose files exist already: the questions asked, in order, and the files
+    // the answers replace. Answers: Yes, All (Yes to All), No, Cancel.
+    void overwriteAnswers_data()
+    {
+        QTest::addColumn<bool>("prompt");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QStringList>("replaced");
+        QTest::addColumn<BatchEnd>("end");
+        QTest::addColumn<bool>("boxAfter");
+        const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
+        QTest::newRow("Yes each time") << true << "YYYY" << all << all << BatchEnd::Done << true;
+        QTest::newRow("Yes to All at the first") << true << "A" << all.mid(0, 1) << all << BatchEnd::Done << false;
+        QTest::newRow("Yes to All for the second file") << true << "YA" << all.mid(0, 2) << all << BatchEnd::Done
+                                                        << false;
+        QTest::newRow("No for the picture, Yes for its tesu file")
+            << true << "NYYY" << all << all.mid(1) << BatchEnd::Done << true;
+        QTest::newRow("No each time") << true << "NNNN" << all << QStringList{} << BatchEnd::Done << true;
+        QTest::newRow("Cancel at the first") << true << "C" << all.mid(0, 1) << QStringList{} << BatchEnd::Cancelled
+                                             << true;
+        QTest::newRow("Cancel for the tesu file") << true << "YC" << all.mid(0, 2) << all.mid(0, 1)
+                                                  << BatchEnd::Cancelled << true;
+        QTest::newRow("no prompt") << false << "" << QStringList{} << all << BatchEnd::Done << false;
+    }
+
+    void overwriteAnswers()
+    {
+        QFETCH(bool, prompt);
+        QFETCH(QString, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QStringList, replaced);
+        QFETCH(BatchEnd, end);
+        QFETCH(bool, boxAfter);
+        DialogRig rig;
+        // One folder for both, so that every file of the run is in one list.
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder);
+        rig.Store().WriteInt("Batch", "NoOverwrite", prompt ? 1 : 0);
+        const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
+        for (const QString& name : all)
+            WriteText(folder + "/" + name, "old");
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        rig.prompts.overwriteAnswers = Answers(answers);
+        bool lockedWhileAsking = true;
+        rig.prompts.whileAsking = [&](const QString&) {
+            lockedWhileAsking = lockedWhileAsking && dialog.IsRunning() && !dialog.Control(IDC_BATCH_OK)->isEnabled() &&
+                                !dialog.Control(IDC_BATCH_CREATE)->isEnabled();
+        };
+        QVERIFY(RunToEnd(dialog));
+
+        QStringList askedNames;
+        for (const QString& path : rig.prompts.asked) {
+            QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+            askedNames << FileName(path);
+        }
+        QCOMPARE(askedNames, asked);
+        QVERIFY(lockedWhileAsking);
+        QCOMPARE(dialog.LastEnd(), end);
+        QStringList replacedNames;
+        for (const QString& name : all)
+            if (Contents(folder + "/" + name) != "old")
+                replacedNames << name;
+        QCOMPARE(replacedNames, replaced);
+        QCOMPARE(Entries(folder), all);
+        QCOMPARE(Button(dialog, IDC_BATCH_OVERWRITE)->isChecked(), boxAfter);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+    }
+
+    // Rendering a folder's files: the number of pictures becomes the number found, the file
+    // being rendered shows beside its label while the run goes on, oldest file first.
+    void existingFilesOldestFirst()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 8, 8);
+        rig.Store().WriteInt("Batch", "CreateMode", 1);
+        // Black, mid grey and white pictures, written in that order, listed by name otherwise.
+        const QDateTime nine = QDateTime::fromSecsSinceEpoch(1700000000);
+        const std::pair<const char*, QByteArray> files[] = {
+            {"c.tesu", "BW[-1]"}, {"a.tesu", "BW[0]"}, {"b.tesu", "BW[1]"}};
+        int hour = 0;
+        for (const auto& [name, text] : files) {
+            const QString path = tesu + "/" + QString::fromLatin1(name);
+            WriteText(path, text);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(nine.addSecs(3600 * hour++), QFileDevice::FileModificationTime));
+        }
+        CBatchDlg& dialog = rig.Open();
+        QVERIFY(!dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
+        Click(dialog, IDC_BATCH_CREATE);
+        QVERIFY(dialog.IsRunning());
+        QCOMPARE(Shown(dialog, IDC_BATCH_COUNT), QStringLiteral("3"));
+        QVERIFY(dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_TESU_FILE)->text(), tesu + "/c.tesu");
+        QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
+
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QCOMPARE(Entries(bmp), (QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp", "TesuPic000003.bmp"}));
+        int previous = -1;
+        for (const QString& name : Entries(bmp)) {
+            const int grey = qRed(QImage(bmp + "/" + name).pixel(4, 4));
+            QVERIFY2(grey > previous, qPrintable(name));
+            previous = grey;
+        }
+        QVERIFY(!dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_TESU_FILE)->text(), QString());
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
+        // The number of pictures field was not for typing in this mode, and stays so.
+        QVERIFY(!dialog.Control(IDC_BATCH_COUNT)->isEnabled());
+    }
+
+    // Runs that do not start: the message, the fields as they were, no file, no lock.
+    void refusedRuns_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<bool>("noType");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("X above 4096") << 0 << "5000" << "10" << false << "Maximum resolution for x and y is 4096"
+                                      << "Tesu" << "2";
+        QTest::newRow("Y of 4097") << 0 << "10" << "4097" << false << "Maximum resolution for x and y is 4096"
+                                   << "Tesu" << "2";
+        QTest::newRow("X of 0") << 0 << "0" << "10" << false << "Minimum resolution for x and y is 1" << "Tesu"
+                                << "2";
+        QTest::newRow("no type selected") << 0 << "10" << "10" << true
+                                          << "No bitmap type selected: choose the type of the pictures" << "Tesu"
+                                          << "2";
+        QTest::newRow("no tesu files") << 1 << "10" << "10" << false << "No Tesu files in directory" << "TESU" << "0";
+    }
+
+    void refusedRuns()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(bool, noType);
+        QFETCH(QString, message);
+        QFETCH(QString, caption);
+        QFETCH(QString, count);
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        rig.Store().WriteInt("Batch", "KeepAspect", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        Type(dialog, IDC_BATCH_X, x);
+        Type(dialog, IDC_BATCH_Y, y);
+        if (mode == 1)
+            Click(dialog, IDC_BATCH_MODE_FILES);
+        if (noType)
+            dialog.ControlAs<QComboBox>(IDC_BATCH_TYPE)->setCurrentIndex(-1);
+        Click(dialog, IDC_BATCH_CREATE);
+
+        QVERIFY(!dialog.IsRunning());
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Refused);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        QCOMPARE(rig.desktop.ui.messages[0].text, message);
+        QCOMPARE(rig.desktop.ui.messages[0].caption, caption);
+        QCOMPARE(Shown(dialog, IDC_BATCH_X), x);
+        QCOMPARE(Shown(dialog, IDC_BATCH_Y), y);
+        QCOMPARE(Shown(dialog, IDC_BATCH_COUNT), count);
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("0 pictures ready"));
+        QCoreApplication::processEvents();
+        QCOMPARE(Entries(bmp), QStringList{});
+        QCOMPARE(Entries(tesu), QStringList{});
+    }
+
+    // 4096 itself is accepted.
+    void largestSizeIsAccepted()
+    {
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder, 4096, 1);
+        rig.Store().WriteInt("Batch", "KeepAspect", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QCOMPARE(QImage(folder + "/TesuPic000001.bmp").size(), QSize(4096, 1));
+    }
+
+    // A number field without a number at Create: its message, then the run goes on with that
+    // field and those read after it as they were.
+    void createWithAFieldThatHoldsNoNumber_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("offset") << int(IDC_BATCH_OFFSET) << "Enter a positive integer."
+                                << QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"} << QSize(6, 5);
+        QTest::newRow("X: Y and offset keep their values too")
+            << int(IDC_BATCH_X) << "Enter an integer." << QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"}
+            << QSize(16, 12);
+    }
+
+    void createWithAFieldThatHoldsNoNumber()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, message);
+        QFETCH(QStringList, pictures);
+        QFETCH(QSize, size);
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder);
+        rig.Store().WriteInt("Batch", "KeepAspect", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        Type(dialog, IDC_BATCH_X, QStringLiteral("6"));
+        Type(dialog, IDC_BATCH_Y, QStringLiteral("5"));
+        Type(dialog, IDC_BATCH_OFFSET, QStringLiteral("50"));
+        Type(dialog, id, QString());
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        QCOMPARE(rig.desktop.ui.messages[0].text, message);
+        QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("Tesu"));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QStringList bitmaps = Entries(folder).filter(QStringLiteral(".bmp"));
+        QCOMPARE(bitmaps, pictures);
+        QCOMPARE(QImage(folder + "/" + bitmaps[0]).size(), size);
+    }
+
+    // A picture that cannot be written stops the run with the message naming it.
+    void unwritableFolderStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString missing = rig.desktop.Path(QStringLiteral("missing"));
+        rig.StoreSmallRun(tesu, missing);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000001.bmp\"").arg(missing);
+        QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
+        QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
+        QCOMPARE(Entries(tesu), QStringList{});
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+    }
+
+    // A long picture path is shortened in its middle and does not widen the dialog.
+    void longPictureNameIsShortened()
+    {
+        DialogRig rig;
+        QString deep = QStringLiteral("pictures");
+        for (int i = 0; i < 12; ++i)
+            deep += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
+        const QString bmp = rig.Folder(deep);
+        rig.StoreSmallRun(bmp, bmp);
+        CBatchDlg& dialog = rig.Open();
+        const int width = dialog.width();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        Click(dialog, IDC_BATCH_CREATE);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto* name = dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME);
+        QCOMPARE(name->text(), bmp + "/TesuPic000001.bmp");
+        QCOMPARE(name->toolTip(), name->text());
+        const QString shown = name->shownText();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("TesuPic000001.bmp")), qPrintable(shown));
+        QCOMPARE(dialog.width(), width);
+        QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
+    }
+
+    // "&Batch Creation..." opens the dialog, modal over the main window, with or without a
+    // document, once; it goes when it closes.
+    void commandOpensTheDialog_data()
+    {
+        QTest::addColumn<bool>("document");
+        QTest::newRow("with a document") << true;
+        QTest::newRow("without a document") << false;
+    }
+
+    void commandOpensTheDialog()
+    {
+        QFETCH(bool, document);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        if (!document)
+            frame.RunCommand(ID_CLOSE_ALL);
+        frame.UpdateCommands();
+        QAction* command = frame.Action(ID_BATCH);
+        QVERIFY(command->isEnabled());
+        QVERIFY(frame.MenuOf(QStringLiteral("&File"))->actions().contains(command));
+        frame.RunCommand(ID_BATCH);
+        auto* dialog = frame.findChild<CBatchDlg*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+        QCOMPARE(dialog->parentWidget(), &frame);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Batch creation"));
+        // Once only.
+        frame.RunCommand(ID_BATCH);
+        QCOMPARE(frame.findChildren<CBatchDlg*>().size(), 1);
+
+        QTest::mouseClick(dialog->ControlAs<QAbstractButton>(IDC_BATCH_CANCEL), Qt::LeftButton);
+        QVERIFY(WaitUntil([&frame] { return frame.findChild<CBatchDlg*>() == nullptr; }));
+    }
+};
+
+QTEST_MAIN(BatchRunTest)
+#include "batchrun_widgettest.moc"
