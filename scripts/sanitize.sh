@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# calculation-job stress test and the widget tests under ThreadSanitizer. Build folders: build-asan, build-tsan.
+# calculation-job stress test, the batch engine and the widget tests under ThreadSanitizer. Build folders: build-asan, build-tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -18,5 +18,6 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD
 cmake --build build-tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*:*CalcOutcome*:ThreadJobLifetime*:FastEngine*'
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 build-tsan/tests/batch/batch_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -R widgettest --output-on-failure --timeout 900
