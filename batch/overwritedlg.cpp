@@ -22,7 +22,7 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
     icon->setAlignment(Qt::AlignCenter);
 
     m_pName = new ElidedPathLabel(this);
-    m_pName->setPreferredChars(60);
+    m_pName->setPreferredChars(72);
     m_pName->setWhatsThis(QStringLiteral("The full name of the file that exists. A long path is shortened in its "
                                          "middle; its tooltip shows it whole."));
     m_pQuestion = new QLabel(QStringLiteral("already exists. Overwrite file?"), this);
