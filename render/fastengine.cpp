@@ -51,7 +51,8 @@ struct Grid {
     int YIndex(int j, int k) const { return samples == 4 ? j * 2 + kAntialiasYSel[k] : j; }
 };
 
-// One tile: columns [i0, i1) by rows [j0, j1), its pixels taken column by column.
+// One tile: columns [i0, i1) by rows [j0, j1), its pixels taken row by row, so that the
+// pixels of a tile's row are stored together.
 struct TileRect {
     int i0, i1, j0, j1;
 };
@@ -100,8 +101,8 @@ struct TileSamples {
     SampleSet Fill(const Grid& grid, const InputSampler& input, const TileRect& tile)
     {
         int s = 0;
-        for (int i = tile.i0; i < tile.i1; ++i)
-            for (int j = tile.j0; j < tile.j1; ++j) {
+        for (int j = tile.j0; j < tile.j1; ++j)
+            for (int i = tile.i0; i < tile.i1; ++i) {
                 double r, g, b;
                 input.ColourAt(i, j, r, g, b);
                 for (int k = 0; k < grid.samples; ++k, ++s) {
@@ -129,27 +130,44 @@ struct TileSamples {
 // Converts a tile's channel values to pixels of `raster`.
 void StorePixels(Raster& raster, const Grid& grid, const TileRect& tile, const double* const ch[3])
 {
-    const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
     const int samples = grid.samples;
-    const int n = (tile.i1 - tile.i0) * (tile.j1 - tile.j0) * samples;
-    std::int32_t ints[3][kTileSamples];
-    for (int c = 0; c < (grey ? 1 : 3); ++c)
-        ChannelsToInts(ch[c], n, ints[c]);
-    const std::int32_t* r = ints[0];
-    const std::int32_t* g = grey ? ints[0] : ints[1];
-    const std::int32_t* b = grey ? ints[0] : ints[2];
-    int s = 0;
-    for (int i = tile.i0; i < tile.i1; ++i)
-        for (int j = tile.j0; j < tile.j1; ++j, s += samples) {
-            std::uint32_t pixel;
-            if (samples == 4)
-                pixel = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
+    const int width = tile.i1 - tile.i0;
+    const int n = width * (tile.j1 - tile.j0) * samples;
+    std::uint32_t pixels[kTileSamples];
+    if (samples == 1) {
+        PackPixels(ch[0], ch[1], ch[2], n, pixels);
+    } else {
+        const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
+        std::int32_t ints[3][kTileSamples];
+        for (int c = 0; c < (grey ? 1 : 3); ++c)
+            ChannelsToInts(ch[c], n, ints[c]);
+        const std::int32_t* r = ints[0];
+        const std::int32_t* g = grey ? ints[0] : ints[1];
+        const std::int32_t* b = grey ? ints[0] : ints[2];
+        for (int p = 0, s = 0; s < n; ++p, s += 4)
+            pixels[p] = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
                                      AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
                                      AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
-            else
-                pixel = PackChannels(r[s], g[s], b[s]);
-            raster.Pixel(i, j) = pixel;
+    }
+    // Rows of a band are short: a full band's row is copied in four moves rather than by a
+    // call to memcpy each (which the compiler makes of any copying loop).
+    for (int j = tile.j0, p = 0; j < tile.j1; ++j, p += width) {
+        std::uint32_t* row = raster.Row(j) + tile.i0;
+#if defined(__SSE2__)
+        if (width == Tiling::kBandWidth) {
+            const __m128i* from = reinterpret_cast<const __m128i*>(pixels + p);
+            __m128i* to = reinterpret_cast<__m128i*>(row);
+            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+            _mm_storeu_si128(to, a);
+            _mm_storeu_si128(to + 1, b);
+            _mm_storeu_si128(to + 2, c);
+            _mm_storeu_si128(to + 3, d);
+            continue;
         }
+#endif
+        std::copy(pixels + p, pixels + p + width, row);
+    }
 }
 
 // Collects what the nodes inside table subtrees emit: their colour at every distinct x
@@ -347,8 +365,8 @@ bool ComputeChannelsFast(const PixelEvaluator& evaluator, const ExprNode* node, 
         const double* result[3];
         runner.Run(0, set, result);
         int s = 0;
-        for (int i = rect.i0; i < rect.i1; ++i)
-            for (int j = rect.j0; j < rect.j1; ++j)
+        for (int j = rect.j0; j < rect.j1; ++j)
+            for (int i = rect.i0; i < rect.i1; ++i)
                 for (int k = 0; k < grid.samples; ++k, ++s) {
                     const std::size_t at = (static_cast<std::size_t>(i) * h + j) * grid.samples + k;
                     for (int c = 0; c < 3; ++c)
@@ -463,8 +481,17 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
     const PixelEvaluator& evaluator = job.context.evaluator;
 
     // Every picture starts as the target raster: the columns and rows past 4096 keep it.
+    // A raster within 4096 has every pixel written, and its pictures start blank.
     const std::size_t first = job.images.size();
-    job.images.resize(first + static_cast<std::size_t>(program.nodeCount), job.target);
+    const bool blankStart = grid.w == job.target.Width() && grid.h == job.target.Height();
+    if (blankStart) {
+        job.images.reserve(first + static_cast<std::size_t>(program.nodeCount));
+        for (int k = 0; k < program.nodeCount; ++k)
+            if (job.images.emplace_back(grid.w, grid.h).IsNull())
+                throw std::bad_alloc();   // as a copy of the target would have thrown
+    } else {
+        job.images.resize(first + static_cast<std::size_t>(program.nodeCount), job.target);
+    }
 
     for (const ConstImage& c : program.constImages) {
         const std::int32_t n[3] = {ChannelToInt(c.colour[0]), ChannelToInt(c.colour[1]), ChannelToInt(c.colour[2])};
@@ -506,6 +533,16 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
         // got, and each later node only its first pixel, over the picture before it.
         std::vector<const ExprNode*> nodes;
         CollectPreOrder(job.node, nodes);
+        if (blankStart) {
+            // The first picture is the target with the tiles that were finished.
+            Raster drawn = job.target;
+            for (long long t = 0; t < tilesRun; ++t) {
+                const TileRect rect = tiling.Tile(t);
+                for (int j = rect.j0; j < rect.j1; ++j)
+                    std::copy(job.images[first].Row(j) + rect.i0, job.images[first].Row(j) + rect.i1, drawn.Row(j) + rect.i0);
+            }
+            job.images[first] = std::move(drawn);
+        }
         std::uint32_t firstPixel = 0;
         if (tilesRun == 0 &&
             EvaluatePixel(job.context.evaluator, nodes[0], 0, 0, grid.w, grid.h, job.antialias, job.input, firstPixel))

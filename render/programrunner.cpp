@@ -77,30 +77,30 @@ inline std::uint64_t Bits(double v)
 
 // The costly maths functions are called less often: a sample whose input has the same
 // bits as the previous sample's, or as a lower channel's of the same sample, takes that
-// result, since the same input always gives the same output. `same` points at the lower
-// channels' inputs and outputs to compare with (up to two).
-template <typename F>
-inline void Loop1Reuse(int n, double* o, const double* a, F f, int lower, const double* const* lowerIn,
+// result, since the same input always gives the same output. `lowerIn` and `lowerOut`
+// hold the inputs and outputs of the `Lower` channels computed before. Repeated inputs
+// come in runs (columns of a table, a constant branch, a grey colour), where these
+// branches are well predicted; lists of the samples to compute measured slower.
+template <int Lower, typename F>
+inline void Loop1Reuse(int n, double* o, const double* a, F f, const double* const* lowerIn,
                        double* const* lowerOut)
 {
     std::uint64_t previous = 0;
     double previousOut = 0;
-    bool have = false;
     for (int s = 0; s < n; ++s) {
         const std::uint64_t bits = Bits(a[s]);
         double result;
-        if (have && bits == previous)
+        if (s > 0 && bits == previous)
             result = previousOut;
-        else if (lower > 0 && bits == Bits(lowerIn[0][s]))
+        else if (Lower > 0 && bits == Bits(lowerIn[0][s]))
             result = lowerOut[0][s];
-        else if (lower > 1 && bits == Bits(lowerIn[1][s]))
+        else if (Lower > 1 && bits == Bits(lowerIn[1][s]))
             result = lowerOut[1][s];
         else
             result = f(a[s]);
         o[s] = result;
         previous = bits;
         previousOut = result;
-        have = true;
     }
 }
 
@@ -140,7 +140,12 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
             if (wanted(c)) {
                 ins[done] = argA(c);
                 outs[done] = out(c);
-                Loop1Reuse(n, outs[done], ins[done], f, done, ins, outs);
+                if (done == 0)
+                    Loop1Reuse<0>(n, outs[done], ins[done], f, ins, outs);
+                else if (done == 1)
+                    Loop1Reuse<1>(n, outs[done], ins[done], f, ins, outs);
+                else
+                    Loop1Reuse<2>(n, outs[done], ins[done], f, ins, outs);
                 ++done;
             }
     };

@@ -9,7 +9,11 @@ bool Raster::Create(int width, int height, std::uint32_t fill)
     if (width <= 0 || height <= 0)
         return false;
     try {
-        m_pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+        const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        if (fill == 0)
+            m_pixels.assign(count, 0u);   // a constant the compiler clears memory with
+        else
+            m_pixels.assign(count, fill);
     } catch (const std::bad_alloc&) {
         m_pixels.clear();
         return false;

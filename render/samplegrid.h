@@ -62,6 +62,10 @@ inline void ChannelsToInts(const double* v, int n, std::int32_t* out)
         out[s] = ChannelToInt(v[s]);
 }
 
+// Pixels of one sample each: PackChannels of the three channels' ChannelToInt, four at a
+// time. A grey value passes the same array three times and is converted once.
+inline void PackPixels(const double* r, const double* g, const double* b, int n, std::uint32_t* out);
+
 // Sum of four samples' integers with wrap-around, shifted right by 2 with sign.
 inline std::int32_t AverageOfFour(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d)
 {
@@ -74,6 +78,37 @@ inline std::uint32_t PackChannels(std::int32_t r, std::int32_t g, std::int32_t b
 {
     return (static_cast<std::uint32_t>(r & 255) << 16) | (static_cast<std::uint32_t>(g & 255) << 8) |
            static_cast<std::uint32_t>(b & 255);
+}
+
+inline void PackPixels(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
+{
+    const bool grey = r == g && r == b;
+    int s = 0;
+#if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), scale = _mm_set1_pd(255.0);
+    const __m128i low = _mm_set1_epi32(255);
+    // The low bytes of four samples' integers (see ChannelsToInts).
+    auto bytes = [&](const double* v) {
+        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v), one), half), scale));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + 2), one), half), scale));
+        return _mm_and_si128(_mm_unpacklo_epi64(lo, hi), low);
+    };
+    if (grey) {
+        for (; s + 4 <= n; s += 4) {
+            const __m128i v = bytes(r + s);
+            const __m128i p = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(v, 16), _mm_slli_epi32(v, 8)), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s), p);
+        }
+    } else {
+        for (; s + 4 <= n; s += 4) {
+            const __m128i p = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes(r + s), 16), _mm_slli_epi32(bytes(g + s), 8)),
+                                           bytes(b + s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s), p);
+        }
+    }
+#endif
+    for (; s < n; ++s)
+        out[s] = PackChannels(ChannelToInt(r[s]), ChannelToInt(g[s]), ChannelToInt(b[s]));
 }
 
 // A raster side of 4096 or more, taken as unsigned, counts as 4096.

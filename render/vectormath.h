@@ -95,11 +95,11 @@ inline V FmodSteps(V a, V b, M& other)
     const M zero = b == Splat(0.0);
     const M steps = ax < bx * Splat(16.0);
     V r = ax;
-    static constexpr double kSteps[] = {8.0, 4.0, 2.0, 1.0};
-    for (double k : kSteps) {
-        const V bk = bx * Splat(k);
-        r = Select(r >= bk, r - bk, r);
-    }
+    const V b8 = bx * Splat(8.0), b4 = bx * Splat(4.0), b2 = bx * Splat(2.0);
+    r = Select(r >= b8, r - b8, r);
+    r = Select(r >= b4, r - b4, r);
+    r = Select(r >= b2, r - b2, r);
+    r = Select(r >= bx, r - bx, r);
     other = ~(steps | zero);
     return Select(zero, b, AsDouble(AsMask(r) | signA));
 }
@@ -130,31 +130,22 @@ inline void FracArray(int n, double* out, const double* v)
     Map1(n, out, v, [](V x) { return Frac(x); }, [](double x) { return exactmath::Frac(x); });
 }
 
-// The node "fmod" over arrays: the lanes that four steps cannot finish are listed (with
-// their arguments, since `out` may be a or b) while the loop runs, and done one by one
-// after it.
+// The node "fmod" over arrays; the lanes that four steps cannot finish are done one by
+// one (before the store, since `out` may be a or b). Such lanes are rare in pictures.
 inline void FmodArray(int n, double* out, const double* a, const double* b)
 {
-    constexpr int kChunk = 128;
-    double restA[kChunk], restB[kChunk];
-    int restAt[kChunk];
     int s = 0;
-    while (s + 2 <= n) {
-        int count = 0;
-        const int end = n - s >= kChunk ? s + kChunk : n - (n - s) % 2;
-        for (; s < end; s += 2) {
-            const V va = Load(a + s), vb = Load(b + s);
-            M other;
-            Store(out + s, FmodSteps(va, vb, other));
-            for (int lane = 0; lane < 2; ++lane) {
-                restA[count] = va[lane];
-                restB[count] = vb[lane];
-                restAt[count] = s + lane;
-                count -= static_cast<int>(other[lane]);
-            }
+    for (; s + 2 <= n; s += 2) {
+        const V va = Load(a + s), vb = Load(b + s);
+        M other;
+        V r = FmodSteps(va, vb, other);
+        if ((other[0] | other[1]) != 0) {
+            if (other[0])
+                r[0] = FmodNode(va[0], vb[0]);
+            if (other[1])
+                r[1] = FmodNode(va[1], vb[1]);
         }
-        for (int k = 0; k < count; ++k)
-            out[restAt[k]] = FmodNode(restA[k], restB[k]);
+        Store(out + s, r);
     }
     for (; s < n; ++s)
         out[s] = FmodNode(a[s], b[s]);
