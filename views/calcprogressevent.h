@@ -29,6 +29,12 @@ private:
     std::intptr_t m_progress;
 };
 
+// Every progress event is made and posted under one lock, and a receiver takes that lock
+// before it reads an event or lets Qt drop the ones still queued for it. Qt's own lock of its
+// event queue is invisible to the thread checker; this one makes the hand-over from the
+// worker to the user-interface thread visible, so that the check stays meaningful.
+void AcquirePostedCalcEvents();
+
 // Turns a job's messages into events posted to a receiver on the user-interface thread. The
 // receiver detaches itself before it goes; a message after that is dropped.
 class EventJobSink final : public JobSink {

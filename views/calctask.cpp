@@ -11,6 +11,7 @@
 namespace {
 
 std::atomic<std::uint64_t> g_nextSerial{1};
+std::mutex g_postLock;
 
 } // namespace
 
@@ -39,8 +40,15 @@ bool StartTask(CalcTask& task, QObject* receiver)
 void EventJobSink::PostJobMessage(unsigned, std::intptr_t wParam, std::intptr_t)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_receiver)
-        QCoreApplication::postEvent(m_receiver, new CalcProgressEvent(m_serial, wParam));
+    if (!m_receiver)
+        return;
+    std::lock_guard<std::mutex> posting(g_postLock);
+    QCoreApplication::postEvent(m_receiver, new CalcProgressEvent(m_serial, wParam));
+}
+
+void AcquirePostedCalcEvents()
+{
+    std::lock_guard<std::mutex> lock(g_postLock);
 }
 
 void EventJobSink::Detach()

@@ -87,6 +87,8 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
 CLeftView::~CLeftView()
 {
     StopThumbnails(true);
+    // No job posts to this view any more; the events still queued for it go with it.
+    AcquirePostedCalcEvents();
 }
 
 void CLeftView::SetBackground(const QColor& colour)
@@ -238,17 +240,18 @@ void CLeftView::ExpandBranch(QTreeWidgetItem* item, bool expand)
         ExpandBranch(item->child(i), expand);
 }
 
-bool CLeftView::event(QEvent* event)
+void CLeftView::customEvent(QEvent* event)
 {
-    if (event->type() == CalcProgressEvent::kType) {
-        const auto* progress = static_cast<CalcProgressEvent*>(event);
-        if (m_pThumbJob && progress->Serial() == m_pThumbJob->serial && progress->Progress() == 0) {
-            m_pThumbJob->job.Join();
-            AttachThumbnails();
-        }
-        return true;
+    AcquirePostedCalcEvents();
+    if (event->type() != CalcProgressEvent::kType) {
+        QTreeWidget::customEvent(event);
+        return;
     }
-    return QTreeWidget::event(event);
+    const auto* progress = static_cast<CalcProgressEvent*>(event);
+    if (m_pThumbJob && progress->Serial() == m_pThumbJob->serial && progress->Progress() == 0) {
+        m_pThumbJob->job.Join();
+        AttachThumbnails();
+    }
 }
 
 void CLeftView::AttachThumbnails()

@@ -70,7 +70,7 @@ signals:
     void copyRequested();
 
 protected:
-    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

@@ -72,6 +72,8 @@ CTesuView::CTesuView(AppServices& app, QWidget* parent) : QAbstractScrollArea(pa
 CTesuView::~CTesuView()
 {
     StopCalculation();
+    // No job posts to this view any more; the events still queued for it go with it.
+    AcquirePostedCalcEvents();
 }
 
 void CTesuView::OnInitialUpdate()
@@ -172,16 +174,17 @@ void CTesuView::Recalculate()
     viewport()->update();
 }
 
-bool CTesuView::event(QEvent* event)
+void CTesuView::customEvent(QEvent* event)
 {
-    if (event->type() == CalcProgressEvent::kType) {
-        const auto* progress = static_cast<CalcProgressEvent*>(event);
-        // Messages of a task that has been replaced since are stale.
-        if (m_task && progress->Serial() == m_task->serial)
-            OnCalcProgress(progress->Progress());
-        return true;
+    AcquirePostedCalcEvents();
+    if (event->type() != CalcProgressEvent::kType) {
+        QAbstractScrollArea::customEvent(event);
+        return;
     }
-    return QAbstractScrollArea::event(event);
+    const auto* progress = static_cast<CalcProgressEvent*>(event);
+    // Messages of a task that has been replaced since are stale.
+    if (m_task && progress->Serial() == m_task->serial)
+        OnCalcProgress(progress->Progress());
 }
 
 void CTesuView::OnCalcProgress(std::intptr_t progress)

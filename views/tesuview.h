@@ -67,7 +67,7 @@ signals:
     void pictureReady();
 
 protected:
-    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
