@@ -16,6 +16,7 @@ enum Deps : unsigned { kReadsX = 1, kReadsY = 2, kReadsPic = 4 };
 
 struct NodeInfo {
     unsigned deps = 0;
+    unsigned channelDeps[3] = {0, 0, 0};   // what each channel of the colour reads
     int size = 1;   // nodes in the subtree, itself included
     int id = -1;    // equal for subtrees that compute the same thing
     int need = 1;   // slots its computation holds at most (see SlotsNeeded)
@@ -76,6 +77,48 @@ bool TerminalGrey(const ExprNode* node)
         return false;
     default:
         return true;
+    }
+}
+
+// What each channel of a terminal's colour reads.
+void TerminalChannelDeps(const ExprNode* node, unsigned deps, unsigned channel[3])
+{
+    channel[0] = channel[1] = channel[2] = deps;
+    if (node->kind == K_XYM) {
+        channel[0] = kReadsX;
+        channel[1] = kReadsY;
+    } else if (node->kind == K_CIR) {
+        channel[0] = kReadsY;
+        channel[1] = kReadsX;
+        channel[2] = 0;
+    }
+}
+
+// What each channel of a function's colour reads, from its children's channels.
+void FunctionChannelDeps(NodeKind kind, const unsigned child[3][3], unsigned channel[3])
+{
+    auto all = [&](int i) { return child[i][0] | child[i][1] | child[i][2]; };
+    for (int c = 0; c < 3; ++c) {
+        switch (kind) {
+        case K_MAXG:
+        case K_MING:
+            channel[c] = all(0) | all(1);
+            break;
+        case K_CROSS:
+            channel[c] = child[0][(c + 1) % 3] | child[0][(c + 2) % 3] | child[1][(c + 1) % 3] | child[1][(c + 2) % 3];
+            break;
+        case K_RGB3:
+            channel[c] = child[c][c];
+            break;
+        case K_IF:
+            channel[c] = all(0) | child[1][c] | child[2][c];
+            break;
+        default:   // channel by channel
+            channel[c] = 0;
+            for (int i = 0; i < KindArity[kind]; ++i)
+                channel[c] |= child[i][c];
+            break;
+        }
     }
 }
 
@@ -179,11 +222,14 @@ private:
             return false;
         const std::size_t index = m_info.size();
         m_info.emplace_back();
+        m_nodes.push_back(node);
         NodeInfo info;
         int childIds[3] = {-1, -1, -1};
         int needs[3] = {0, 0, 0};
+        unsigned childChannels[3][3] = {};
         if (arity == 0) {
             info.deps = TerminalDeps(node);
+            TerminalChannelDeps(node, info.deps, info.channelDeps);
             if (HasPolarValues(node)) {
                 ++m_polarCount[PolarOf(node, false)];
                 if (node->kind != K_PHI)
@@ -195,16 +241,19 @@ private:
                 if (!Analyse(node->child[i], depth + 1))
                     return false;
                 info.deps |= m_info[childIndex].deps;
+                for (int c = 0; c < 3; ++c)
+                    childChannels[i][c] = m_info[childIndex].channelDeps[c];
                 info.size += m_info[childIndex].size;
                 childIds[i] = m_info[childIndex].id;
                 needs[i] = m_info[childIndex].need;
             }
+            FunctionChannelDeps(node->kind, childChannels, info.channelDeps);
         }
         info.need = HasPolarValues(node) ? (node->kind == K_PHI ? 2 : 3) : SlotsNeeded(node->kind, needs);
         const auto [entry, added] = m_ids.try_emplace(KeyOf(node, childIds), static_cast<int>(m_idCount.size()));
         if (added) {
             m_idCount.push_back(0);
-            m_idNode.push_back({node, {childIds[0], childIds[1], childIds[2]}});
+            m_idNode.push_back({node, static_cast<int>(index), {childIds[0], childIds[1], childIds[2]}});
         }
         info.id = entry->second;
         ++m_idCount[info.id];
@@ -222,7 +271,9 @@ private:
         m_demand[static_cast<std::size_t>(rootId)] = kAllChannels;
         for (std::size_t id = m_idNode.size(); id-- > 0;) {
             const IdNode& entry = m_idNode[id];
-            const unsigned d = m_mode == CompileMode::Thumbnails ? kAllChannels : m_demand[id];
+            unsigned d = m_mode == CompileMode::Thumbnails ? kAllChannels : m_demand[id];
+            if (ChannelTables(entry.index))
+                d &= ComputedChannels(entry.index);   // the others come from tables
             unsigned childDemand[3] = {0, 0, 0};
             ChildDemands(entry.node->kind, d, childDemand);
             for (int i = 0; i < KindArity[entry.node->kind]; ++i)
@@ -258,9 +309,35 @@ private:
         }
     }
 
-    unsigned Demand(int index) const
+    // Table blocks compute every channel: a table serves every occurrence of its subtree.
+    unsigned Demand(int index, bool allowTables) const
     {
-        return m_mode == CompileMode::Thumbnails ? kAllChannels : m_demand[static_cast<std::size_t>(m_info[index].id)];
+        if (m_mode == CompileMode::Thumbnails || !allowTables)
+            return kAllChannels;
+        return m_demand[static_cast<std::size_t>(m_info[index].id)];
+    }
+
+    static bool OneAxisOrNone(unsigned deps) { return deps == 0 || deps == kReadsX || deps == kReadsY; }
+
+    // The channels of a node's colour that read both coordinates or the input picture.
+    unsigned ComputedChannels(int index) const
+    {
+        unsigned mask = 0;
+        for (int c = 0; c < 3; ++c)
+            if (!OneAxisOrNone(m_info[index].channelDeps[c]))
+                mask |= 1u << c;
+        return mask;
+    }
+
+    // A function whose colour mixes channels of one coordinate (or none) with channels of
+    // both, as over XYM and CIR: in a picture its channels of x alone, of y alone and
+    // constant ones come from tables and constants, and only the others are computed.
+    bool ChannelTables(int index) const
+    {
+        const NodeInfo& info = m_info[index];
+        const ExprNode* node = m_nodes[index];
+        return m_mode == CompileMode::Raster && !IsTerminal(node->kind) && node->kind != K_ID &&
+               !OneAxisOrNone(info.deps) && ComputedChannels(index) != kAllChannels;
     }
 
     // The slots a subtree holds at most while it is computed, when the child that needs the
@@ -397,6 +474,39 @@ private:
             m_program.imageAliases.push_back({index, source, count});
     }
 
+    static long long TableKey(int id, bool axisY) { return static_cast<long long>(id) * 2 + (axisY ? 1 : 0); }
+
+    // The channels of a node's colour that read exactly `deps`.
+    unsigned ChannelsReading(int index, unsigned deps) const
+    {
+        unsigned mask = 0;
+        for (int c = 0; c < 3; ++c)
+            if (m_info[index].channelDeps[c] == deps)
+                mask |= 1u << c;
+        return mask;
+    }
+
+    // The table of the subtree at `index` over every distinct x (or y), made at its first
+    // use and shared by every occurrence; -1 when kMaxTables are made. The table's block
+    // computes the subtree at (x, 0) (or (0, y)): right for the channels that read only x.
+    int Table(const ExprNode* node, int index, bool axisY)
+    {
+        const int id = m_info[index].id;
+        if (const auto it = m_sharedTables.find(TableKey(id, axisY)); it != m_sharedTables.end()) {
+            AliasImages(index, it->second.second, m_info[index].size);
+            return it->second.first;
+        }
+        if (m_program.tables.size() >= static_cast<std::size_t>(kMaxTables))
+            return -1;
+        const int tableBlock = NewBlock();
+        const Value v = Emit(node, index, tableBlock, false, 0);
+        Finish(tableBlock, v);
+        m_program.tables.push_back({tableBlock, axisY, v.grey});
+        const int table = static_cast<int>(m_program.tables.size()) - 1;
+        m_sharedTables.emplace(TableKey(id, axisY), std::make_pair(table, index));
+        return table;
+    }
+
     // The angle or the logarithm of a polar node, kept in the block for the other nodes
     // around the same centre (up to kMaxPolarPerBlock values).
     Value EmitPolar(const ExprNode* node, int block, bool logarithm)
@@ -423,7 +533,7 @@ private:
     {
         const NodeInfo& info = m_info[index];
         const NodeKind kind = node->kind;
-        const unsigned mask = Demand(index);
+        unsigned mask = Demand(index, allowTables);
 
         if (info.deps == 0) {
             double colour[3];
@@ -434,36 +544,49 @@ private:
         }
 
         if (allowTables && !IsTerminal(kind) && (info.deps == kReadsX || info.deps == kReadsY)) {
-            // One table for every occurrence of the same subtree, in whatever block.
-            int table = -1;
-            if (const auto it = m_sharedTables.find(info.id); it != m_sharedTables.end()) {
-                table = it->second.first;
-                AliasImages(index, it->second.second, info.size);
-            } else if (m_program.tables.size() < static_cast<std::size_t>(kMaxTables)) {
-                const int id = info.id;
-                const bool axisY = info.deps == kReadsY;
-                const int tableBlock = NewBlock();
-                const Value v = Emit(node, index, tableBlock, false, 0);
-                Finish(tableBlock, v);
-                m_program.tables.push_back({tableBlock, axisY, v.grey});
-                table = static_cast<int>(m_program.tables.size()) - 1;
-                m_sharedTables.emplace(id, std::make_pair(table, index));
-            }
+            const int table = Table(node, index, info.deps == kReadsY);
             if (table >= 0) {
                 Instr in{m_program.tables[table].axisY ? Op::TableY : Op::TableX};
                 in.grey = m_program.tables[table].grey;
                 in.table = table;
                 in.out = Alloc(block);
                 in.mask = mask;
-            Add(block, in);
+                Add(block, in);
                 return {in.out, in.grey};
             }
+        }
+
+        // Channels of one coordinate or none from tables and constants, the others computed.
+        unsigned tabled = 0;
+        int tables[2] = {-1, -1};   // over x, over y
+        if (allowTables && ChannelTables(index)) {
+            tabled = mask & ~ComputedChannels(index);
+            mask &= ComputedChannels(index);
+            int newTables = 0;
+            for (bool axisY : {false, true})
+                if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0 &&
+                    m_sharedTables.find(TableKey(info.id, axisY)) == m_sharedTables.end())
+                    ++newTables;
+            if (m_program.tables.size() + static_cast<std::size_t>(newTables) > static_cast<std::size_t>(kMaxTables)) {
+                // No room for more tables: the reference evaluation, sample by sample.
+                Instr in{Op::Eval};
+                in.node = node;
+                in.out = Alloc(block);
+                Add(block, in);
+                return {in.out, false};
+            }
+            // Made now: the children below may make tables of their own.
+            for (bool axisY : {false, true})
+                if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0)
+                    tables[axisY ? 1 : 0] = Table(node, index, axisY);
         }
 
         Value result{};
         int childIndex[3];
         ChildIndices(node, index, childIndex);
-        if (HasPolarValues(node)) {
+        if (tabled != 0 && mask == 0) {
+            result = {Alloc(block), false};   // every channel read comes from below
+        } else if (HasPolarValues(node)) {
             const Value theta = EmitPolar(node, block, false);
             Instr in{kind == K_PHI ? Op::AngleFrom : Op::SpiralFrom};
             in.grey = true;
@@ -557,6 +680,26 @@ private:
             result = {in.out, in.grey};
         }
 
+        if (tabled != 0) {
+            for (bool axisY : {false, true}) {
+                const unsigned channels = tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX);
+                if (channels == 0)
+                    continue;
+                Instr in{axisY ? Op::TableY : Op::TableX};
+                in.table = tables[axisY ? 1 : 0];
+                in.out = result.slot;
+                in.mask = channels;
+                Add(block, in);
+            }
+            if (const unsigned constant = tabled & ChannelsReading(index, 0); constant != 0) {
+                Instr in{Op::Const};
+                EvaluateConstant(node, in.p);   // those channels read nothing that varies
+                in.out = result.slot;
+                in.mask = constant;
+                Add(block, in);
+            }
+        }
+
         if (m_mode == CompileMode::Thumbnails) {
             Instr emit{Op::Emit};
             emit.a = result.slot;
@@ -576,6 +719,7 @@ private:
     std::vector<int> m_idCount;                       // occurrences of each identity in the tree
     struct IdNode {
         const ExprNode* node;   // the first occurrence
+        int index;              // and its pre-order number
         int child[3];           // the identities of its children
     };
     std::vector<IdNode> m_idNode;
@@ -584,7 +728,8 @@ private:
     // pre-order number of the occurrence that computed them.
     std::vector<std::unordered_map<int, std::pair<Value, int>>> m_shared =
         std::vector<std::unordered_map<int, std::pair<Value, int>>>(1);
-    std::unordered_map<int, std::pair<int, int>> m_sharedTables;   // identity -> table, occurrence computed
+    std::unordered_map<long long, std::pair<int, int>> m_sharedTables;   // TableKey -> table, occurrence computed
+    std::vector<const ExprNode*> m_nodes;             // by pre-order number
     std::map<PolarKey, int> m_polarCount;             // nodes that use each polar value
     std::vector<std::map<PolarKey, Value>> m_polar = std::vector<std::map<PolarKey, Value>>(1);   // per block
 };

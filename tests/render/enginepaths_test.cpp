@@ -68,6 +68,12 @@ const char* const kTrees[] = {
     "rgb[cross[XYM[],exp[CIR[]]],maxg[ln[XYM[]],CIR[]],if[sin[CIR[]],cos[XYM[]],rgb[CIR[],XYM[],sin[XYM[]]]]]",
     "rgb[rgb[XYM[],sin[CIR[]],cos[XYM[]]],if3[CIR[],XYM[],sin[CIR[]]],ming[rgb[sin[XYM[]],X[],Y[]],XYM[]]]",
     "plus[rgb[sin[XYM[]],X[],Y[]],rgb[X[],sin[XYM[]],Y[]]]",
+    // channels of x alone, of y alone and constant ones from tables, the others computed
+    "plus[sin[XYM[]],cos[CIR[]]]",
+    "if[X[],sin[XYM[]],cos[CIR[]]]",
+    "cross[sin[CIR[]],exp[XYM[]]]",
+    "rgb[ln[XYM[]],sin[XYM[]],times[cos[CIR[]],sin[XYM[]]]]",
+    "maxg[sin[XYM[]],fmod[CIR[],XYM[]]]",
     // every cheap vector operation over coloured and grey values
     "cross[maxg[XYM[],CIR[]],ming[neg[XYM[]],cub[CIR[]]]]",
     "rgb[min[X[],CIR[]],max[XYM[],Y[]],if[XYM[],minus[R2[],R[]],R2C[0.300000,-0.200000,]]]",
@@ -120,11 +126,20 @@ TEST(EnginePaths, RemaindersAndFractionsOfLargeAndUnusualValuesGiveTheReferenceP
     }
 }
 
+bool IsTableBlock(const Program& program, std::size_t block)
+{
+    return std::any_of(program.tables.begin(), program.tables.end(),
+                       [block](const TableSpec& t) { return static_cast<std::size_t>(t.block) == block; });
+}
+
+// Instructions of a kind in the blocks that run over the picture's samples (not in tables).
 int CountOps(const Program& program, Op op)
 {
     int count = 0;
-    for (const Block& block : program.blocks)
-        count += static_cast<int>(std::count_if(block.code.begin(), block.code.end(), [op](const Instr& in) { return in.op == op; }));
+    for (std::size_t b = 0; b < program.blocks.size(); ++b)
+        if (!IsTableBlock(program, b))
+            count += static_cast<int>(std::count_if(program.blocks[b].code.begin(), program.blocks[b].code.end(),
+                                                    [op](const Instr& in) { return in.op == op; }));
     return count;
 }
 
@@ -159,31 +174,66 @@ TEST(EnginePaths, OnlyTheChannelsThatAreReadAreComputed)
         const char* text;
         unsigned sinMask;   // the channels of the one "sin" instruction
     } cases[] = {
-        {"rgb[sin[XYM[]],X[],Y[]]", 1},
-        {"rgb[X[],sin[XYM[]],Y[]]", 2},
-        {"rgb[X[],Y[],neg[sin[XYM[]]]]", 4},
-        {"rgb[sin[XYM[]],neg[sin[XYM[]]],Y[]]", 3},   // one value read in two channels
-        {"rgb[cross[sin[XYM[]],CIR[]],X[],Y[]]", 6},
-        {"rgb[maxg[sin[XYM[]],CIR[]],X[],Y[]]", 7},
-        {"rgb[X[],if[sin[XYM[]],CIR[],XYM[]],Y[]]", 7},
-        {"rgb[X[],if[CIR[],sin[XYM[]],XYM[]],Y[]]", 2},
-        {"sin[XYM[]]", 7},
+        {"rgb[sin[S],R[],R2[]]", 1},
+        {"rgb[R[],sin[S],R2[]]", 2},
+        {"rgb[R[],R2[],neg[sin[S]]]", 4},
+        {"rgb[sin[S],neg[sin[S]],R2[]]", 3},   // one value read in two channels
+        {"rgb[cross[sin[S],CIR[]],R[],R2[]]", 6},
+        {"rgb[maxg[sin[S],CIR[]],R[],R2[]]", 7},
+        {"rgb[R[],if[sin[S],CIR[],XYM[]],R2[]]", 7},
+        {"rgb[R[],if[CIR[],sin[S],XYM[]],R2[]]", 2},
+        {"sin[S]", 7},
     };
     const PixelEvaluator evaluator;
     for (const auto& c : cases) {
-        TextTree tree(c.text);
+        // S: a colour whose every channel reads both coordinates; R and R2 keep the
+        // root's channels from tables.
+        std::string text = c.text;
+        for (std::size_t at; (at = text.find('S')) != std::string::npos && text.compare(at, 3, "SPI") != 0;)
+            text.replace(at, 1, "times[XYM[],R[]]");
+        TextTree tree(text);
         ASSERT_NE(tree.Root(), nullptr) << c.text;
         for (CompileMode mode : {CompileMode::Raster, CompileMode::Thumbnails}) {
             const std::optional<Program> program = CompileProgram(tree.Root(), mode, evaluator);
             ASSERT_TRUE(program) << c.text;
             ASSERT_EQ(CountOps(*program, Op::Sin), 1) << c.text;
-            for (const Block& block : program->blocks)
-                for (const Instr& in : block.code) {
-                    if (in.op != Op::Sin)
+            for (std::size_t b = 0; b < program->blocks.size(); ++b)
+                for (const Instr& in : program->blocks[b].code) {
+                    if (in.op != Op::Sin || IsTableBlock(*program, b))
                         continue;
                     EXPECT_EQ(in.mask, mode == CompileMode::Raster ? c.sinMask : kAllChannels) << c.text;
                 }
         }
+        ExpectReferencePictures(tree.Root(), c.text);
+    }
+}
+
+TEST(EnginePaths, ChannelsOfOneCoordinateComeFromTables)
+{
+    const struct {
+        const char* text;
+        unsigned computed;       // the channels of the root's "sin" computed in the picture's block
+        int tablesX, tablesY;    // instructions that fill channels from tables there
+        int constants;
+    } cases[] = {
+        {"sin[XYM[]]", 4, 1, 1, 0},      // r reads x, g reads y, b both
+        {"sin[CIR[]]", 0, 1, 1, 1},      // r reads y, g reads x, b is sin(0)
+        {"sin[times[XYM[],R[]]]", 7, 0, 0, 0},
+        {"sin[rgb[X[],R[],Y[]]]", 2, 1, 1, 0},
+    };
+    const PixelEvaluator evaluator;
+    for (const auto& c : cases) {
+        TextTree tree(c.text);
+        ASSERT_NE(tree.Root(), nullptr) << c.text;
+        const std::optional<Program> program = CompileProgram(tree.Root(), CompileMode::Raster, evaluator);
+        ASSERT_TRUE(program) << c.text;
+        const std::vector<Instr>& code = program->blocks[0].code;
+        auto count = [&](Op op) { return static_cast<int>(std::count_if(code.begin(), code.end(), [op](const Instr& in) { return in.op == op; })); };
+        const auto sin = std::find_if(code.begin(), code.end(), [](const Instr& in) { return in.op == Op::Sin; });
+        EXPECT_EQ(sin == code.end() ? 0u : sin->mask, c.computed) << c.text;
+        EXPECT_EQ(count(Op::TableX), c.tablesX) << c.text;
+        EXPECT_EQ(count(Op::TableY), c.tablesY) << c.text;
+        EXPECT_EQ(count(Op::Const), c.constants) << c.text;
         ExpectReferencePictures(tree.Root(), c.text);
     }
 }
