@@ -61,7 +61,10 @@ void KeyboardSplit::Finish(bool keep)
 
 bool KeyboardSplit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_bFinished || !m_splitter)
+    // Every event of the program passes here, also while the splitter's widgets are being
+    // destroyed: the splitter is looked at only for the events the move takes, and its
+    // pointer is tested without reading it as a splitter.
+    if (m_bFinished || m_splitter.isNull())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:

@@ -450,20 +450,36 @@ private:
     // A subtree that occurs more than once is computed once in each block and its slot kept
     // (up to kMaxSharedPerBlock of them); in thumbnails mode the pictures of a repeated
     // occurrence are those of the one computed.
+    //
+    // Emit and EmitFresh recurse once per level of the tree, up to the reader's depth bound:
+    // they keep only a few numbers on the stack and leave the instructions to the helpers
+    // below, which are kept out of line so that their locals are not part of every level.
     Value Emit(const ExprNode* node, int index, int block, bool allowTables, int branchDepth)
     {
         const NodeInfo& info = m_info[index];
         if (info.deps == 0 || m_idCount[info.id] < 2)
             return EmitFresh(node, index, block, allowTables, branchDepth);
-        if (const auto it = m_shared[block].find(info.id); it != m_shared[block].end()) {
-            AliasImages(index, it->second.second, info.size);
-            return it->second.first;
-        }
-        const int id = info.id;
-        Value v = EmitFresh(node, index, block, allowTables, branchDepth);   // may add blocks: index m_shared afresh
+        if (const Value* kept = FindShared(block, index))
+            return *kept;
+        const Value v = EmitFresh(node, index, block, allowTables, branchDepth);   // may add blocks
+        return KeepShared(block, index, v);
+    }
+
+    [[gnu::noinline]] const Value* FindShared(int block, int index)
+    {
+        const NodeInfo& info = m_info[index];
+        const auto it = m_shared[block].find(info.id);
+        if (it == m_shared[block].end())
+            return nullptr;
+        AliasImages(index, it->second.second, info.size);
+        return &it->second.first;
+    }
+
+    [[gnu::noinline]] Value KeepShared(int block, int index, Value v)
+    {
         if (m_shared[block].size() < static_cast<std::size_t>(kMaxSharedPerBlock)) {
             v.shared = true;
-            m_shared[block].emplace(id, std::make_pair(v, index));
+            m_shared[block].emplace(m_info[index].id, std::make_pair(v, index));
         }
         return v;
     }
@@ -535,25 +551,13 @@ private:
         const NodeKind kind = node->kind;
         unsigned mask = Demand(index, allowTables);
 
-        if (info.deps == 0) {
-            double colour[3];
-            EvaluateConstant(node, colour);
-            if (m_mode == CompileMode::Thumbnails)
-                RecordConstImages(node, index);
-            return EmitConst(block, colour, mask);
-        }
+        if (info.deps == 0)
+            return EmitConstSubtree(node, index, block, mask);
 
         if (allowTables && !IsTerminal(kind) && (info.deps == kReadsX || info.deps == kReadsY)) {
             const int table = Table(node, index, info.deps == kReadsY);
-            if (table >= 0) {
-                Instr in{m_program.tables[table].axisY ? Op::TableY : Op::TableX};
-                in.grey = m_program.tables[table].grey;
-                in.table = table;
-                in.out = Alloc(block);
-                in.mask = mask;
-                Add(block, in);
-                return {in.out, in.grey};
-            }
+            if (table >= 0)
+                return AddTableRead(block, table, mask);
         }
 
         // Channels of one coordinate or none from tables and constants, the others computed.
@@ -562,18 +566,9 @@ private:
         if (allowTables && ChannelTables(index)) {
             tabled = mask & ~ComputedChannels(index);
             mask &= ComputedChannels(index);
-            int newTables = 0;
-            for (bool axisY : {false, true})
-                if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0 &&
-                    m_sharedTables.find(TableKey(info.id, axisY)) == m_sharedTables.end())
-                    ++newTables;
-            if (m_program.tables.size() + static_cast<std::size_t>(newTables) > static_cast<std::size_t>(kMaxTables)) {
+            if (!RoomForTables(index, tabled)) {
                 // No room for more tables: the reference evaluation, sample by sample.
-                Instr in{Op::Eval};
-                in.node = node;
-                in.out = Alloc(block);
-                Add(block, in);
-                return {in.out, false};
+                return AddEval(block, node, kAllChannels);
             }
             // Made now: the children below may make tables of their own.
             for (bool axisY : {false, true})
@@ -587,40 +582,13 @@ private:
         if (tabled != 0 && mask == 0) {
             result = {Alloc(block), false};   // every channel read comes from below
         } else if (HasPolarValues(node)) {
-            const Value theta = EmitPolar(node, block, false);
-            Instr in{kind == K_PHI ? Op::AngleFrom : Op::SpiralFrom};
-            in.grey = true;
-            std::memcpy(in.p, node->param, sizeof in.p);
-            in.a = theta.slot;
-            Value logarithm{-1, true};
-            if (kind != K_PHI) {
-                logarithm = EmitPolar(node, block, true);
-                in.b = logarithm.slot;
-            }
-            in.out = Alloc(block);
-            in.mask = mask;
-            Add(block, in);
-            Free(block, theta);
-            if (kind != K_PHI)
-                Free(block, logarithm);
-            result = {in.out, true};
+            result = EmitPolarNode(node, block, mask);
         } else if (IsTerminal(kind)) {
-            Instr in{TerminalOp(kind)};
-            in.grey = TerminalGrey(node);
-            std::memcpy(in.p, node->param, sizeof in.p);
-            in.out = Alloc(block);
-            in.mask = mask;
-            Add(block, in);
-            result = {in.out, in.grey};
+            result = EmitTerminal(node, block, mask);
         } else if (kind == K_ID) {
             result = Emit(node->child[0], childIndex[0], block, allowTables, branchDepth);
         } else if (kind == K_IF && m_mode == CompileMode::Raster && branchDepth >= kMaxBranchDepth) {
-            Instr in{Op::Eval};
-            in.node = node;
-            in.out = Alloc(block);
-            in.mask = mask;
-            Add(block, in);
-            result = {in.out, false};
+            result = AddEval(block, node, mask);
         } else if (kind == K_IF && m_mode == CompileMode::Raster) {
             const Value a = Emit(node->child[0], childIndex[0], block, allowTables, branchDepth);
             const int blockB = NewBlock();
@@ -629,85 +597,186 @@ private:
             const int blockC = NewBlock();
             const Value vc = Emit(node->child[2], childIndex[2], blockC, allowTables, branchDepth + 1);
             Finish(blockC, vc);
-            Instr in{Op::IfBranch};
-            in.a = a.slot;
-            in.aGrey = a.grey;
-            in.blockB = blockB;
-            in.blockC = blockC;
-            in.bGrey = vb.grey;
-            in.cGrey = vc.grey;
-            in.grey = vb.grey && vc.grey;
-            in.node = node;
-            in.out = Alloc(block);
-            in.mask = mask;
-            Add(block, in);
-            Free(block, a);
-            result = {in.out, in.grey};
+            result = AddIfBranch(block, node, a, {blockB, blockC}, vb, vc, mask);
         } else {
             const int arity = KindArity[kind];
             // The child that needs the most slots first: the values are the same in any
             // order, and the block holds fewer slots at once.
             int order[3] = {0, 1, 2};
-            std::stable_sort(order, order + arity,
-                             [&](int l, int r) { return m_info[childIndex[l]].need > m_info[childIndex[r]].need; });
+            SortByNeed(order, arity, childIndex);
             Value args[3] = {};
             for (int k = 0; k < arity; ++k) {
                 const int i = order[k];
                 args[i] = Emit(node->child[i], childIndex[i], block, allowTables, branchDepth);
             }
-            Instr in{kind == K_IF ? Op::Select : FunctionOp(kind)};
-            if (kind == K_RGB3)
-                in.grey = false;
-            else if (kind == K_IF)
-                in.grey = args[1].grey && args[2].grey;
-            else
-                in.grey = args[0].grey && (arity < 2 || args[1].grey) && (arity < 3 || args[2].grey);
-            in.a = args[0].slot;
-            in.aGrey = args[0].grey;
-            if (arity > 1) {
-                in.b = args[1].slot;
-                in.bGrey = args[1].grey;
-            }
-            if (arity > 2) {
-                in.c = args[2].slot;
-                in.cGrey = args[2].grey;
-            }
-            in.out = Alloc(block);
-            in.mask = mask;
-            Add(block, in);
-            for (int i = 0; i < arity; ++i)
-                Free(block, args[i]);
-            result = {in.out, in.grey};
+            result = AddFunction(block, kind, args, mask);
         }
 
-        if (tabled != 0) {
-            for (bool axisY : {false, true}) {
-                const unsigned channels = tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX);
-                if (channels == 0)
-                    continue;
-                Instr in{axisY ? Op::TableY : Op::TableX};
-                in.table = tables[axisY ? 1 : 0];
-                in.out = result.slot;
-                in.mask = channels;
-                Add(block, in);
-            }
-            if (const unsigned constant = tabled & ChannelsReading(index, 0); constant != 0) {
-                Instr in{Op::Const};
-                EvaluateConstant(node, in.p);   // those channels read nothing that varies
-                in.out = result.slot;
-                in.mask = constant;
-                Add(block, in);
-            }
-        }
-
-        if (m_mode == CompileMode::Thumbnails) {
-            Instr emit{Op::Emit};
-            emit.a = result.slot;
-            emit.aGrey = result.grey;
-            emit.image = index;
-            Add(block, emit);
-        }
+        if (tabled != 0)
+            AddTabledChannels(node, index, block, result, tabled, tables);
+        if (m_mode == CompileMode::Thumbnails)
+            AddEmit(block, result, index);
         return result;
+    }
+
+    [[gnu::noinline]] Value EmitConstSubtree(const ExprNode* node, int index, int block, unsigned mask)
+    {
+        double colour[3];
+        EvaluateConstant(node, colour);
+        if (m_mode == CompileMode::Thumbnails)
+            RecordConstImages(node, index);
+        return EmitConst(block, colour, mask);
+    }
+
+    [[gnu::noinline]] Value AddTableRead(int block, int table, unsigned mask)
+    {
+        Instr in{m_program.tables[table].axisY ? Op::TableY : Op::TableX};
+        in.grey = m_program.tables[table].grey;
+        in.table = table;
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        return {in.out, in.grey};
+    }
+
+    [[gnu::noinline]] bool RoomForTables(int index, unsigned tabled) const
+    {
+        int newTables = 0;
+        for (bool axisY : {false, true})
+            if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0 &&
+                m_sharedTables.find(TableKey(m_info[index].id, axisY)) == m_sharedTables.end())
+                ++newTables;
+        return m_program.tables.size() + static_cast<std::size_t>(newTables) <= static_cast<std::size_t>(kMaxTables);
+    }
+
+    [[gnu::noinline]] Value AddEval(int block, const ExprNode* node, unsigned mask)
+    {
+        Instr in{Op::Eval};
+        in.node = node;
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        return {in.out, false};
+    }
+
+    [[gnu::noinline]] Value EmitPolarNode(const ExprNode* node, int block, unsigned mask)
+    {
+        const NodeKind kind = node->kind;
+        const Value theta = EmitPolar(node, block, false);
+        Instr in{kind == K_PHI ? Op::AngleFrom : Op::SpiralFrom};
+        in.grey = true;
+        std::memcpy(in.p, node->param, sizeof in.p);
+        in.a = theta.slot;
+        Value logarithm{-1, true};
+        if (kind != K_PHI) {
+            logarithm = EmitPolar(node, block, true);
+            in.b = logarithm.slot;
+        }
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        Free(block, theta);
+        if (kind != K_PHI)
+            Free(block, logarithm);
+        return {in.out, true};
+    }
+
+    [[gnu::noinline]] Value EmitTerminal(const ExprNode* node, int block, unsigned mask)
+    {
+        Instr in{TerminalOp(node->kind)};
+        in.grey = TerminalGrey(node);
+        std::memcpy(in.p, node->param, sizeof in.p);
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        return {in.out, in.grey};
+    }
+
+    struct BranchBlocks {
+        int b, c;
+    };
+    [[gnu::noinline]] Value AddIfBranch(int block, const ExprNode* node, Value a, BranchBlocks branches, Value vb,
+                                        Value vc, unsigned mask)
+    {
+        Instr in{Op::IfBranch};
+        in.a = a.slot;
+        in.aGrey = a.grey;
+        in.blockB = branches.b;
+        in.blockC = branches.c;
+        in.bGrey = vb.grey;
+        in.cGrey = vc.grey;
+        in.grey = vb.grey && vc.grey;
+        in.node = node;
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        Free(block, a);
+        return {in.out, in.grey};
+    }
+
+    [[gnu::noinline]] void SortByNeed(int order[3], int arity, const int childIndex[3]) const
+    {
+        std::stable_sort(order, order + arity,
+                         [&](int l, int r) { return m_info[childIndex[l]].need > m_info[childIndex[r]].need; });
+    }
+
+    [[gnu::noinline]] Value AddFunction(int block, NodeKind kind, const Value args[3], unsigned mask)
+    {
+        const int arity = KindArity[kind];
+        Instr in{kind == K_IF ? Op::Select : FunctionOp(kind)};
+        if (kind == K_RGB3)
+            in.grey = false;
+        else if (kind == K_IF)
+            in.grey = args[1].grey && args[2].grey;
+        else
+            in.grey = args[0].grey && (arity < 2 || args[1].grey) && (arity < 3 || args[2].grey);
+        in.a = args[0].slot;
+        in.aGrey = args[0].grey;
+        if (arity > 1) {
+            in.b = args[1].slot;
+            in.bGrey = args[1].grey;
+        }
+        if (arity > 2) {
+            in.c = args[2].slot;
+            in.cGrey = args[2].grey;
+        }
+        in.out = Alloc(block);
+        in.mask = mask;
+        Add(block, in);
+        for (int i = 0; i < arity; ++i)
+            Free(block, args[i]);
+        return {in.out, in.grey};
+    }
+
+    [[gnu::noinline]] void AddTabledChannels(const ExprNode* node, int index, int block, Value result,
+                                             unsigned tabled, const int tables[2])
+    {
+        for (bool axisY : {false, true}) {
+            const unsigned channels = tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX);
+            if (channels == 0)
+                continue;
+            Instr in{axisY ? Op::TableY : Op::TableX};
+            in.table = tables[axisY ? 1 : 0];
+            in.out = result.slot;
+            in.mask = channels;
+            Add(block, in);
+        }
+        if (const unsigned constant = tabled & ChannelsReading(index, 0); constant != 0) {
+            Instr in{Op::Const};
+            EvaluateConstant(node, in.p);   // those channels read nothing that varies
+            in.out = result.slot;
+            in.mask = constant;
+            Add(block, in);
+        }
+    }
+
+    [[gnu::noinline]] void AddEmit(int block, Value result, int index)
+    {
+        Instr emit{Op::Emit};
+        emit.a = result.slot;
+        emit.aGrey = result.grey;
+        emit.image = index;
+        Add(block, emit);
     }
 
     CompileMode m_mode;

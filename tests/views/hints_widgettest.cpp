@@ -13,6 +13,8 @@
 #include "viewtesting.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -59,6 +61,22 @@ void LongJobs(SettingsStore& store)
     store.WriteInt("Prob", "Termlevel", 1);
 }
 
+// A document whose every node reads both coordinates through slow functions: unlike a small
+// random tree, its thumbnails cannot be done before a test looks, even on a loaded machine.
+class SlowDocument {
+public:
+    SlowDocument()
+    {
+        QFile file(Path());
+        if (file.open(QIODevice::WriteOnly))
+            file.write("sin[exp[cos[ln[plus[X[],times[Y[],XYM[]]]]]]]");
+    }
+    QString Path() const { return m_dir.filePath("slow.tesu"); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 } // namespace
 
 class HintsTest : public QObject {
@@ -66,7 +84,8 @@ class HintsTest : public QObject {
 private slots:
     void generateRandomStopsTreeThenPictureAndRestartsBoth()
     {
-        Desktop desktop(LongJobs);
+        const SlowDocument slow;
+        Desktop desktop(LongJobs, {slow.Path()});
         CChildFrame* frame = desktop.ActiveFrame();
         CTesuDoc& doc = frame->Document();
         CLeftView* tree = frame->TreeView();
@@ -130,7 +149,8 @@ private slots:
 
     void stopAllStopsBothJobsWithoutStartingOthers()
     {
-        Desktop desktop(LongJobs);
+        const SlowDocument slow;
+        Desktop desktop(LongJobs, {slow.Path()});
         CChildFrame* frame = desktop.ActiveFrame();
         CTesuDoc& doc = frame->Document();
         QVERIFY(frame->TreeView()->IsCalculating());
