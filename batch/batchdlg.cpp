@@ -99,6 +99,9 @@ double LooseNumber(const QLineEdit* edit)
 } // namespace
 
 // Hands the workers' reports to the dialog as posted events, until the dialog detaches it.
+// Each event is made and posted under the relay's lock, and the dialog takes the lock before
+// it reads one: Qt's own lock of its event queue is invisible to the thread checker, this one
+// makes the hand-over from the worker visible to it.
 class BatchReportRelay {
 public:
     explicit BatchReportRelay(QObject* receiver) : m_receiver(receiver) {}
@@ -114,6 +117,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_receiver = nullptr;
     }
+    // Before the receiver reads an event that was posted.
+    void Acquire() { std::lock_guard<std::mutex> lock(m_mutex); }
 
 private:
     std::mutex m_mutex;
@@ -888,17 +893,18 @@ void CBatchDlg::OnAbort()
     CallEngine([this] { m_pEngine->Abort(); });
 }
 
-bool CBatchDlg::event(QEvent* event)
+void CBatchDlg::customEvent(QEvent* event)
 {
+    m_pRelay->Acquire();
     if (event->type() == ReportEventType()) {
         const BatchReport& report = static_cast<BatchReportEvent*>(event)->Report();
         if (m_nEngineDepth > 0)
             m_deferred.push_back(report);
         else
             CallEngine([this, &report] { m_pEngine->HandleReport(report); });
-        return true;
+        return;
     }
-    return QDialog::event(event);
+    QDialog::customEvent(event);
 }
 
 void CBatchDlg::PostReport(const BatchReport& report)

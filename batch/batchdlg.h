@@ -87,7 +87,7 @@ public:
     void reject() override;
 
 protected:
-    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
