@@ -4,18 +4,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
+# Optimised a little, with line tables only: the checked builds compile three times faster
+# than with full debug information at -O2, and reports still name files and lines.
+checked_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTESU_BUILD_BENCH=OFF)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_BENCH=OFF \
-  -DTESU_SANITIZE=address,undefined >/dev/null
+cmake -S . -B build-asan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
 
 echo "-- AddressSanitizer stage done after $((SECONDS / 60)) min $((SECONDS % 60)) s"
 echo "== ThreadSanitizer: calculation jobs under stress, and the desktop program's widget tests"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESU_BUILD_BENCH=OFF \
-  -DTESU_SANITIZE=thread >/dev/null
+cmake -S . -B build-tsan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target render_tests batch_tests widget_tests
 # Qt's libraries are not built with the checker: their calls into it are not checked (see the
 # file); widget tests that start tesu-cli fork while threads run.
