@@ -8,13 +8,17 @@ seconds="${1:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESU_BUILD_TESTS=OFF -DTESU_BUILD_BENCH=OFF -DTESU_BUILD_FUZZERS=ON \
   -DTESU_SANITIZE=address,undefined >/dev/null
-cmake --build build-fuzz --target fuzz_reader fuzz_engines
+cmake --build build-fuzz --target fuzz_reader fuzz_engines fuzz_labels
 mkdir -p build-fuzz/findings
 status=0
-for target in fuzz_reader fuzz_engines; do
+for target in fuzz_reader fuzz_engines fuzz_labels; do
   corpus="build-fuzz/corpus-$target"
   mkdir -p "$corpus"
-  cp -n tests/fuzz/corpus/reader/* tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
+  if [ "$target" = fuzz_labels ]; then
+    cp -n tests/fuzz/corpus/labels/* tests/fuzz/regressions/labels/* "$corpus"/ 2>/dev/null || true
+  else
+    cp -n tests/fuzz/corpus/reader/* tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
+  fi
   echo "== $target for ${seconds}s"
   if ! "build-fuzz/tests/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix=build-fuzz/findings/ -print_final_stats=1 "$corpus" > "build-fuzz/$target.log" 2>&1; then

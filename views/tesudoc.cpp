@@ -5,8 +5,8 @@
 #include "docview.h"
 #include "fileio.h"
 #include "inputpicture.h"
+#include "labelreader.h"
 #include "messagesink.h"
-#include "numbertext.h"
 #include "uiservices.h"
 #include "updatehint.h"
 #include "viewsettings.h"
@@ -16,14 +16,10 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 int g_nextNewNumber = 1;
-
-// The longest label the tree reader looks at.
-constexpr int kMaxLabel = 255;
 
 } // namespace
 
@@ -190,39 +186,7 @@ int CTesuDoc::RebuildExpression(CTesuExpression* target)
     return 1;
 }
 
-namespace {
-
-struct ParameterForm {
-    const char* prefix;
-    NodeKind kind;
-    int count;
-    int first;   // the parameter that takes the first number
-};
-
-const ParameterForm kParameterForms[] = {
-    {"BW(", K_BW, 1, 0},   {"RGB(", K_RGB, 3, 0},   {"R2C(", K_R2C, 2, 0},
-    {"SPIR(", K_SPIR, 1, 2}, {"SPIRC(", K_SPIRC, 3, 0},
-};
-
-// The kind a whole label names: the aliases first, then the catalogue; -1 for none.
-NodeKind KindOfLabel(const QString& label)
-{
-    const std::string name = label.toStdString();
-    if (name == "Const")
-        return K_RGB;
-    if (name == "+")
-        return K_PLUS;
-    if (name == "*")
-        return K_TIMES;
-    for (int kind = 0; kind < kKindCount; ++kind)
-        if (KindName[kind] == name)
-            return kind;
-    return -1;
-}
-
-} // namespace
-
-ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& expression)
+ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& expression, int depth)
 {
     ExprNode* node = expression.GetCurrentNode();
     node->childCount = 0;
@@ -231,9 +195,14 @@ ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& e
     if (!next)
         return nullptr;
 
-    const QString label = item->text(0).left(kMaxLabel);
-    const NodeKind kind = KindOfLabel(label);
-    if (kind >= 0) {
+    LabelReading reading;
+    if (!ReadNodeLabel(item->text(0).left(kMaxLabelLength).toStdString(), reading))
+        return nullptr;
+    const NodeKind kind = reading.kind;
+    if (reading.named) {
+        // Arguments below the deepest level an expression may have would be lost.
+        if (KindArity[kind] > 0 && depth >= kMaxTreeDepth)
+            return nullptr;
         node->kind = kind;
         if (kind == K_PIC) {
             expression.m_bUsesPicture = 1;
@@ -244,7 +213,7 @@ ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& e
         const int children = std::min(item->childCount(), 3);
         for (int i = 0; i < children; ++i) {
             node->child[node->childCount++] = next;
-            next = ReadTreeItem(item->child(i), expression);
+            next = ReadTreeItem(item->child(i), expression, depth + 1);
             if (!next)
                 return nullptr;
         }
@@ -262,35 +231,14 @@ ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& e
         return next;
     }
 
-    for (const ParameterForm& form : kParameterForms) {
-        const QString prefix = QString::fromLatin1(form.prefix);
-        if (!label.startsWith(prefix))
-            continue;
-        double values[3] = {0, 0, 0};
-        if (!ParseParameterList(label.mid(prefix.size()), form.count, values))
-            return nullptr;
-        node->kind = form.kind;
-        for (int k = 0; k < form.count; ++k)
-            node->param[form.first + k] = values[k];
-        return next;
-    }
-    return nullptr;
+    // A parameter form: a leaf, whose children (if any) are not read.
+    node->kind = kind;
+    for (int k = 0; k < 3; ++k)
+        node->param[k] = reading.param[k];
+    return next;
 }
 
 bool CTesuDoc::ParseParameterList(const QString& text, int count, double values[3])
 {
-    const std::string bytes = text.toStdString();
-    std::size_t pos = 0;
-    for (int k = 0; k < count; ++k) {
-        const char separator = k + 1 < count ? ',' : ')';
-        const std::size_t end = bytes.find(separator, pos);
-        if (end == std::string::npos)
-            return false;
-        const double value = ParseNumberPrefix(std::string_view(bytes).substr(pos, end - pos), true);
-        if (!(std::fabs(value) <= 1.0))
-            return false;
-        values[k] = value;
-        pos = end + 1;
-    }
-    return true;
+    return ::ParseParameterList(text.toStdString(), count, values);
 }

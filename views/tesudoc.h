@@ -43,8 +43,9 @@ public:
     // view's labels describe. 0 with "Not accepted" when they do not form one.
     int RebuildExpression(CTesuExpression* target);
     // Fills the expression's current node from a tree item and its children; the next node
-    // to fill, or null when a label is not valid.
-    ExprNode* ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& expression);
+    // to fill, or null when a label is not valid or the tree grows deeper than an expression
+    // may be (`depth` is the item's level, the root's 0).
+    ExprNode* ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& expression, int depth = 0);
     // Reads `count` numbers (1 to 3) of a parameter label after its "(": for each number but
     // the last the text up to the next ",", for the last up to the next ")". False when a
     // separator is missing or a number lies outside [-1, 1].

@@ -1,5 +1,6 @@
 // Every seed input and every former finding of the fuzzers, checked in the ordinary test run.
 #include "fuzzsupport.h"
+#include "labelcheck.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,10 @@
 
 namespace {
 
-std::vector<std::filesystem::path> CorpusFiles()
+std::vector<std::filesystem::path> CorpusFiles(std::initializer_list<const char*> folders = {"corpus/reader", "regressions"})
 {
     std::vector<std::filesystem::path> files;
-    for (const char* folder : {"corpus/reader", "regressions"}) {
+    for (const char* folder : folders) {
         const std::filesystem::path dir = std::filesystem::path(TESU_FUZZ_DIR) / folder;
         if (!std::filesystem::is_directory(dir))
             continue;
@@ -42,4 +43,12 @@ TEST(FuzzCorpus, EveryInputPassesBothChecks)
         EXPECT_TRUE(CheckReaderRoundTrip(bytes)) << file;
         EXPECT_TRUE(CheckEnginesAgree(bytes)) << file;
     }
+}
+
+TEST(FuzzCorpus, EveryLabelReadsBackTheSame)
+{
+    const auto files = CorpusFiles({"corpus/labels", "regressions/labels"});
+    ASSERT_FALSE(files.empty());
+    for (const auto& file : files)
+        EXPECT_TRUE(CheckLabelRoundTrip(ReadBytes(file))) << file;
 }
