@@ -60,8 +60,8 @@ const int kDocumentCommands[] = {
 // handles: shown, but disabled.
 const int kDisabledCommands[] = {
     ID_CUSTOM_COPY,  ID_SAVE_CUSTOM_BITMAP, ID_PICTURE_SETTINGS, ID_TREE_SETTINGS, ID_FUNCTION_CREATION,
-    ID_HELP_INDEX,   ID_CONTEXT_HELP,       ID_HELP,             ID_EDIT_UNDO,
-    ID_EDIT_CUT,     ID_EDIT_PASTE,         ID_VIEW_BYNAME,      ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP,
+    ID_HELP_INDEX,   ID_CONTEXT_HELP,       ID_HELP,
+    ID_EDIT_CUT,     ID_VIEW_BYNAME,        ID_VIEW_AUTOARRANGE, ID_VIEW_LINEUP,
 };
 
 const int kBackgroundCommands[] = {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE};
@@ -212,9 +212,17 @@ void CMainFrame::CreateActions()
     connect(Action(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
 
     AddCommand(ID_EDIT_UNDO, nullptr);
+    connect(Action(ID_EDIT_UNDO), &QAction::triggered, this, [this] {
+        if (CChildFrame* frame = ActiveFrame())
+            frame->TreeView()->OnUndo();
+    });
     AddCommand(ID_EDIT_CUT, nullptr);
     AddCommand(ID_EDIT_COPY, &CMainFrame::OnEditCopy);
     AddCommand(ID_EDIT_PASTE, nullptr);
+    connect(Action(ID_EDIT_PASTE), &QAction::triggered, this, [this] {
+        if (CChildFrame* frame = ActiveFrame())
+            frame->TreeView()->OnEditPaste();
+    });
     AddCommand(ID_CUSTOM_COPY, nullptr);
 
     QAction* toolbar = AddCommand(ID_VIEW_TOOLBAR, nullptr);
@@ -437,6 +445,11 @@ void CMainFrame::UpdateCommands()
             return document && frame->PictureView() != nullptr;
         if (id == ID_UNLOAD_PICTURE)
             return !m_inputPicture.FileName().empty();
+        // The tree view keeps each document's undo steps and edits the labels.
+        if (id == ID_EDIT_UNDO)
+            return document && frame->TreeView()->CanUndo();
+        if (id == ID_EDIT_PASTE)
+            return document && frame->TreeView()->CanPaste();
         return true;
     };
     for (const auto& [id, action] : m_actions)
@@ -514,9 +527,6 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
     connect(frame->TreeView(), &CLeftView::newPictureFromBranch, this, [this](const ExprNode* node) {
         m_app.m_pNewFromBranch = node;
         OnFileNew();
-    });
-    connect(frame->TreeView(), &CLeftView::copyRequested, this, [this, frame] {
-        m_ui.SetClipboardImage(frame->TreeView()->RenderFullTree());
     });
     frame->show();
     frame->InitialUpdate();
@@ -647,8 +657,9 @@ void CMainFrame::OnEditCopy()
     CChildFrame* frame = ActiveFrame();
     if (!frame)
         return;
-    if (frame->TreeView()->hasFocus())
-        m_ui.SetClipboardImage(frame->TreeView()->RenderFullTree());
+    // The tree copies its picture, or the selected text while one of its labels is edited.
+    if (frame->TreeView()->hasFocus() || frame->TreeView()->IsEditingLabel())
+        frame->TreeView()->OnEditCopy();
     else
         frame->PictureView()->OnEditCopy();
 }

@@ -10,14 +10,23 @@
 #include "nodelabel.h"
 #include "rasterimage.h"
 #include "tesudoc.h"
+#include "uiservices.h"
 #include "updatehint.h"
 #include "viewsettings.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimerEvent>
 
 namespace {
 
@@ -31,6 +40,20 @@ const QColor kFocusedBackground(0xFF, 0xFF, 0xFF);
 constexpr int kPageWidth = 1000;
 constexpr int kPageHeight = 1400;
 
+// What a branch dragged from a tree carries; only trees of this program take it.
+const QString kBranchMimeType = QStringLiteral("application/x-tesu-branch");
+
+// The tree whose branch is being dragged (one drag at a time in a program).
+QPointer<CLeftView> g_pDragSource;
+
+const QString kTreeHelp = QStringLiteral(
+    "The expression of the picture, one item per function, each with a small picture of its own branch.\n\n"
+    "Drag an item onto another item to put its branch in that item's place (onto an item of the same "
+    "function: to move it among the arguments). Hold Shift while you drop to put a copy there instead "
+    "and keep the branch where it is. Drop it onto an item in the tree of another picture's window to "
+    "put a copy of the branch there: that picture changes and can undo it, this one stays as it is.\n\n"
+    "F2 or a click on the selected item edits its label; a double click opens its branch as a new picture.");
+
 void Collect(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& items)
 {
     items.push_back(item);
@@ -38,7 +61,83 @@ void Collect(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& items)
         Collect(item->child(i), items);
 }
 
+// Whether `item` lies in the branch of `branch` (the branch's own item included).
+bool IsInBranch(const QTreeWidgetItem* item, const QTreeWidgetItem* branch)
+{
+    for (; item; item = item->parent())
+        if (item == branch)
+            return true;
+    return false;
+}
+
+// A detached copy of an item and its branch: labels, thumbnails and image indices, no nodes.
+QTreeWidgetItem* CloneBranch(const QTreeWidgetItem* source)
+{
+    auto* copy = new QTreeWidgetItem(QStringList(source->text(0)));
+    copy->setFlags(source->flags() | Qt::ItemIsEditable);
+    copy->setData(0, kIndexRole, source->data(0, kIndexRole));
+    copy->setIcon(0, source->icon(0));
+    if (source->childCount() == 0) {
+        QFont bold = copy->font(0);
+        bold.setBold(true);
+        copy->setFont(0, bold);
+    }
+    for (int i = 0; i < source->childCount(); ++i)
+        copy->addChild(CloneBranch(source->child(i)));
+    return copy;
+}
+
 } // namespace
+
+// The label editor of the tree: it tells the view when editing starts, and hands the new
+// text to the view instead of writing it into the item.
+class CLabelDelegate final : public QStyledItemDelegate {
+public:
+    explicit CLabelDelegate(CLeftView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (QTreeWidgetItem* item = m_view.itemFromIndex(index))
+            m_view.OnBeginLabelEdit(item);
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        // The editor takes the label once: a thumbnail that arrives meanwhile changes the
+        // item, and must not put the old label back over what is being typed.
+        if (editor->property("tesuLabelSet").toBool())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty("tesuLabelSet", true);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
+    {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line)
+            return;
+        // Handled once the editor has closed: a rejected text opens it again, and the message
+        // box must not find an editor that closes under it.
+        const QPersistentModelIndex at(index);
+        const QString text = line->text();
+        const int edit = m_view.m_nLabelEdit;
+        CLeftView* view = &m_view;
+        QMetaObject::invokeMethod(
+            view,
+            [view, at, text, edit] {
+                if (edit != view->m_nLabelEdit || view->m_nLabelEditEnded == edit)
+                    return;
+                view->m_nLabelEditEnded = edit;
+                if (QTreeWidgetItem* item = view->ItemOf(at))
+                    view->OnEndLabelEdit(item, text);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    CLeftView& m_view;
+};
 
 CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m_app(app)
 {
@@ -50,7 +149,18 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setItemDelegate(new CLabelDelegate(*this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Drags are the view's own: it scrolls and expands while a drag rests, and a drop
+    // changes the items rather than the model's rows.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
+    setAutoScroll(false);
+    setAutoExpandDelay(-1);
+    setWhatsThis(kTreeHelp);
     SetBackground(kUnfocusedBackground);
     if (m_nThumbWidth > 0)
         setIconSize(QSize(m_nThumbWidth, m_nThumbHeight));
@@ -64,6 +174,7 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
             action->setShortcutVisibleInContextMenu(true);
         }
         action->setStatusTip(CommandPrompt(id));
+        action->setWhatsThis(CommandPrompt(id));
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, handler);
         return action;
@@ -71,16 +182,27 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
     QAction* asNew = add(m_pTreeMenu, ID_AS_NEW_PICTURE, &CLeftView::OnAsNewPicture, true);
     m_pTreeMenu->setDefaultAction(asNew);
     m_pTreeMenu->addSeparator();
-    add(m_pTreeMenu, ID_INSERT_NODE, [] {}, false);
-    add(m_pTreeMenu, ID_EDIT_NODE, [] {}, false);
+    asNew->setWhatsThis(QStringLiteral(
+        "Opens this branch as a picture of its own in a new window; so does a double click on the item. "
+        "To cross two pictures, drag an item of one picture's tree onto an item of the other's: "
+        "a copy of the branch takes that item's place there."));
     m_pTreeMenu->addSeparator();
-    add(m_pTreeMenu, ID_EXPAND_FULLY, [this] { if (m_hContextItem) ExpandBranch(m_hContextItem, true); }, true);
-    add(m_pTreeMenu, ID_COLLAPSE_FULLY, [this] { if (m_hContextItem) ExpandBranch(m_hContextItem, false); }, true);
+    QAction* insert = add(m_pTreeMenu, ID_INSERT_NODE, &CLeftView::OnInsertNode, true);
+    insert->setWhatsThis(QStringLiteral(
+        "Inserts an \"id\" node above this one; edit its label into the function you want. "
+        "The picture changes with the next edit."));
+    QAction* edit = add(m_pTreeMenu, ID_EDIT_NODE, &CLeftView::OnEditNode, true);
+    edit->setWhatsThis(QStringLiteral(
+        "Edits the label of this node: a function name (sin, plus, ...) or a constant such as BW(0.500). "
+        "To move a branch, drag it onto another item; hold Shift while you drop to copy it instead."));
+    m_pTreeMenu->addSeparator();
+    add(m_pTreeMenu, ID_EXPAND_FULLY, &CLeftView::OnExpandFully, true);
+    add(m_pTreeMenu, ID_COLLAPSE_FULLY, &CLeftView::OnCollapseFully, true);
     m_pTreeMenu->addSeparator();
     m_pTreeMenu->addAction(QStringLiteral("&Settings..."))->setEnabled(false);
 
     m_pLeftMenu = new QMenu(this);
-    add(m_pLeftMenu, ID_EDIT_COPY, [this] { emit copyRequested(); }, true);
+    add(m_pLeftMenu, ID_EDIT_COPY, &CLeftView::OnEditCopy, true);
     m_pLeftMenu->addAction(QStringLiteral("&Settings..."))->setEnabled(false);
 }
 
@@ -177,7 +299,11 @@ int CLeftView::ItemIndex(const QTreeWidgetItem* item)
 void CLeftView::Rebuild()
 {
     StopThumbnails(true);
-    m_hContextItem = nullptr;
+    // An open label editor goes with its item, its text unapplied.
+    if (QLineEdit* editor = LabelEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+    m_hContextItem = QPersistentModelIndex();
+    SetDropTarget(nullptr);
     clear();
     if (!m_bInitialised)
         return;
@@ -298,7 +424,7 @@ void CLeftView::contextMenuEvent(QContextMenuEvent* event)
     const QPoint global = event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QCursor::pos();
     QTreeWidgetItem* item = itemAt(viewport()->mapFromGlobal(global));
     if (item) {
-        m_hContextItem = item;
+        SetContextItem(item);
         m_pTreeMenu->popup(global);
     } else {
         m_pLeftMenu->popup(global);
@@ -307,27 +433,28 @@ void CLeftView::contextMenuEvent(QContextMenuEvent* event)
 
 void CLeftView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
-        m_hContextItem = item;
-        OnAsNewPicture();
-        return;
-    }
+    if (event->button() == Qt::LeftButton)
+        if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
+            SetContextItem(item);
+            OnAsNewPicture();
+        }
     QTreeWidget::mouseDoubleClickEvent(event);
 }
 
 void CLeftView::OnAsNewPicture()
 {
-    emit newPictureFromBranch(ItemNode(m_hContextItem));
+    if (QTreeWidgetItem* item = ContextItem())
+        emit newPictureFromBranch(ItemNode(item));
 }
 
-QImage CLeftView::RenderFullTree()
+QImage CLeftView::RenderFullTree(bool forClipboard)
 {
     const QRect extent = GetTreeExtent();
     if (extent.isEmpty())
         return {};
     const int thumb = m_app.Settings().ThumbSize;
     const QSize saved = size();
-    const QSize full(extent.width() + 70 + thumb, extent.height() + thumb);
+    const QSize full(extent.width() + 70 + thumb, extent.height() + (forClipboard ? thumb / 2 : thumb));
     resize(full + QSize(frameWidth() * 2, frameWidth() * 2));
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -364,4 +491,442 @@ void CLeftView::PrintPage(QPainter& painter, const QRect& page, int pageNumber)
     const QRect source(column * kPageWidth, row * kPageHeight, kPageWidth, kPageHeight);
     painter.drawImage(QPoint(0, 0), m_printImage, source);
     painter.restore();
+}
+
+// --- editing ------------------------------------------------------------------------------------
+
+QTreeWidgetItem* CLeftView::ItemOf(const QPersistentModelIndex& index) const
+{
+    return index.isValid() ? itemFromIndex(index) : nullptr;
+}
+
+QTreeWidgetItem* CLeftView::ContextItem() const
+{
+    return ItemOf(m_hContextItem);
+}
+
+void CLeftView::SetContextItem(QTreeWidgetItem* item)
+{
+    m_hContextItem = item ? QPersistentModelIndex(indexFromItem(item)) : QPersistentModelIndex();
+}
+
+QTreeWidgetItem* CLeftView::ParentOf(QTreeWidgetItem* item)
+{
+    return item->parent() ? item->parent() : invisibleRootItem();
+}
+
+QLineEdit* CLeftView::LabelEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+}
+
+bool CLeftView::TakeSnapshot(bool push)
+{
+    m_pPendingSnapshot.reset();
+    CTesuDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    auto snapshot = std::make_unique<CTesuExpression>(doc->m_pExpression->Context());
+    snapshot->ResetPool();
+    m_pPendingSnapshot = std::move(snapshot);
+    if (!doc->RebuildExpression(m_pPendingSnapshot.get()))
+        return false;   // stays pending until the next label edit begins
+    if (push)
+        PushUndo(std::move(m_pPendingSnapshot));
+    return true;
+}
+
+bool CLeftView::CommitTree(std::unique_ptr<CTesuExpression> snapshot)
+{
+    CTesuDoc* doc = GetDocument();
+    if (!doc)
+        return false;
+    doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
+    if (!doc->RebuildExpression(nullptr))
+        return false;
+    PushUndo(std::move(snapshot));
+    doc->UpdateAllViews(nullptr, HINT_REFRESH);
+    return true;
+}
+
+void CLeftView::OnBeginLabelEdit(QTreeWidgetItem* item)
+{
+    ++m_nLabelEdit;
+    m_strOldLabel = item->text(0);
+    TakeSnapshot(false);
+}
+
+void CLeftView::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
+{
+    CTesuDoc* doc = GetDocument();
+    // An unchanged label is no edit: no undo step, no new calculation.
+    if (!item || !doc || text == m_strOldLabel)
+        return;
+    item->setText(0, text);
+    // The labels are checked before the calculations stop: a rejected text leaves the
+    // picture and the thumbnails as they are, finished or still being calculated.
+    CTesuExpression candidate(doc->m_pExpression->Context());
+    candidate.ResetPool();
+    if (!doc->RebuildExpression(&candidate)) {
+        m_pPendingSnapshot.reset();
+        item->setText(0, m_strOldLabel);
+        ReopenLabelEditor(item, text);
+        return;
+    }
+    CommitTree(std::move(m_pPendingSnapshot));
+}
+
+void CLeftView::ReopenLabelEditor(QTreeWidgetItem* item, const QString& rejected)
+{
+    setCurrentItem(item);
+    scrollToItem(item);
+    editItem(item);
+    if (QLineEdit* editor = LabelEditor()) {
+        editor->setText(rejected);
+        editor->selectAll();
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CLeftView::OnEditNode()
+{
+    if (QTreeWidgetItem* item = ContextItem()) {
+        setCurrentItem(item);
+        scrollToItem(item);
+        editItem(item);
+    }
+}
+
+void CLeftView::keyPressEvent(QKeyEvent* event)
+{
+    // F2 edits the selected item's label; the control's own handling follows.
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier && state() != EditingState) {
+        const QList<QTreeWidgetItem*> selected = selectedItems();
+        if (QTreeWidgetItem* item = selected.isEmpty() ? currentItem() : selected.first()) {
+            setCurrentItem(item);
+            editItem(item);
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+QTreeWidgetItem* CLeftView::CopyBranch(QTreeWidgetItem* parent, const QTreeWidgetItem* source, QTreeWidgetItem* before)
+{
+    // The copy is made whole before it is inserted: the source may lie below the place.
+    QTreeWidgetItem* copy = CloneBranch(source);
+    const int at = before ? parent->indexOfChild(before) : -1;
+    parent->insertChild(at >= 0 ? at : parent->childCount(), copy);
+    ExpandBranch(copy, false);
+    setCurrentItem(copy);
+    return copy;
+}
+
+void CLeftView::OnInsertNode()
+{
+    QTreeWidgetItem* context = ContextItem();
+    if (!context || !TakeSnapshot(true))
+        return;
+    QTreeWidgetItem* parent = ParentOf(context);
+    auto* node = new QTreeWidgetItem(QStringList(QStringLiteral("id")));
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    node->setData(0, kIndexRole, context->data(0, kIndexRole));
+    node->setIcon(0, context->icon(0));
+    parent->insertChild(parent->indexOfChild(context), node);
+    CopyBranch(node, context, nullptr);
+    delete context;
+}
+
+bool CLeftView::DropBranch(QTreeWidgetItem* dragged, QTreeWidgetItem* target, bool copy)
+{
+    if (!dragged || !target || dragged == target || target->treeWidget() != this)
+        return false;
+    // A branch of another document's tree is always copied.
+    const bool foreign = dragged->treeWidget() != this;
+    if (foreign)
+        copy = true;
+    if (!copy && IsInBranch(target, dragged)) {
+        m_app.Ui().Message(this, QStringLiteral("Tesu"), QStringLiteral("An item can't be dropped onto one of its children"),
+                           UiServices::Icon::Warning);
+        return false;
+    }
+    if (!TakeSnapshot(true))
+        return false;
+
+    QTreeWidgetItem* targetParent = ParentOf(target);
+    if (copy) {
+        CopyBranch(targetParent, dragged, target);
+        delete target;
+    } else if (ParentOf(dragged) == targetParent) {
+        // Among siblings: the branch moves to the target's place.
+        CopyBranch(targetParent, dragged, target);
+        delete dragged;
+    } else {
+        // The branch takes the target's place; when the target is one of its ancestors it
+        // goes with the target.
+        const bool draggedGoesWithTarget = IsInBranch(dragged, target);
+        CopyBranch(targetParent, dragged, target);
+        delete target;
+        if (!draggedGoesWithTarget)
+            delete dragged;
+    }
+    m_hDragItem = QPersistentModelIndex();
+    if (!CommitTree(nullptr)) {
+        // Not an expression (a copy made the tree too deep): the step is taken back, and the
+        // tree shows the unchanged expression again.
+        m_undoList.pop_front();
+        if (CTesuDoc* doc = GetDocument())
+            doc->UpdateAllViews(nullptr, HINT_REFRESH);
+        return false;
+    }
+    return true;
+}
+
+void CLeftView::OnUndo()
+{
+    CTesuDoc* doc = GetDocument();
+    if (!doc || m_undoList.empty())
+        return;
+    doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
+    std::unique_ptr<CTesuExpression> snapshot = std::move(m_undoList.front());
+    m_undoList.pop_front();
+    doc->m_pExpression = std::move(snapshot);
+    doc->UpdateAllViews(nullptr, HINT_REFRESH);
+}
+
+void CLeftView::OnEditCopy()
+{
+    if (QLineEdit* editor = LabelEditor()) {
+        if (editor->hasSelectedText())
+            m_app.Ui().SetClipboardText(editor->selectedText());
+        return;
+    }
+    const QImage picture = RenderFullTree(true);
+    if (!picture.isNull())
+        m_app.Ui().SetClipboardImage(picture);
+}
+
+bool CLeftView::CanPaste() const
+{
+    return IsEditingLabel() && !m_app.Ui().ClipboardText().isEmpty();
+}
+
+void CLeftView::OnEditPaste()
+{
+    QLineEdit* editor = LabelEditor();
+    if (!editor)
+        return;
+    const QString text = m_app.Ui().ClipboardText();
+    if (!text.isEmpty())
+        editor->insert(text);
+}
+
+void CLeftView::OnExpandFully()
+{
+    if (QTreeWidgetItem* item = ContextItem()) {
+        ExpandBranch(item, true);
+        setCurrentItem(item);
+        scrollToItem(item);
+    }
+}
+
+void CLeftView::OnCollapseFully()
+{
+    if (QTreeWidgetItem* item = ContextItem())
+        ExpandBranch(item, false);
+}
+
+// --- dragging -----------------------------------------------------------------------------------
+
+void CLeftView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPos = event->position().toPoint();
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CLeftView::startDrag(Qt::DropActions)
+{
+    QTreeWidgetItem* item = itemAt(m_pressPos);
+    // The root stays where it is.
+    if (!item || !item->parent() || m_bDragging)
+        return;
+    const QRect rect = visualItemRect(item);
+    if (rect.isEmpty())
+        return;
+    m_pDragImage = std::make_unique<QPixmap>(viewport()->grab(rect));
+    if (m_pDragImage->isNull()) {
+        m_pDragImage.reset();
+        return;
+    }
+    m_hDragItem = QPersistentModelIndex(indexFromItem(item));
+    m_bDragging = true;
+    g_pDragSource = this;
+    auto* data = new QMimeData;
+    data->setData(kBranchMimeType, item->text(0).toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(*m_pDragImage);
+    drag->setHotSpot(m_pressPos - rect.topLeft());
+    if (m_dragRunner)
+        m_dragRunner(*drag);
+    else
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    drag->deleteLater();
+    EndDrag();
+}
+
+void CLeftView::EndDrag()
+{
+    if (g_pDragSource == this)
+        g_pDragSource = nullptr;
+    m_dragTimer.stop();
+    SetDropTarget(nullptr);
+    m_bDragging = false;
+    m_hDragItem = QPersistentModelIndex();
+    m_pDragImage.reset();
+}
+
+// The tree a drag comes from, when it is a branch of one of this program's trees.
+static CLeftView* DragSource(const QDropEvent* event)
+{
+    if (!event->mimeData() || !event->mimeData()->hasFormat(kBranchMimeType))
+        return nullptr;
+    CLeftView* source = g_pDragSource.data();
+    return source && source->IsDragging() ? source : nullptr;
+}
+
+void CLeftView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DragSource(event)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    dragMoveEvent(event);
+}
+
+void CLeftView::dragMoveEvent(QDragMoveEvent* event)
+{
+    CLeftView* source = DragSource(event);
+    if (!source) {
+        event->ignore();
+        return;
+    }
+    m_dragTimer.stop();
+    m_dragPos = event->position().toPoint();
+    QTreeWidgetItem* item = itemAt(m_dragPos);
+    SetDropTarget(item);
+    if (item) {
+        const bool copy = source != this || (event->modifiers() & Qt::ShiftModifier);
+        event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+    const int height = viewport()->height();
+    const bool nearEdge = (m_dragPos.y() >= 0 && m_dragPos.y() <= kScrollMargin) ||
+                          (m_dragPos.y() >= height - kScrollMargin && m_dragPos.y() <= height);
+    if (nearEdge || (item && item->childCount() > 0 && !item->isExpanded()))
+        m_dragTimer.start(kHoverDelay, this);
+}
+
+void CLeftView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dragTimer.stop();
+    SetDropTarget(nullptr);
+}
+
+void CLeftView::dropEvent(QDropEvent* event)
+{
+    m_dragTimer.stop();
+    SetDropTarget(nullptr);
+    CLeftView* source = DragSource(event);
+    QTreeWidgetItem* target = itemAt(event->position().toPoint());
+    if (!source || !target) {
+        event->ignore();
+        return;
+    }
+    const bool copy = source != this || (event->modifiers() & Qt::ShiftModifier);
+    event->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
+    event->accept();
+    // The drop is carried out once the drag has ended: the source's drag loop must not find
+    // its items gone, and a message must not open inside it.
+    const QPersistentModelIndex dragged = source->m_hDragItem;
+    const QPersistentModelIndex at(indexFromItem(target));
+    QPointer<CLeftView> from(source);
+    QMetaObject::invokeMethod(
+        this,
+        [this, from, dragged, at, copy] {
+            if (!from)
+                return;
+            QTreeWidgetItem* draggedItem = from->ItemOf(dragged);
+            QTreeWidgetItem* targetItem = ItemOf(at);
+            if (draggedItem && targetItem)
+                DropBranch(draggedItem, targetItem, copy);
+        },
+        Qt::QueuedConnection);
+}
+
+void CLeftView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_dragTimer.timerId()) {
+        QTreeWidget::timerEvent(event);
+        return;
+    }
+    m_dragTimer.start(kScrollInterval, this);
+    const int height = viewport()->height();
+    const bool top = m_dragPos.y() >= 0 && m_dragPos.y() <= kScrollMargin;
+    const bool bottom = m_dragPos.y() >= height - kScrollMargin && m_dragPos.y() <= height;
+    if (top || bottom) {
+        QScrollBar* bar = verticalScrollBar();
+        const int before = bar->value();
+        bar->triggerAction(top ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+        if (bar->value() != before) {
+            SetDropTarget(itemAt(m_dragPos));
+            return;
+        }
+        m_dragTimer.stop();
+    }
+    QTreeWidgetItem* item = itemAt(m_dragPos);
+    if (item && item->childCount() > 0 && !item->isExpanded()) {
+        item->setExpanded(true);
+        m_dragTimer.stop();
+    }
+}
+
+QTreeWidgetItem* CLeftView::DropTarget() const
+{
+    return ItemOf(m_hDropTarget);
+}
+
+void CLeftView::SetDropTarget(QTreeWidgetItem* item)
+{
+    const QPersistentModelIndex index = item ? QPersistentModelIndex(indexFromItem(item)) : QPersistentModelIndex();
+    if (index == m_hDropTarget)
+        return;
+    m_hDropTarget = index;
+    viewport()->update();
+}
+
+void CLeftView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!m_hDropTarget.isValid()) {
+        QTreeWidget::drawRow(painter, option, index);
+        return;
+    }
+    // While a drag is over the tree only the drop target is shown highlighted.
+    QStyleOptionViewItem row(option);
+    row.state &= ~QStyle::State_Selected;
+    const bool target = index == QModelIndex(m_hDropTarget);
+    if (target)
+        row.state |= QStyle::State_Selected;
+    QTreeWidget::drawRow(painter, row, index);
+    if (target) {
+        const QRect rect = visualRect(index).adjusted(0, 0, -1, -1);
+        painter->save();
+        painter->setPen(palette().color(QPalette::Highlight));
+        painter->drawRect(rect);
+        painter->restore();
+    }
 }
