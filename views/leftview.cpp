@@ -182,6 +182,8 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
     QAction* asNew = add(m_pTreeMenu, ID_AS_NEW_PICTURE, &CLeftView::OnAsNewPicture, true);
     m_pTreeMenu->setDefaultAction(asNew);
     m_pTreeMenu->addSeparator();
+    asNew->setStatusTip(QStringLiteral(
+        "Open this branch as a picture of its own; drag it onto an item of another picture's tree to copy it there"));
     asNew->setWhatsThis(QStringLiteral(
         "Opens this branch as a picture of its own in a new window; so does a double click on the item. "
         "To cross two pictures, drag an item of one picture's tree onto an item of the other's: "
@@ -192,6 +194,8 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
         "Inserts an \"id\" node above this one; edit its label into the function you want. "
         "The picture changes with the next edit."));
     QAction* edit = add(m_pTreeMenu, ID_EDIT_NODE, &CLeftView::OnEditNode, true);
+    edit->setStatusTip(QStringLiteral(
+        "Edit the label of this node; drag a node onto another to move its branch there, with Shift to copy it"));
     edit->setWhatsThis(QStringLiteral(
         "Edits the label of this node: a function name (sin, plus, ...) or a constant such as BW(0.500). "
         "To move a branch, drag it onto another item; hold Shift while you drop to copy it instead."));
@@ -754,10 +758,17 @@ void CLeftView::startDrag(Qt::DropActions)
     const QRect rect = visualItemRect(item);
     if (rect.isEmpty())
         return;
-    m_pDragImage = std::make_unique<QPixmap>(viewport()->grab(rect));
-    if (m_pDragImage->isNull()) {
-        m_pDragImage.reset();
+    const QPixmap row = viewport()->grab(rect);
+    if (row.isNull())
         return;
+    // Half transparent, so that the drop target shows through.
+    m_pDragImage = std::make_unique<QPixmap>(row.size());
+    m_pDragImage->setDevicePixelRatio(row.devicePixelRatio());
+    m_pDragImage->fill(Qt::transparent);
+    {
+        QPainter painter(m_pDragImage.get());
+        painter.setOpacity(0.6);
+        painter.drawPixmap(0, 0, row);
     }
     m_hDragItem = QPersistentModelIndex(indexFromItem(item));
     m_bDragging = true;
@@ -915,12 +926,19 @@ void CLeftView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, c
         QTreeWidget::drawRow(painter, option, index);
         return;
     }
-    // While a drag is over the tree only the drop target is shown highlighted.
+    // While a drag is over the tree only the drop target is shown highlighted: a selected
+    // item elsewhere is drawn in the colours of the others.
     QStyleOptionViewItem row(option);
-    row.state &= ~QStyle::State_Selected;
     const bool target = index == QModelIndex(m_hDropTarget);
-    if (target)
+    if (target) {
         row.state |= QStyle::State_Selected;
+    } else {
+        row.state &= ~QStyle::State_Selected;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            row.palette.setColor(group, QPalette::Highlight, row.palette.color(group, QPalette::Base));
+            row.palette.setColor(group, QPalette::HighlightedText, row.palette.color(group, QPalette::Text));
+        }
+    }
     QTreeWidget::drawRow(painter, row, index);
     if (target) {
         const QRect rect = visualRect(index).adjusted(0, 0, -1, -1);

@@ -837,6 +837,24 @@ private slots:
         QVERIFY(desktop.WaitForViews());
     }
 
+    // The tree's menu tells how branches are moved, copied with Shift and crossed into
+    // another picture, in its status tips and its What's This texts.
+    void menuHelpTellsHowToDragBranches()
+    {
+        Desktop desktop(SmallPictures());
+        CLeftView& tree = *desktop.ActiveFrame()->TreeView();
+        QString statusTips, whatsThis;
+        for (QAction* action : tree.TreeMenu()->actions()) {
+            statusTips += action->statusTip() + QLatin1Char('\n');
+            whatsThis += action->whatsThis() + QLatin1Char('\n');
+        }
+        for (const QString& help : {statusTips, whatsThis + tree.whatsThis()}) {
+            QVERIFY2(help.contains(QStringLiteral("drag"), Qt::CaseInsensitive), qPrintable(help));
+            QVERIFY2(help.contains(QStringLiteral("Shift")), qPrintable(help));
+            QVERIFY2(help.contains(QStringLiteral("another picture")), qPrintable(help));
+        }
+    }
+
     void expandAndCollapseFully()
     {
         Desktop desktop([](SettingsStore& store) {
