@@ -212,9 +212,20 @@ private slots:
         QVERIFY(desktop.WaitForViews());
     }
 
-    // Escape ends an edit without a change and without an undo step.
-    void escapeChangesNothing()
+    // Escape ends an edit without a change and without an undo step; so does Return on the
+    // label as it was.
+    void editsThatChangeNothing_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Escape") << "nonsense" << int(Qt::Key_Escape);
+        QTest::newRow("Return on the same label") << "Y" << int(Qt::Key_Return);
+    }
+
+    void editsThatChangeNothing()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
         Desktop desktop(SmallPictures());
         Show(desktop);
         const Opened opened = Open(desktop, "plus[X[],Y[]]");
@@ -226,8 +237,9 @@ private slots:
         QLineEdit* editor = tree.LabelEditor();
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("Y"));
-        QTest::keyClicks(editor, QStringLiteral("nonsense"));
-        QTest::keyClick(editor, Qt::Key_Escape);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key(key));
         QVERIFY(WaitUntil([&] { return !tree.IsEditingLabel(); }));
         QTest::qWait(50);
         QCOMPARE(LabelsInPreOrder(tree), (QStringList{"plus", "X", "Y"}));
@@ -236,6 +248,10 @@ private slots:
         QVERIFY(hints.Hints(opened.doc).empty());
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(!opened.doc->IsModified());
+        // The snapshot of the edit that did not happen is not pushed by the next edit.
+        QVERIFY(tree.DropBranch(ItemAt(tree, "1"), ItemAt(tree, "0"), false));
+        QCOMPARE(tree.UndoCount(), std::size_t(1));
+        QVERIFY(desktop.WaitForViews());
     }
 
     // Thumbnails that arrive while a label is typed leave the typed text alone.
