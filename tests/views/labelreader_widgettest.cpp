@@ -16,21 +16,6 @@
 
 namespace {
 
-// The item at a path of child numbers from the root: "" is the root, "2.0" the first child
-// of the root's third child; null when there is none.
-QTreeWidgetItem* ItemAt(CLeftView& tree, const QString& path)
-{
-    QTreeWidgetItem* item = tree.topLevelItem(0);
-    if (path.isEmpty())
-        return item;
-    for (const QString& step : path.split(QLatin1Char('.'))) {
-        if (!item || step.toInt() >= item->childCount())
-            return nullptr;
-        item = item->child(step.toInt());
-    }
-    return item;
-}
-
 // Applies edits of the form "path=label" (a new label) or "path+label" (a new last child).
 bool Edit(CLeftView& tree, const QStringList& edits)
 {

@@ -36,21 +36,6 @@ std::function<void(SettingsStore&)> SmallPictures()
     };
 }
 
-// The item at a path of child numbers from the root: "" is the root, "2.0" the first child
-// of the root's third child; null when there is none.
-QTreeWidgetItem* ItemAt(CLeftView& tree, const QString& path)
-{
-    QTreeWidgetItem* item = tree.topLevelItem(0);
-    if (path.isEmpty())
-        return item;
-    for (const QString& step : path.split(QLatin1Char('.'))) {
-        if (!item || step.toInt() >= item->childCount())
-            return nullptr;
-        item = item->child(step.toInt());
-    }
-    return item;
-}
-
 QString Text(CTesuDoc& doc)
 {
     return QString::fromStdString(ExpressionText(doc.Expression()));

@@ -50,6 +50,21 @@ inline void CollectItems(QTreeWidgetItem* item, std::vector<QTreeWidgetItem*>& i
         CollectItems(item->child(i), items);
 }
 
+// The item at a path of child numbers from the root: "" is the root, "2.0" the first child
+// of the root's third child; null when there is none.
+inline QTreeWidgetItem* ItemAt(CLeftView& tree, const QString& path)
+{
+    QTreeWidgetItem* item = tree.topLevelItem(0);
+    if (path.isEmpty())
+        return item;
+    for (const QString& step : path.split(QLatin1Char('.'))) {
+        if (!item || step.toInt() >= item->childCount())
+            return nullptr;
+        item = item->child(step.toInt());
+    }
+    return item;
+}
+
 // Every item of the tree, a parent before its children, children in order.
 inline std::vector<QTreeWidgetItem*> ItemsInPreOrder(const QTreeWidget& tree)
 {
