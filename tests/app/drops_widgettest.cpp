@@ -15,23 +15,13 @@ namespace {
 
 const std::vector<int> kStopAndRefresh = {HINT_STOP_ALL, HINT_REFRESH};
 
-// A picture of one colour; its size tells it apart.
-QString WritePicture(Desktop& desktop, const QString& name, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    const QString path = desktop.Path(name);
-    image.save(path, "PNG");
-    return path;
-}
-
 // The files of the three-file drop: a.tesu and c.tesu name pictures, b.tesu does not.
 struct DropFiles {
     QString p1, p2, a, b, c;
     explicit DropFiles(Desktop& desktop)
     {
-        p1 = WritePicture(desktop, QStringLiteral("p1.png"), QSize(10, 8), Qt::red);
-        p2 = WritePicture(desktop, QStringLiteral("p2.png"), QSize(12, 9), Qt::green);
+        p1 = desktop.WritePicture(QStringLiteral("p1.png"), QSize(10, 8), Qt::red);
+        p2 = desktop.WritePicture(QStringLiteral("p2.png"), QSize(12, 9), Qt::green);
         a = desktop.WriteFile(QStringLiteral("a.tesu"), "rgb[PIC[\\p1.png],X[],Y[]]");
         b = desktop.WriteFile(QStringLiteral("b.tesu"), "rgb[X[],Y[],BW[-1.000000]]");
         c = desktop.WriteFile(QStringLiteral("c.tesu"), "rgb[X[],PIC[\\p2.png],Y[]]");
@@ -210,7 +200,7 @@ private slots:
     {
         Desktop desktop;
         CMainFrame& frame = desktop.Frame();
-        const QString good = WritePicture(desktop, QStringLiteral("good.png"), QSize(20, 10), Qt::white);
+        const QString good = desktop.WritePicture(QStringLiteral("good.png"), QSize(20, 10), Qt::white);
         frame.OnDropFiles({good});
         QCOMPARE(frame.Picture().Width(), 20);
         QVERIFY(frame.Action(ID_UNLOAD_PICTURE)->isEnabled());

@@ -20,15 +20,6 @@ namespace {
 
 const std::vector<int> kStopAndRefresh = {HINT_STOP_ALL, HINT_REFRESH};
 
-QString WritePicture(Desktop& desktop, const QString& name, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    const QString path = desktop.Path(name);
-    image.save(path, "PNG");
-    return path;
-}
-
 std::uint32_t Crc32(const QByteArray& bytes)
 {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -92,7 +83,7 @@ private slots:
         Desktop desktop;
         CMainFrame& frame = desktop.Frame();
         QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
-        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
         desktop.ui.fileAnswers.push_back(path);
         frame.RunCommand(ID_LOAD_PICTURE);
         QCOMPARE(frame.PicturePaneText(), path);
@@ -118,7 +109,7 @@ private slots:
         Desktop desktop;
         CMainFrame& frame = desktop.Frame();
         CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
-        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
         HintLog log(frame);
         desktop.ui.fileAnswers = {path, path};
         frame.RunCommand(ID_LOAD_PICTURE);
@@ -150,7 +141,7 @@ private slots:
         QVERIFY(user);
         QVERIFY(desktop.WaitForViews());
         HintLog log(frame);
-        const QString path = WritePicture(desktop, QStringLiteral("p.png"), QSize(30, 20), Qt::red);
+        const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
         desktop.ui.fileAnswers.push_back(path);
         frame.RunCommand(ID_LOAD_PICTURE);
         std::vector<HintLog::Hint> expected;
@@ -266,7 +257,7 @@ private slots:
         QCOMPARE(frame.Picture().Height(), 300);
         QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
         // The program goes on: a picture loads afterwards.
-        desktop.ui.fileAnswers.push_back(WritePicture(desktop, QStringLiteral("p.png"), QSize(5, 5), Qt::red));
+        desktop.ui.fileAnswers.push_back(desktop.WritePicture(QStringLiteral("p.png"), QSize(5, 5), Qt::red));
         frame.RunCommand(ID_LOAD_PICTURE);
         QCOMPARE(frame.Picture().Width(), 5);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));

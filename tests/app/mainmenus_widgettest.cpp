@@ -73,15 +73,6 @@ QAction* FindItem(const QMenu* menu, const QString& text)
 }
 
 // A picture file that Qt reads.
-QString WritePicture(Desktop& desktop, const QString& name)
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(QColor(200, 100, 50));
-    const QString path = desktop.Path(name);
-    image.save(path);
-    return path;
-}
-
 } // namespace
 
 class MenusTest : public QObject {
@@ -263,7 +254,7 @@ private slots:
         CMainFrame& frame = desktop.Frame();
         QAction* unload = frame.Action(ID_UNLOAD_PICTURE);
         QVERIFY(!unload->isEnabled());
-        desktop.ui.fileAnswers.push_back(WritePicture(desktop, QStringLiteral("p.png")));
+        desktop.ui.fileAnswers.push_back(desktop.WritePicture(QStringLiteral("p.png"), QSize(8, 6), QColor(200, 100, 50)));
         frame.RunCommand(ID_LOAD_PICTURE);
         QVERIFY(unload->isEnabled());
         frame.RunCommand(ID_UNLOAD_PICTURE);
@@ -447,7 +438,7 @@ private slots:
         QAction* item = FindItem(frame.MenuOf(QStringLiteral("&File")), QStringLiteral("&Load Picture..."));
         QVERIFY(item);
         QCOMPARE(item->statusTip(), QStringLiteral("Load picture for use as function"));
-        const QString picture = WritePicture(desktop, QStringLiteral("p.png"));
+        const QString picture = desktop.WritePicture(QStringLiteral("p.png"), QSize(8, 6), QColor(200, 100, 50));
         desktop.ui.fileAnswers.push_back(picture);
         item->trigger();
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));

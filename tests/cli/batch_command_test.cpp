@@ -72,15 +72,6 @@ std::map<std::string, std::string> Pictures(const fs::path& folder)
     return files;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(BatchCommand, TwelvePicturesWholeAsThreeParallelShardsAndWithTwoJobsAreTheSameFiles)
 {
     TempFolder whole{"tesu-cli-batch-whole"}, shards{"tesu-cli-batch-shards"}, jobs{"tesu-cli-batch-jobs"};

@@ -34,15 +34,6 @@ std::string Join(const std::vector<std::string>& words)
     return text;
 }
 
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // A written picture read back as 0xffRRGGBB words; null when it cannot be read.
 QImage LoadPicture(const std::string& path)
 {

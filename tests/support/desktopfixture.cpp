@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QThread>
@@ -77,6 +78,15 @@ QString Desktop::WriteFile(const QString& name, const QByteArray& bytes) const
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(bytes);
+    return path;
+}
+
+QString Desktop::WritePicture(const QString& name, QSize size, QColor colour) const
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = Path(name);
+    image.save(path, "PNG");
     return path;
 }
 

@@ -4,7 +4,9 @@
 
 #include "fakeui.h"
 
+#include <QColor>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -48,6 +50,8 @@ public:
     QString Path(const QString& name) const;
     // Writes a file in the test's folder; its full path.
     QString WriteFile(const QString& name, const QByteArray& bytes) const;
+    // Writes a PNG picture of one colour in the test's folder; its full path.
+    QString WritePicture(const QString& name, QSize size, QColor colour) const;
 
     // Waits until no view calculates and every view shows its finished picture and its
     // thumbnails (those that have them); false when that took longer than the timeout.

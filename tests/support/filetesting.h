@@ -87,6 +87,16 @@ inline ::testing::AssertionResult HoldsBytes(const std::string& path, const std:
                                          << (diff.first - actual.begin());
 }
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 // The names in a folder, hidden ones included, sorted.
 inline std::vector<std::string> FolderEntries(const fs::path& folder)
 {
