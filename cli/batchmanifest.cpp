@@ -2,6 +2,7 @@
 #include "batchmanifest.h"
 
 #include "batchengine.h"
+#include "fileio.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,21 +23,6 @@ std::string Cell(std::string text)
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Makes the manifest with its header in a private file, then links it into place: the name
 // appears only with the header in it, and a link fails when another process was first.
 bool CreateWithHeader(const std::string& path, std::string& error)
@@ -48,13 +34,17 @@ bool CreateWithHeader(const std::string& path, std::string& error)
         error = std::strerror(errno);
         return false;
     }
-    const bool written = WriteAll(fd, BatchManifest::kHeader) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
+    std::string writeError;
+    bool written = WriteWholeStream(fd, BatchManifest::kHeader, writeError);
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        writeError = std::strerror(errno);
+    }
     ::fchmod(fd, 0644);
     ::close(fd);
     if (!written) {
         ::unlink(temp.c_str());
-        error = std::strerror(writeErrno);
+        error = writeError;
         return false;
     }
     const bool linked = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;

@@ -21,13 +21,6 @@
 
 namespace {
 
-// Every node kind but PIC, each at least once, with its labels and bold states in pre-order.
-const QByteArray kAllKinds =
-    "rgb[plus[sin[X[]],cos[Y[]]],if[R[],exp[ln[R2[]]],neg[curt[cub[PHI[]]]]],"
-    "if3[XYM[],times[CIR[],div1[SPIR[0.250000],SPIRC[0.100000,-0.200000,0.300000]]],"
-    "fmod[min[R2C[0.500000,-0.250000,],maxg[BW[0.125000],RGB[0.100000,0.200000,0.300000]]],"
-    "ming[max[X[],Y[]],minus[cross[X[],Y[]],id[X[]]]]]]]";
-
 CLeftView* OpenTree(Desktop& desktop, const QByteArray& text)
 {
     CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), text));

@@ -8,6 +8,7 @@
 #include "tesuexpression.h"
 #include "textarchive.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -17,6 +18,13 @@
 
 #include <string>
 #include <vector>
+
+// Every node kind but PIC, each at least once, in an expression's text.
+inline const QByteArray kAllKinds =
+    "rgb[plus[sin[X[]],cos[Y[]]],if[R[],exp[ln[R2[]]],neg[curt[cub[PHI[]]]]],"
+    "if3[XYM[],times[CIR[],div1[SPIR[0.250000],SPIRC[0.100000,-0.200000,0.300000]]],"
+    "fmod[min[R2C[0.500000,-0.250000,],maxg[BW[0.125000],RGB[0.100000,0.200000,0.300000]]],"
+    "ming[max[X[],Y[]],minus[cross[X[],Y[]],id[X[]]]]]]]";
 
 // The subtree at `root` rendered by the reference engine (one recursive evaluation per
 // sample), independent of the fast engine that the views use.
