@@ -4,6 +4,7 @@
 #include "compiler.h"
 #include "inputsampler.h"
 #include "pixeleval.h"
+#include "pixelpacking.h"
 #include "programrunner.h"
 #include "samplegrid.h"
 
@@ -127,47 +128,31 @@ struct TileSamples {
     }
 };
 
-// Converts a tile's channel values to pixels of `raster`.
+// Converts a tile's channel values to pixels of `raster`. With one sample per pixel the
+// samples of a tile's row are its pixels in order, packed straight into the raster's row.
 void StorePixels(Raster& raster, const Grid& grid, const TileRect& tile, const double* const ch[3])
 {
-    const int samples = grid.samples;
     const int width = tile.i1 - tile.i0;
-    const int n = width * (tile.j1 - tile.j0) * samples;
+    if (grid.samples == 1) {
+        for (int j = tile.j0, p = 0; j < tile.j1; ++j, p += width)
+            PackPixelsFastest(ch[0] + p, ch[1] + p, ch[2] + p, width, raster.Row(j) + tile.i0);
+        return;
+    }
+    const int n = width * (tile.j1 - tile.j0) * grid.samples;
     std::uint32_t pixels[kTileSamples];
-    if (samples == 1) {
-        PackPixels(ch[0], ch[1], ch[2], n, pixels);
-    } else {
-        const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
-        std::int32_t ints[3][kTileSamples];
-        for (int c = 0; c < (grey ? 1 : 3); ++c)
-            ChannelsToInts(ch[c], n, ints[c]);
-        const std::int32_t* r = ints[0];
-        const std::int32_t* g = grey ? ints[0] : ints[1];
-        const std::int32_t* b = grey ? ints[0] : ints[2];
-        for (int p = 0, s = 0; s < n; ++p, s += 4)
-            pixels[p] = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
-                                     AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
-                                     AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
-    }
-    // Rows of a band are short: a full band's row is copied in four moves rather than by a
-    // call to memcpy each (which the compiler makes of any copying loop).
-    for (int j = tile.j0, p = 0; j < tile.j1; ++j, p += width) {
-        std::uint32_t* row = raster.Row(j) + tile.i0;
-#if defined(__SSE2__)
-        if (width == Tiling::kBandWidth) {
-            const __m128i* from = reinterpret_cast<const __m128i*>(pixels + p);
-            __m128i* to = reinterpret_cast<__m128i*>(row);
-            const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
-            const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
-            _mm_storeu_si128(to, a);
-            _mm_storeu_si128(to + 1, b);
-            _mm_storeu_si128(to + 2, c);
-            _mm_storeu_si128(to + 3, d);
-            continue;
-        }
-#endif
-        std::copy(pixels + p, pixels + p + width, row);
-    }
+    const bool grey = ch[0] == ch[1] && ch[0] == ch[2];
+    std::int32_t ints[3][kTileSamples];
+    for (int c = 0; c < (grey ? 1 : 3); ++c)
+        ChannelsToInts(ch[c], n, ints[c]);
+    const std::int32_t* r = ints[0];
+    const std::int32_t* g = grey ? ints[0] : ints[1];
+    const std::int32_t* b = grey ? ints[0] : ints[2];
+    for (int p = 0, s = 0; s < n; ++p, s += 4)
+        pixels[p] = PackChannels(AverageOfFour(r[s], r[s + 1], r[s + 2], r[s + 3]),
+                                 AverageOfFour(g[s], g[s + 1], g[s + 2], g[s + 3]),
+                                 AverageOfFour(b[s], b[s + 1], b[s + 2], b[s + 3]));
+    for (int j = tile.j0, p = 0; j < tile.j1; ++j, p += width)
+        std::copy(pixels + p, pixels + p + width, raster.Row(j) + tile.i0);
 }
 
 // Collects what the nodes inside table subtrees emit: their colour at every distinct x
@@ -421,11 +406,11 @@ void SpreadTableImage(Raster& image, const Grid& grid, const TableEmitCollector:
         for (int j = 0; j < grid.h; ++j)
             std::fill(image.Row(j), image.Row(j) + grid.w, pixelAt(j));
     } else {
-        for (int i = 0; i < grid.w; ++i) {
-            const std::uint32_t pixel = pixelAt(i);
-            for (int j = 0; j < grid.h; ++j)
-                image.Pixel(i, j) = pixel;
-        }
+        // The first row, then the same row below it.
+        for (int i = 0; i < grid.w; ++i)
+            image.Pixel(i, 0) = pixelAt(i);
+        for (int j = 1; j < grid.h; ++j)
+            std::copy(image.Row(0), image.Row(0) + grid.w, image.Row(j));
     }
 }
 
@@ -481,13 +466,13 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
     const PixelEvaluator& evaluator = job.context.evaluator;
 
     // Every picture starts as the target raster: the columns and rows past 4096 keep it.
-    // A raster within 4096 has every pixel written, and its pictures start blank.
+    // A raster within 4096 has every pixel of every picture written: they start uncleared.
     const std::size_t first = job.images.size();
     const bool blankStart = grid.w == job.target.Width() && grid.h == job.target.Height();
     if (blankStart) {
         job.images.reserve(first + static_cast<std::size_t>(program.nodeCount));
         for (int k = 0; k < program.nodeCount; ++k)
-            if (job.images.emplace_back(grid.w, grid.h).IsNull())
+            if (!job.images.emplace_back().CreateForOverwrite(grid.w, grid.h))
                 throw std::bad_alloc();   // as a copy of the target would have thrown
     } else {
         job.images.resize(first + static_cast<std::size_t>(program.nodeCount), job.target);

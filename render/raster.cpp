@@ -23,9 +23,25 @@ bool Raster::Create(int width, int height, std::uint32_t fill)
     return true;
 }
 
+bool Raster::CreateForOverwrite(int width, int height)
+{
+    Release();
+    if (width <= 0 || height <= 0)
+        return false;
+    try {
+        m_pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        m_pixels.clear();
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
 void Raster::Release()
 {
-    std::vector<std::uint32_t>().swap(m_pixels);
+    decltype(m_pixels)().swap(m_pixels);
     m_width = 0;
     m_height = 0;
 }

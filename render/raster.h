@@ -3,7 +3,35 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
+
+// An allocator whose elements start without a value when none is given: a picture that is
+// about to be drawn in full need not be cleared first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class Raster {
 public:
@@ -15,6 +43,9 @@ public:
     // Replaces the pixels by width x height pixels of `fill`; false (and empty) when the
     // size is not positive or memory is refused.
     bool Create(int width, int height, std::uint32_t fill = 0);
+    // As Create, the pixels left without a value: for a picture every pixel of which is
+    // written before it is read.
+    bool CreateForOverwrite(int width, int height);
     void Release();
 
     int Width() const { return m_width; }
@@ -33,7 +64,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint32_t> m_pixels;
+    std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> m_pixels;
 };
 
 inline constexpr std::uint32_t PackRgb(int r, int g, int b)

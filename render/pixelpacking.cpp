@@ -1,0 +1,79 @@
+// The conversion of channel values to pixels, chosen once by what the processor has.
+#include "pixelpacking.h"
+
+#include "samplegrid.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TESU_WIDE_PACKING 1
+#endif
+
+#if TESU_WIDE_PACKING
+
+namespace {
+
+// The low bytes of four samples' integers in 32-bit lanes: (v + 1) * 0.5 * 255 truncated,
+// as samplegrid::ChannelsToInts computes it (the truncating conversion gives -2147483648,
+// whose low byte is 0, for NaN and values out of range).
+[[gnu::target("avx2")]] inline __m128i LowBytes(const double* v)
+{
+    const __m256d t = _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(v), _mm256_set1_pd(1.0)), _mm256_set1_pd(0.5)),
+                                    _mm256_set1_pd(255.0));
+    return _mm_and_si128(_mm256_cvttpd_epi32(t), _mm_set1_epi32(255));
+}
+
+[[gnu::target("avx2")]] inline __m256i EightLowBytes(const double* v)
+{
+    return _mm256_set_m128i(LowBytes(v + 4), LowBytes(v));
+}
+
+} // namespace
+
+[[gnu::target("avx2")]] void PackPixelsWide(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
+{
+    const bool grey = r == g && r == b;
+    int s = 0;
+    if (grey) {
+        for (; s + 8 <= n; s += 8) {
+            const __m256i v = EightLowBytes(r + s);
+            const __m256i p = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(v, 16), _mm256_slli_epi32(v, 8)), v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + s), p);
+        }
+    } else {
+        for (; s + 8 <= n; s += 8) {
+            const __m256i p = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(EightLowBytes(r + s), 16), _mm256_slli_epi32(EightLowBytes(g + s), 8)),
+                EightLowBytes(b + s));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + s), p);
+        }
+    }
+    samplegrid::PackPixels(r + s, g + s, b + s, n - s, out + s);
+}
+
+bool WidePackingAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+#else
+
+void PackPixelsWide(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
+{
+    samplegrid::PackPixels(r, g, b, n, out);
+}
+
+bool WidePackingAvailable()
+{
+    return false;
+}
+
+#endif
+
+void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
+{
+    if (WidePackingAvailable())
+        PackPixelsWide(r, g, b, n, out);
+    else
+        samplegrid::PackPixels(r, g, b, n, out);
+}
