@@ -199,6 +199,7 @@ public:
             return std::nullopt;
         FindDemands(m_info[0].id);
         m_program.nodeCount = static_cast<int>(m_info.size());
+        m_program.readsPicture = (m_info[0].deps & kReadsPic) != 0;
         m_program.blocks.emplace_back();
         const Value v = Emit(root, 0, 0, true, 0);
         Finish(0, v);

@@ -99,31 +99,41 @@ struct TileSamples {
     {
     }
 
-    SampleSet Fill(const Grid& grid, const InputSampler& input, const TileRect& tile)
+    // The samples of a tile; their input colours only for a program that reads the input
+    // picture, their indices among the distinct x and y values only for one that has tables.
+    SampleSet Fill(const Grid& grid, const InputSampler& input, const TileRect& tile, const Program& program)
     {
+        const bool colours = program.readsPicture;
+        const bool indices = !program.tables.empty();
         int s = 0;
         for (int j = tile.j0; j < tile.j1; ++j)
             for (int i = tile.i0; i < tile.i1; ++i) {
-                double r, g, b;
-                input.ColourAt(i, j, r, g, b);
+                double r = 0, g = 0, b = 0;
+                if (colours)
+                    input.ColourAt(i, j, r, g, b);
                 for (int k = 0; k < grid.samples; ++k, ++s) {
-                    xi[s] = grid.XIndex(i, k);
-                    yi[s] = grid.YIndex(j, k);
-                    x[s] = grid.xs[xi[s]];
-                    y[s] = grid.ys[yi[s]];
-                    in[0][s] = r;
-                    in[1][s] = g;
-                    in[2][s] = b;
+                    const int xIndex = grid.XIndex(i, k), yIndex = grid.YIndex(j, k);
+                    x[s] = grid.xs[xIndex];
+                    y[s] = grid.ys[yIndex];
+                    if (indices) {
+                        xi[s] = xIndex;
+                        yi[s] = yIndex;
+                    }
+                    if (colours) {
+                        in[0][s] = r;
+                        in[1][s] = g;
+                        in[2][s] = b;
+                    }
                 }
             }
         SampleSet set;
         set.n = s;
         set.x = x.data();
         set.y = y.data();
-        set.xi = xi.data();
-        set.yi = yi.data();
+        set.xi = indices ? xi.data() : nullptr;
+        set.yi = indices ? yi.data() : nullptr;
         for (int c = 0; c < 3; ++c)
-            set.in[c] = in[c].data();
+            set.in[c] = colours ? in[c].data() : nullptr;
         return set;
     }
 };
@@ -134,8 +144,7 @@ void StorePixels(Raster& raster, const Grid& grid, const TileRect& tile, const d
 {
     const int width = tile.i1 - tile.i0;
     if (grid.samples == 1) {
-        for (int j = tile.j0, p = 0; j < tile.j1; ++j, p += width)
-            PackPixelsFastest(ch[0] + p, ch[1] + p, ch[2] + p, width, raster.Row(j) + tile.i0);
+        PackPixelRows(ch[0], ch[1], ch[2], width, tile.j1 - tile.j0, raster.Row(tile.j0) + tile.i0, raster.Width());
         return;
     }
     const int n = width * (tile.j1 - tile.j0) * grid.samples;
@@ -282,7 +291,7 @@ FastResult RenderFastUnguarded(const FastRasterJob& job)
                 if (tile >= tiles)
                     return;
                 const TileRect rect = tiling.Tile(tile);
-                const SampleSet set = samples.Fill(grid, job.input, rect);
+                const SampleSet set = samples.Fill(grid, job.input, rect, program);
                 const double* result[3];
                 runner.Run(0, set, result);
                 StorePixels(job.target, grid, rect, result);
@@ -346,7 +355,7 @@ bool ComputeChannelsFast(const PixelEvaluator& evaluator, const ExprNode* node, 
         channels[c].assign(static_cast<std::size_t>(w) * h * grid.samples, 0.0);
     for (long long t = 0; t < tiling.count; ++t) {
         const TileRect rect = tiling.Tile(t);
-        const SampleSet set = samples.Fill(grid, input, rect);
+        const SampleSet set = samples.Fill(grid, input, rect, *program);
         const double* result[3];
         runner.Run(0, set, result);
         int s = 0;
@@ -506,7 +515,7 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
             break;
         }
         const TileRect rect = tiling.Tile(tilesRun);
-        const SampleSet set = samples.Fill(grid, job.input, rect);
+        const SampleSet set = samples.Fill(grid, job.input, rect, program);
         emitter.SetTile(rect);
         const double* result[3];
         runner.Run(0, set, result, &emitter);

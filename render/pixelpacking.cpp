@@ -70,6 +70,18 @@ bool WidePackingAvailable()
 
 #endif
 
+void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
+                   std::ptrdiff_t stride)
+{
+    const bool wide = WidePackingAvailable();
+    for (int j = 0; j < rows; ++j, r += width, g += width, b += width, out += stride) {
+        if (wide)
+            PackPixelsWide(r, g, b, width, out);
+        else
+            samplegrid::PackPixels(r, g, b, width, out);
+    }
+}
+
 void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
 {
     if (WidePackingAvailable())

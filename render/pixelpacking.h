@@ -3,9 +3,16 @@
 
 #include <cstdint>
 
+#include <cstddef>
+
 // samplegrid::PackPixels, eight pixels at a time where the processor has 256-bit integer
 // vectors (AVX2), four at a time elsewhere; the same bits either way.
 void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out);
+
+// The same for `rows` rows of `width` samples each, one after the other in the channel
+// arrays, into rows of pixels `stride` pixels apart.
+void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
+                   std::ptrdiff_t stride);
 
 // The 256-bit version; only where WidePackingAvailable().
 bool WidePackingAvailable();

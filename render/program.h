@@ -80,4 +80,5 @@ struct Program {
     std::vector<ConstImage> constImages;
     std::vector<ImageAlias> imageAliases;   // in increasing order of image
     int nodeCount = 0;
+    bool readsPicture = false;         // some node reads the input picture
 };

@@ -5,8 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
 # Optimised a little, with line tables only: the checked builds compile three times faster
-# than with full debug information at -O2, and reports still name files and lines.
-checked_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTESU_BUILD_BENCH=OFF)
+# than with full debug information at -O2, and reports still name files and lines. The test
+# files themselves are not optimised: that halves their build again.
+checked_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTESU_BUILD_BENCH=OFF
+  -DTESU_TEST_FLAGS=-O0)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=address,undefined >/dev/null
