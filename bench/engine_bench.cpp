@@ -18,6 +18,7 @@
 #include "tesuexpression.h"
 #include "textarchive.h"
 #include "unusualtrees.h"
+#include "widevectors.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,6 +126,14 @@ void Render(benchmark::State& state, CalcEngine engine, int threads)
         benchmark::DoNotOptimize(job.CalcRaster(root));
 }
 
+// The fast engine on one thread with the 128-bit loops that every x86-64 processor has.
+void RenderNarrow(benchmark::State& state)
+{
+    AllowWideVectors(false);
+    Render(state, CalcEngine::Fast, 1);
+    AllowWideVectors(true);
+}
+
 void Thumbnails(benchmark::State& state, bool allNodes)
 {
     const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
@@ -226,6 +235,8 @@ int main(int argc, char** argv)
     for (int t = 0; t < kTrees; ++t) {
         benchmark::RegisterBenchmark("reference", Render, CalcEngine::Reference, 1)->Arg(t);
         benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t);
+        if (ProcessorHasWideVectors())
+            benchmark::RegisterBenchmark("fast_1thread_128bit", RenderNarrow)->Arg(t);
         benchmark::RegisterBenchmark("fast_allcores", Render, CalcEngine::Fast, 0)->Arg(t);
         benchmark::RegisterBenchmark("thumbs_allnodes", Thumbnails, true)->Arg(t);
         benchmark::RegisterBenchmark("thumbs_rootonly", Thumbnails, false)->Arg(t);
@@ -271,6 +282,16 @@ int main(int argc, char** argv)
     if (thumbRoot > 0)
         std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
                     kThumbSide, thumbAll / thumbRoot);
+    double narrowTotal = 0, wideTotal = 0;
+    for (int t = 0; t < kTrees; ++t) {
+        const double narrow = m[Name("fast_1thread_128bit", t)], wide = m[Name("fast_1thread", t)];
+        if (narrow > 0 && wide > 0) {
+            narrowTotal += narrow;
+            wideTotal += wide;
+        }
+    }
+    if (wideTotal > 0)
+        std::printf("single thread: 128-bit loops / 256-bit loops = %.2f in total\n", narrowTotal / wideTotal);
 
     auto& cpu = reporter.minimumCpu;
     double refCpu = 0, fastCpu = 0, thumbAllCpu = 0, thumbRootCpu = 0, worstCpu = 1e9;

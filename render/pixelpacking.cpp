@@ -2,6 +2,7 @@
 #include "pixelpacking.h"
 
 #include "samplegrid.h"
+#include "widevectors.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -50,12 +51,6 @@ namespace {
     samplegrid::PackPixels(r + s, g + s, b + s, n - s, out + s);
 }
 
-bool WidePackingAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 #else
 
 void PackPixelsWide(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
@@ -63,17 +58,12 @@ void PackPixelsWide(const double* r, const double* g, const double* b, int n, st
     samplegrid::PackPixels(r, g, b, n, out);
 }
 
-bool WidePackingAvailable()
-{
-    return false;
-}
-
 #endif
 
 void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
                    std::ptrdiff_t stride)
 {
-    const bool wide = WidePackingAvailable();
+    const bool wide = WideVectorsInUse();
     for (int j = 0; j < rows; ++j, r += width, g += width, b += width, out += stride) {
         if (wide)
             PackPixelsWide(r, g, b, width, out);
@@ -84,7 +74,7 @@ void PackPixelRows(const double* r, const double* g, const double* b, int width,
 
 void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
 {
-    if (WidePackingAvailable())
+    if (WideVectorsInUse())
         PackPixelsWide(r, g, b, n, out);
     else
         samplegrid::PackPixels(r, g, b, n, out);

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // samplegrid::PackPixels, eight pixels at a time where the processor has 256-bit integer
-// vectors (AVX2), four at a time elsewhere; the same bits either way.
+// vectors (AVX2) and they are in use (widevectors.h), four at a time elsewhere; the same
+// bits either way.
 void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out);
 
 // The same for `rows` rows of `width` samples each, one after the other in the channel
@@ -14,6 +15,5 @@ void PackPixelsFastest(const double* r, const double* g, const double* b, int n,
 void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
                    std::ptrdiff_t stride);
 
-// The 256-bit version; only where WidePackingAvailable().
-bool WidePackingAvailable();
+// The 256-bit version; only where ProcessorHasWideVectors() (widevectors.h).
 void PackPixelsWide(const double* r, const double* g, const double* b, int n, std::uint32_t* out);

@@ -2,15 +2,25 @@
 // functions as the reference evaluation, in the same order, so the bits agree.
 #include "programrunner.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define TESU_WIDE_RUNNER 1
+// The four-lane loops take and return 256-bit vectors, which the processor's calling
+// convention passes otherwise with AVX than without: no such function is ever called, since
+// RunBlockWide is flattened (every loop and lambda expanded into it, compiled with AVX2).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #include "nodemath.h"
 #include "pixelevaluator.h"
 #include "vectormath.h"
+#include "widevectors.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 using namespace nodemath;
+
 
 namespace {
 
@@ -24,7 +34,7 @@ constexpr std::size_t RoundUp(std::size_t bytes)
 ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
                              const std::vector<TableData>* tables)
     : m_program(program), m_evaluator(evaluator), m_constants(evaluator.Constants()), m_tables(tables),
-      m_capacity(capacity), m_slotBytes(program.blocks.size()),
+      m_capacity(capacity), m_wide(WideVectorsInUse()), m_slotBytes(program.blocks.size()),
       m_listBytes(RoundUp(2 * sizeof(int) * static_cast<std::size_t>(capacity))),
       m_gatherBytes(RoundUp((5 * sizeof(double) + 2 * sizeof(int)) * static_cast<std::size_t>(capacity)))
 {
@@ -60,11 +70,38 @@ void ProgramRunner::Run(int block, const SampleSet& set, const double* result[3]
 
 void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
 {
+    if (m_wide)
+        RunBlockWide(block, set, frame, emit);
+    else
+        RunBlockNarrow(block, set, frame, emit);
+}
+
+// The instruction loops for two-lane vectors, and the same loops for four lanes built for
+// processors with AVX2: every loop is expanded into the function, so that the whole of it is
+// compiled for the processor that it is chosen for.
+[[gnu::flatten]] void ProgramRunner::RunBlockNarrow(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
+{
     double* slots = reinterpret_cast<double*>(frame);
     std::byte* rest = frame + m_slotBytes[static_cast<std::size_t>(block)];
     for (const Instr& in : m_program.blocks[block].code)
-        Execute(in, slots, rest, set, emit);
+        ExecuteLanes<vectormath::Lanes<2>::V>(in, slots, rest, set, emit);
 }
+
+#if TESU_WIDE_RUNNER
+[[gnu::flatten, gnu::target("avx2")]] void ProgramRunner::RunBlockWide(int block, const SampleSet& set, std::byte* frame,
+                                                                      EmitTarget* emit)
+{
+    double* slots = reinterpret_cast<double*>(frame);
+    std::byte* rest = frame + m_slotBytes[static_cast<std::size_t>(block)];
+    for (const Instr& in : m_program.blocks[block].code)
+        ExecuteLanes<vectormath::Lanes<4>::V>(in, slots, rest, set, emit);
+}
+#else
+void ProgramRunner::RunBlockWide(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
+{
+    RunBlockNarrow(block, set, frame, emit);
+}
+#endif
 
 namespace {
 
@@ -106,9 +143,12 @@ inline void Loop1Reuse(int n, double* o, const double* a, F f, const double* con
 
 } // namespace
 
-void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
+template <typename V>
+inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
 {
     using namespace vectormath;
+    using M = MaskOf<V>;
+    constexpr int w = kLanes<V>;
     if (in.mask == 0)
         return;   // nothing reads the output
     const int n = set.n;
@@ -124,12 +164,12 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
     auto unary = [&](auto fv, auto f1) {
         for (int c = 0; c < channels; ++c)
             if (wanted(c))
-                Map1(n, out(c), argA(c), fv, f1);
+                Map1<V>(n, out(c), argA(c), fv, f1);
     };
     auto binary = [&](auto fv, auto f1) {
         for (int c = 0; c < channels; ++c)
             if (wanted(c))
-                Map2(n, out(c), argA(c), argB(c), fv, f1);
+                Map2<V>(n, out(c), argA(c), argB(c), fv, f1);
     };
     // Only channels computed before are compared with: the others hold stale values.
     auto costlyUnary = [&](auto f) {
@@ -166,19 +206,19 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
         std::copy(y, y + n, out(0));
         break;
     case Op::R:
-        Map2(n, out(0), x, y, [](V a, V b) { return Sqrt((a * a + b * b) / Splat(2.0)); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return Sqrt((a * a + b * b) / Splat<V>(2.0)); },
              [](double a, double b) { return Radius(a, b); });
         break;
     case Op::R2:
-        Map2(n, out(0), x, y, [](V a, V b) { return Sqrt(Splat(2.0) * (a * a + b * b)) - Splat(1.0); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return Sqrt(Splat<V>(2.0) * (a * a + b * b)) - Splat<V>(1.0); },
              [](double a, double b) { return Radius2(a, b); });
         break;
     case Op::R2C: {
         const double q = RadiusCentredScale(p1, p2);
-        Map2(n, out(0), x, y,
+        Map2<V>(n, out(0), x, y,
              [p1, p2, q](V a, V b) {
-                 const V dx = a - Splat(p1), dy = b - Splat(p2);
-                 return Sqrt((dx * dx + dy * dy) * Splat(q)) - Splat(1.0);
+                 const V dx = a - Splat<V>(p1), dy = b - Splat<V>(p2);
+                 return Sqrt((dx * dx + dy * dy) * Splat<V>(q)) - Splat<V>(1.0);
              },
              [p1, p2](double a, double b) { return RadiusCentred(a, b, p1, p2); });
         break;
@@ -189,12 +229,12 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
         if (wanted(1))
             std::copy(y, y + n, out(1));
         if (wanted(2))
-            Map2(n, out(2), y, x, [](V a, V c) { return (a + c) / Splat(2.0); }, [](double a, double c) { return (a + c) / 2; });
+            Map2<V>(n, out(2), y, x, [](V a, V c) { return (a + c) / Splat<V>(2.0); }, [](double a, double c) { return (a + c) / 2; });
         break;
     }
     case Op::Cir: {
         if (wanted(0))
-            Map1(n, out(0), y, [](V v) { return -v; }, [](double v) { return -v; });
+            Map1<V>(n, out(0), y, [](V v) { return -v; }, [](double v) { return -v; });
         if (wanted(1))
             std::copy(x, x + n, out(1));
         if (wanted(2))
@@ -224,15 +264,15 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
         break;
     }
     case Op::AngleFrom:
-        Map1(n, out(0), argA(0), [&k](V t) { return t / Splat(k.pi); }, [&k](double t) { return t / k.pi; });
+        Map1<V>(n, out(0), argA(0), [&k](V t) { return t / Splat<V>(k.pi); }, [&k](double t) { return t / k.pi; });
         break;
     case Op::SpiralFrom: {
         // As Spiral computes it from the angle and the logarithm.
         const double turn = 2 * k.pi, divisor = p3 * 2 * k.pi;
-        Map2(n, out(0), argA(0), argB(0),
+        Map2<V>(n, out(0), argA(0), argB(0),
              [turn, divisor, p3](V t, V l) {
-                 const V theta = Select(t < Splat(0.0), t + Splat(turn), t);
-                 return Saw((l * Splat(0.5) - Splat(p3) * theta) / Splat(divisor));
+                 const V theta = Select(t < Splat<V>(0.0), t + Splat<V>(turn), t);
+                 return Saw((l * Splat<V>(0.5) - Splat<V>(p3) * theta) / Splat<V>(divisor));
              },
              [turn, divisor, p3](double t, double l) {
                  const double theta = t < 0 ? t + turn : t;
@@ -266,14 +306,14 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
     case Op::Neg: unary([](V v) { return -v; }, [](double v) { return Neg(v); }); break;
     case Op::Curt: costlyUnary([](double v) { return Curt(v); }); break;
     case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;
-    case Op::Plus: binary([](V a, V b) { return (a + b) / Splat(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
-    case Op::Minus: binary([](V a, V b) { return (a - b) / Splat(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
+    case Op::Plus: binary([](V a, V b) { return (a + b) / Splat<V>(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
+    case Op::Minus: binary([](V a, V b) { return (a - b) / Splat<V>(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
     case Op::Times: binary([](V a, V b) { return a * b; }, [](double a, double b) { return Times(a, b); }); break;
     case Op::Div1: binary([](V a, V b) { return vectormath::Div1(a, b); }, [](double a, double b) { return Div1Scalar(a, b); }); break;
     case Op::Fmod:
         for (int c = 0; c < channels; ++c)
             if (wanted(c))
-                FmodArray(n, out(c), argA(c), argB(c));
+                FmodArray<V>(n, out(c), argA(c), argB(c));
         break;
     case Op::Min: binary([](V a, V b) { return Select(a > b, b, a); }, [](double a, double b) { return Min(a, b); }); break;
     case Op::Max: binary([](V a, V b) { return Select(a < b, b, a); }, [](double a, double b) { return Max(a, b); }); break;
@@ -295,12 +335,12 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
                 ++count;
             }
         int s = 0;
-        for (; s + 2 <= n; s += 2) {
-            const V sa = Load(ar + s) + Load(ag + s) + Load(ab + s);
-            const V sb = Load(br + s) + Load(bg + s) + Load(bb + s);
+        for (; s + w <= n; s += w) {
+            const V sa = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
+            const V sb = Load<V>(br + s) + Load<V>(bg + s) + Load<V>(bb + s);
             const M takeA = greater ? sa > sb : sa < sb;
             for (int w = 0; w < count; ++w)
-                Store(o[w] + s, Select(takeA, Load(fromA[w] + s), Load(fromB[w] + s)));
+                Store(o[w] + s, Select(takeA, Load<V>(fromA[w] + s), Load<V>(fromB[w] + s)));
         }
         for (; s < n; ++s) {
             const double sa = Sum(ar[s], ag[s], ab[s]);
@@ -320,8 +360,8 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
             const double *b1 = argB((c + 1) % 3), *b2 = argB((c + 2) % 3);
             double* o = out(c);
             int s = 0;
-            for (; s + 2 <= n; s += 2)
-                Store(o + s, (Load(a1 + s) * Load(b2 + s) - Load(a2 + s) * Load(b1 + s)) / Splat(2.0));
+            for (; s + w <= n; s += w)
+                Store(o + s, (Load<V>(a1 + s) * Load<V>(b2 + s) - Load<V>(a2 + s) * Load<V>(b1 + s)) / Splat<V>(2.0));
             for (; s < n; ++s)
                 o[s] = Cross(a1[s], a2[s], b1[s], b2[s]);
         }
@@ -342,8 +382,8 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
             double* o = out(c);
             const double *a = argA(c), *b = argB(c), *cc = argC(c);
             int s = 0;
-            for (; s + 2 <= n; s += 2)
-                Store(o + s, Select(Load(a + s) >= Splat(0.0), Load(b + s), Load(cc + s)));
+            for (; s + w <= n; s += w)
+                Store(o + s, Select(Load<V>(a + s) >= Splat<V>(0.0), Load<V>(b + s), Load<V>(cc + s)));
             for (; s < n; ++s)
                 o[s] = a[s] >= 0 ? b[s] : cc[s];
         }
@@ -356,9 +396,9 @@ void ProgramRunner::Execute(const Instr& in, double* slots, std::byte* rest, con
             double* o = out(c);
             const double *b = argB(c), *cc = argC(c);
             int s = 0;
-            for (; s + 2 <= n; s += 2) {
-                const V sum = Load(ar + s) + Load(ag + s) + Load(ab + s);
-                Store(o + s, Select(sum >= Splat(0.0), Load(b + s), Load(cc + s)));
+            for (; s + w <= n; s += w) {
+                const V sum = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
+                Store(o + s, Select(sum >= Splat<V>(0.0), Load<V>(b + s), Load<V>(cc + s)));
             }
             for (; s < n; ++s)
                 o[s] = Sum(ar[s], ag[s], ab[s]) >= 0 ? b[s] : cc[s];

@@ -54,10 +54,15 @@ public:
 
 private:
     void RunBlock(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit);
-    void Execute(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
-    void RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
-    void EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count, double* const out[3],
-                         bool grey) const;
+    void RunBlockNarrow(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit);
+    void RunBlockWide(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit);
+    // One instruction over the samples, on vectors of type V.
+    template <typename V>
+    void ExecuteLanes(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    // Out of line: they run other blocks, and the reference evaluation.
+    [[gnu::noinline]] void RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    [[gnu::noinline]] void EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count,
+                                           double* const out[3], bool grey) const;
     SampleSet Gather(std::byte* where, const SampleSet& set, const int* list, int count) const;
 
     double* Slot(double* slots, int slot, int c) const { return slots + (static_cast<std::size_t>(slot) * 3 + c) * m_capacity; }
@@ -67,6 +72,7 @@ private:
     const EvalConstants& m_constants;
     const std::vector<TableData>* m_tables;
     int m_capacity;
+    bool m_wide;                            // four-lane loops (widevectors.h)
     std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots
     std::size_t m_listBytes, m_gatherBytes;
     std::size_t m_bytes = 0;

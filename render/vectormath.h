@@ -1,7 +1,8 @@
-// Loops of the fast engine over arrays of samples, two lanes at a time without a branch per
-// sample, giving the bits of the single-value functions (nodemath, exactmath) in every lane.
-// Only operations that IEEE arithmetic defines exactly appear: +, -, *, / of two doubles,
-// comparisons, and bitwise selects of whole lanes.
+// Loops of the fast engine over arrays of samples, several lanes at a time without a branch
+// per sample, giving the bits of the single-value functions (nodemath, exactmath) in every
+// lane. Only operations that IEEE arithmetic defines exactly appear: +, -, *, / and square
+// roots of doubles, comparisons, and bitwise selects of whole lanes; they give the same bits
+// in vectors of any width, so every function here is written once for two and four lanes.
 #pragma once
 
 #include "exactmath.h"
@@ -17,44 +18,110 @@
 
 namespace vectormath {
 
-using V = double __attribute__((vector_size(16)));
-using M = std::int64_t __attribute__((vector_size(16)));   // a lane mask: all ones or all zeros
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<2> {
+    using V = double __attribute__((vector_size(16)));
+    using M = std::int64_t __attribute__((vector_size(16)));   // a lane mask: all ones or all zeros
+};
+template <>
+struct Lanes<4> {
+    using V = double __attribute__((vector_size(32)));
+    using M = std::int64_t __attribute__((vector_size(32)));
+};
 
-inline V Load(const double* p)
+// Two lanes: what every x86-64 processor has.
+using V = Lanes<2>::V;
+using M = Lanes<2>::M;
+
+template <typename T>
+inline constexpr int kLanes = static_cast<int>(sizeof(T) / sizeof(double));
+template <typename T>
+using MaskOf = typename Lanes<kLanes<T>>::M;
+template <typename T>
+using DoublesOf = typename Lanes<kLanes<T>>::V;
+
+template <typename VT = V>
+inline VT Load(const double* p)
 {
-    V v;
+    VT v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline void Store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
-inline V Splat(double d) { return V{d, d}; }
-inline M AsMask(V v) { return std::bit_cast<M>(v); }
-inline V AsDouble(M m) { return std::bit_cast<V>(m); }
+template <typename VT>
+inline void Store(double* p, VT v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+template <typename VT = V>
+inline VT Splat(double d)
+{
+    VT v = {};
+    for (int i = 0; i < kLanes<VT>; ++i)
+        v[i] = d;
+    return v;
+}
+template <typename VT>
+inline MaskOf<VT> AsMask(VT v)
+{
+    return std::bit_cast<MaskOf<VT>>(v);
+}
+template <typename MT>
+inline DoublesOf<MT> AsDouble(MT m)
+{
+    return std::bit_cast<DoublesOf<MT>>(m);
+}
 // The lanes of a where m is set, of b elsewhere.
-inline V Select(M m, V a, V b) { return AsDouble((m & AsMask(a)) | (~m & AsMask(b))); }
+template <typename VT>
+inline VT Select(MaskOf<VT> m, VT a, VT b)
+{
+    return AsDouble((m & AsMask(a)) | (~m & AsMask(b)));
+}
+// Whether any lane of a mask is set.
+template <typename MT>
+inline bool Any(MT m)
+{
+    std::int64_t any = 0;
+    for (int i = 0; i < kLanes<MT>; ++i)
+        any |= m[i];
+    return any != 0;
+}
 
 inline constexpr std::int64_t kSign = static_cast<std::int64_t>(exactmath::kSignBit);
 
 // exactmath::Frac in every lane.
-inline V Frac(V v)
+template <typename VT>
+inline VT Frac(VT v)
 {
-    const M sign = AsMask(v) & kSign;
-    const V a = AsDouble(AsMask(v) & ~kSign);
-    const V two52 = Splat(exactmath::kTwo52);
-    V t = (a + two52) - two52;
-    t = t - AsDouble((t > a) & AsMask(Splat(1.0)));
-    const M small = a < two52;
+    const MaskOf<VT> sign = AsMask(v) & kSign;
+    const VT a = AsDouble(AsMask(v) & ~kSign);
+    const VT two52 = Splat<VT>(exactmath::kTwo52);
+    VT t = (a + two52) - two52;
+    t = t - AsDouble((t > a) & AsMask(Splat<VT>(1.0)));
+    const MaskOf<VT> small = a < two52;
     // Beyond 2^52 every double is an integer: a - a is 0, or NaN for NaN; infinities give 0.
-    V f = a - Select(small, t, a);
-    f = AsDouble(AsMask(f) & ~(a == Splat(__builtin_inf())));
+    VT f = a - Select(small, t, a);
+    f = AsDouble(AsMask(f) & ~(a == Splat<VT>(__builtin_inf())));
     return AsDouble(AsMask(f) | sign);
 }
 
+// The square root of every lane, two lanes at a time.
+template <typename VT>
+inline VT Sqrt(VT v)
+{
+    VT r = {};
+    for (int i = 0; i < kLanes<VT>; i += 2) {
 #if defined(__SSE2__)
-inline V Sqrt(V v) { return _mm_sqrt_pd(v); }
+        const V half = _mm_sqrt_pd(V{v[i], v[i + 1]});
 #else
-inline V Sqrt(V v) { return V{std::sqrt(v[0]), std::sqrt(v[1])}; }
+        const V half{std::sqrt(v[i]), std::sqrt(v[i + 1])};
 #endif
+        r[i] = half[0];
+        r[i + 1] = half[1];
+    }
+    return r;
+}
 
 // nodemath::Saw and the node "div1" with the exact fractional part, one value.
 inline double SawScalar(double v)
@@ -67,16 +134,18 @@ inline double Div1Scalar(double a, double b)
 }
 
 // nodemath::Saw in every lane.
-inline V Saw(V v)
+template <typename VT>
+inline VT Saw(VT v)
 {
-    const V f2 = Splat(2.0) * Frac(v);
-    return Select(v >= Splat(0.0), f2 - Splat(1.0), f2 + Splat(1.0));
+    const VT f2 = Splat<VT>(2.0) * Frac(v);
+    return Select(v >= Splat<VT>(0.0), f2 - Splat<VT>(1.0), f2 + Splat<VT>(1.0));
 }
 
 // The node "div1" per lane: 0 where a = 0, otherwise the fractional part of a / b.
-inline V Div1(V a, V b)
+template <typename VT>
+inline VT Div1(VT a, VT b)
 {
-    return AsDouble(AsMask(Frac(a / b)) & ~(a == Splat(0.0)));
+    return AsDouble(AsMask(Frac(a / b)) & ~(a == Splat<VT>(0.0)));
 }
 
 // The node "fmod" for one value: b where b = 0, otherwise fmod(a, b).
@@ -87,15 +156,16 @@ inline double FmodNode(double a, double b)
 
 // The lanes where |a| < 16 |b|: four steps of exact long division (each r - |b| 2^k has
 // |b| 2^k <= r < |b| 2^(k+1)). `other` is set in the lanes left to FmodNode.
-inline V FmodSteps(V a, V b, M& other)
+template <typename VT>
+inline VT FmodSteps(VT a, VT b, MaskOf<VT>& other)
 {
-    const M signA = AsMask(a) & kSign;
-    const V ax = AsDouble(AsMask(a) & ~kSign);
-    const V bx = AsDouble(AsMask(b) & ~kSign);
-    const M zero = b == Splat(0.0);
-    const M steps = ax < bx * Splat(16.0);
-    V r = ax;
-    const V b8 = bx * Splat(8.0), b4 = bx * Splat(4.0), b2 = bx * Splat(2.0);
+    const MaskOf<VT> signA = AsMask(a) & kSign;
+    const VT ax = AsDouble(AsMask(a) & ~kSign);
+    const VT bx = AsDouble(AsMask(b) & ~kSign);
+    const MaskOf<VT> zero = b == Splat<VT>(0.0);
+    const MaskOf<VT> steps = ax < bx * Splat<VT>(16.0);
+    VT r = ax;
+    const VT b8 = bx * Splat<VT>(8.0), b4 = bx * Splat<VT>(4.0), b2 = bx * Splat<VT>(2.0);
     r = Select(r >= b8, r - b8, r);
     r = Select(r >= b4, r - b4, r);
     r = Select(r >= b2, r - b2, r);
@@ -105,45 +175,49 @@ inline V FmodSteps(V a, V b, M& other)
 }
 
 // out[s] = f(a[s]) for a function of lanes and its single-value twin; out may be a.
-template <typename FV, typename F1>
+template <typename VT = V, typename FV, typename F1>
 inline void Map1(int n, double* out, const double* a, FV fv, F1 f1)
 {
+    constexpr int w = kLanes<VT>;
     int s = 0;
-    for (; s + 2 <= n; s += 2)
-        Store(out + s, fv(Load(a + s)));
+    for (; s + w <= n; s += w)
+        Store(out + s, fv(Load<VT>(a + s)));
     for (; s < n; ++s)
         out[s] = f1(a[s]);
 }
 
-template <typename FV, typename F1>
+template <typename VT = V, typename FV, typename F1>
 inline void Map2(int n, double* out, const double* a, const double* b, FV fv, F1 f1)
 {
+    constexpr int w = kLanes<VT>;
     int s = 0;
-    for (; s + 2 <= n; s += 2)
-        Store(out + s, fv(Load(a + s), Load(b + s)));
+    for (; s + w <= n; s += w)
+        Store(out + s, fv(Load<VT>(a + s), Load<VT>(b + s)));
     for (; s < n; ++s)
         out[s] = f1(a[s], b[s]);
 }
 
+template <typename VT = V>
 inline void FracArray(int n, double* out, const double* v)
 {
-    Map1(n, out, v, [](V x) { return Frac(x); }, [](double x) { return exactmath::Frac(x); });
+    Map1<VT>(n, out, v, [](VT x) { return Frac(x); }, [](double x) { return exactmath::Frac(x); });
 }
 
 // The node "fmod" over arrays; the lanes that four steps cannot finish are done one by
 // one (before the store, since `out` may be a or b). Such lanes are rare in pictures.
+template <typename VT = V>
 inline void FmodArray(int n, double* out, const double* a, const double* b)
 {
+    constexpr int w = kLanes<VT>;
     int s = 0;
-    for (; s + 2 <= n; s += 2) {
-        const V va = Load(a + s), vb = Load(b + s);
-        M other;
-        V r = FmodSteps(va, vb, other);
-        if ((other[0] | other[1]) != 0) {
-            if (other[0])
-                r[0] = FmodNode(va[0], vb[0]);
-            if (other[1])
-                r[1] = FmodNode(va[1], vb[1]);
+    for (; s + w <= n; s += w) {
+        const VT va = Load<VT>(a + s), vb = Load<VT>(b + s);
+        MaskOf<VT> other;
+        VT r = FmodSteps(va, vb, other);
+        if (Any(other)) {
+            for (int i = 0; i < w; ++i)
+                if (other[i])
+                    r[i] = FmodNode(va[i], vb[i]);
         }
         Store(out + s, r);
     }

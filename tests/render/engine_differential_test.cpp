@@ -27,9 +27,11 @@ void ExpectEnginesAgree(const ExprNode* root, RenderOptions o, const char* what,
     o.engine = CalcEngine::Reference;
     const Raster reference = RenderTree(root, o);
     o.engine = CalcEngine::Fast;
-    const Raster fast = RenderTree(root, o);
-    EXPECT_TRUE(SameRaster(reference, fast)) << what << " seed " << seed << " aa " << o.antialias << " "
-                                             << o.width << "x" << o.height;
+    ForEachVectorWidth([&](const char* width) {
+        const Raster fast = RenderTree(root, o);
+        EXPECT_TRUE(SameRaster(reference, fast)) << what << " seed " << seed << " aa " << o.antialias << " "
+                                                 << o.width << "x" << o.height << ", " << width << " vectors";
+    });
 }
 
 GenerationSettings WithPicture()
@@ -145,10 +147,12 @@ TEST(EngineDifferential, ThumbnailsMatchTheNodeByNodeWalk)
         o.engine = CalcEngine::Reference;
         const std::vector<Raster> reference = RenderThumbs(expression->GetRoot(), o, &referenceTarget);
         o.engine = CalcEngine::Fast;
-        const std::vector<Raster> fast = RenderThumbs(expression->GetRoot(), o, &fastTarget);
-        ASSERT_EQ(reference.size(), fast.size()) << "seed " << seed;
-        for (std::size_t k = 0; k < reference.size(); ++k)
-            EXPECT_TRUE(SameRaster(reference[k], fast[k])) << "seed " << seed << " node " << k;
-        EXPECT_TRUE(SameRaster(referenceTarget, fastTarget)) << "seed " << seed;
+        ForEachVectorWidth([&](const char* width) {
+            const std::vector<Raster> fast = RenderThumbs(expression->GetRoot(), o, &fastTarget);
+            ASSERT_EQ(reference.size(), fast.size()) << "seed " << seed;
+            for (std::size_t k = 0; k < reference.size(); ++k)
+                EXPECT_TRUE(SameRaster(reference[k], fast[k])) << "seed " << seed << " node " << k << ", " << width;
+            EXPECT_TRUE(SameRaster(referenceTarget, fastTarget)) << "seed " << seed << ", " << width;
+        });
     }
 }

@@ -29,7 +29,10 @@ void ExpectReferencePictures(const ExprNode* root, const std::string& what)
             o.engine = CalcEngine::Reference;
             const Raster reference = RenderTree(root, o);
             o.engine = CalcEngine::Fast;
-            EXPECT_EQ(RenderTree(root, o), reference) << what << " " << size.width << "x" << size.height << " aa " << antialias;
+            ForEachVectorWidth([&](const char* width) {
+                EXPECT_EQ(RenderTree(root, o), reference)
+                    << what << " " << size.width << "x" << size.height << " aa " << antialias << ", " << width << " vectors";
+            });
         }
     RenderOptions o;
     o.width = 19;
@@ -37,10 +40,12 @@ void ExpectReferencePictures(const ExprNode* root, const std::string& what)
     o.engine = CalcEngine::Reference;
     const std::vector<Raster> reference = RenderThumbs(root, o);
     o.engine = CalcEngine::Fast;
-    const std::vector<Raster> fast = RenderThumbs(root, o);
-    ASSERT_EQ(fast.size(), reference.size()) << what;
-    for (std::size_t k = 0; k < fast.size(); ++k)
-        EXPECT_EQ(fast[k], reference[k]) << what << " thumbnail " << k;
+    ForEachVectorWidth([&](const char* width) {
+        const std::vector<Raster> fast = RenderThumbs(root, o);
+        ASSERT_EQ(fast.size(), reference.size()) << what;
+        for (std::size_t k = 0; k < fast.size(); ++k)
+            EXPECT_EQ(fast[k], reference[k]) << what << " thumbnail " << k << ", " << width << " vectors";
+    });
 }
 
 const char* const kTrees[] = {

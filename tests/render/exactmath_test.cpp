@@ -1,5 +1,9 @@
 // The exact fractional part and remainder, and the fast engine's loops over arrays, against
 // the maths library bit for bit: special values, every tail length, many random bit patterns.
+// Four-lane vectors are passed here without AVX on both sides of every call: the warning
+// about their calling convention does not concern this file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "exactmath.h"
 #include "nodemath.h"
 #include "vectormath.h"
@@ -177,6 +181,25 @@ TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
         vectormath::FracArray(n, frac.data(), frac.data());
         for (int s = 0; s < n; ++s)
             ASSERT_TRUE(SameBits(nodemath::Frac(a[s]), frac[s])) << "frac n " << n << " lane " << s;
+        // The same loops four lanes at a time.
+        using V4 = vectormath::Lanes<4>::V;
+        std::vector<double> out4(a.size()), frac4 = a;
+        vectormath::FmodArray<V4>(n, out4.data(), a.data(), b.data());
+        vectormath::FracArray<V4>(n, frac4.data(), frac4.data());
+        for (int s = 0; s < n; ++s) {
+            ASSERT_TRUE(SameBits(NodeFmod(a[s], b[s]), out4[s])) << "four-lane fmod n " << n << " lane " << s;
+            ASSERT_TRUE(SameBits(nodemath::Frac(a[s]), frac4[s])) << "four-lane frac n " << n << " lane " << s;
+        }
+        for (int s = 0; s + 4 <= n; s += 4) {
+            const V4 va = vectormath::Load<V4>(&a[s]), vb = vectormath::Load<V4>(&b[s]);
+            const V4 saw = vectormath::Saw(va), div1 = vectormath::Div1(va, vb), root = vectormath::Sqrt(va);
+            for (int lane = 0; lane < 4; ++lane) {
+                ASSERT_TRUE(SameBits(nodemath::Saw(a[s + lane]), saw[lane])) << std::hexfloat << a[s + lane];
+                ASSERT_TRUE(SameBits(nodemath::Div1(a[s + lane], b[s + lane]), div1[lane]))
+                    << std::hexfloat << a[s + lane] << " " << b[s + lane];
+                ASSERT_TRUE(SameBits(std::sqrt(a[s + lane]), root[lane])) << std::hexfloat << a[s + lane];
+            }
+        }
         for (int s = 0; s + 2 <= n; s += 2) {
             const vectormath::V va = vectormath::Load(&a[s]), vb = vectormath::Load(&b[s]);
             const vectormath::V saw = vectormath::Saw(va), div1 = vectormath::Div1(va, vb);

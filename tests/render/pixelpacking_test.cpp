@@ -2,6 +2,7 @@
 // the pixel of the one-value conversion, on grey and colour arrays of every tail length.
 #include "pixelpacking.h"
 #include "samplegrid.h"
+#include "widevectors.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ struct Packing {
 std::vector<Packing> Packings()
 {
     return {{"four-wide", samplegrid::PackPixels, true},
-            {"eight-wide", PackPixelsWide, WidePackingAvailable()},
+            {"eight-wide", PackPixelsWide, ProcessorHasWideVectors()},
             {"fastest", PackPixelsFastest, true}};
 }
 

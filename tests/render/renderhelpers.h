@@ -7,6 +7,7 @@
 #include "recordingpicture.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
+#include "widevectors.h"
 
 #include <memory>
 #include <string_view>
@@ -53,6 +54,18 @@ inline std::vector<Raster> RenderThumbs(const ExprNode* root, const RenderOption
     if (finalTarget)
         *finalTarget = target;
     return images;
+}
+
+// Calls f(name) once for each width of vectors the fast engine can work on here: the 256-bit
+// loops where the processor has them, and always the 128-bit loops that every processor has.
+template <typename F>
+void ForEachVectorWidth(F f)
+{
+    if (ProcessorHasWideVectors())
+        f("256-bit");
+    AllowWideVectors(false);
+    f("128-bit");
+    AllowWideVectors(true);
 }
 
 // A tree generated from `seed` with `settings` into its own expression.

@@ -1,0 +1,30 @@
+// The choice of vector width, made once from what the processor has.
+#include "widevectors.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> g_allowed{true};
+
+} // namespace
+
+bool ProcessorHasWideVectors()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool WideVectorsInUse()
+{
+    return g_allowed.load(std::memory_order_relaxed) && ProcessorHasWideVectors();
+}
+
+void AllowWideVectors(bool allowed)
+{
+    g_allowed.store(allowed, std::memory_order_relaxed);
+}
