@@ -389,19 +389,28 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         }
         break;
     case Op::Select: {
+        // The test's sum once for every channel written (the output slot is none of the inputs).
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
-        for (int c = 0; c < channels; ++c) {
-            if (!wanted(c))
-                continue;
-            double* o = out(c);
-            const double *b = argB(c), *cc = argC(c);
-            int s = 0;
-            for (; s + w <= n; s += w) {
-                const V sum = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
-                Store(o + s, Select(sum >= Splat<V>(0.0), Load<V>(b + s), Load<V>(cc + s)));
+        double* o[3];
+        const double *fromB[3], *fromC[3];
+        int count = 0;
+        for (int c = 0; c < channels; ++c)
+            if (wanted(c)) {
+                o[count] = out(c);
+                fromB[count] = argB(c);
+                fromC[count] = argC(c);
+                ++count;
             }
-            for (; s < n; ++s)
-                o[s] = Sum(ar[s], ag[s], ab[s]) >= 0 ? b[s] : cc[s];
+        int s = 0;
+        for (; s + w <= n; s += w) {
+            const M takeB = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s) >= Splat<V>(0.0);
+            for (int k = 0; k < count; ++k)
+                Store(o[k] + s, Select(takeB, Load<V>(fromB[k] + s), Load<V>(fromC[k] + s)));
+        }
+        for (; s < n; ++s) {
+            const bool takeB = Sum(ar[s], ag[s], ab[s]) >= 0;
+            for (int k = 0; k < count; ++k)
+                o[k][s] = takeB ? fromB[k][s] : fromC[k][s];
         }
         break;
     }

@@ -2,6 +2,8 @@
 # Configures and builds Tesu into build/ (CMake with Ninja).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# The test files are built with little optimisation and line tables only (see tests/).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DTESU_TEST_FLAGS=-O1 -g1" >/dev/null
+# Optimised, with line tables for profiles and backtraces; the test files with little
+# optimisation (see tests/).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+  "-DTESU_TEST_FLAGS=-O1 -g1" >/dev/null
 cmake --build build

@@ -19,10 +19,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "-- AddressSanitizer stage done after $((SECONDS / 60)) min $((SECONDS % 60)) s"
 echo "== ThreadSanitizer: calculation jobs under stress, and the desktop program's widget tests"
 cmake -S . -B build-tsan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target render_tests batch_tests widget_tests
+cmake --build build-tsan --target render_thread_tests batch_tests widget_tests
 # Qt's libraries are not built with the checker: their calls into it are not checked (see the
 # file); widget tests that start tesu-cli fork while threads run.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan-qt.supp"
-build-tsan/tests/render/render_tests --gtest_filter='JobStress*:*CalcJobMessages*:*CalcOutcome*:ThreadJobLifetime*:FastEngine*'
+build-tsan/tests/render/render_thread_tests --gtest_filter='JobStress*:*CalcJobMessages*:*CalcOutcome*:ThreadJobLifetime*:FastEngine*'
 build-tsan/tests/batch/batch_tests
 ctest --test-dir build-tsan -R widgettest --output-on-failure --timeout 900 -j "$(nproc)"

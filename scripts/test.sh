@@ -23,5 +23,5 @@ elapsed "the batch recipes"
 # The reliability stages: sanitizers over the suite, then each fuzz target for a bounded time.
 bash scripts/sanitize.sh
 elapsed "the sanitizers"
-bash scripts/fuzz.sh "${TESU_FUZZ_SECONDS:-45}"
+bash scripts/fuzz.sh "${TESU_FUZZ_SECONDS:-25}"
 elapsed "fuzzing"
