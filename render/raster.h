@@ -62,6 +62,9 @@ public:
     bool operator==(const Raster& other) const = default;
 
 private:
+    // Pixels of `*fill`, or without a value when `fill` is null.
+    bool Allocate(int width, int height, const std::uint32_t* fill);
+
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint32_t, UninitialisedAllocator<std::uint32_t>> m_pixels;
