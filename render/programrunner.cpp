@@ -21,7 +21,6 @@
 
 using namespace nodemath;
 
-
 namespace {
 
 constexpr std::size_t RoundUp(std::size_t bytes)
