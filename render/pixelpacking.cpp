@@ -71,11 +71,3 @@ void PackPixelRows(const double* r, const double* g, const double* b, int width,
             samplegrid::PackPixels(r, g, b, width, out);
     }
 }
-
-void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out)
-{
-    if (WideVectorsInUse())
-        PackPixelsWide(r, g, b, n, out);
-    else
-        samplegrid::PackPixels(r, g, b, n, out);
-}

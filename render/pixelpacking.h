@@ -1,17 +1,13 @@
 // Pixels from channel values at the widest the processor allows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include <cstddef>
-
-// samplegrid::PackPixels, eight pixels at a time where the processor has 256-bit integer
-// vectors (AVX2) and they are in use (widevectors.h), four at a time elsewhere; the same
-// bits either way.
-void PackPixelsFastest(const double* r, const double* g, const double* b, int n, std::uint32_t* out);
-
-// The same for `rows` rows of `width` samples each, one after the other in the channel
-// arrays, into rows of pixels `stride` pixels apart.
+// samplegrid::PackPixels for `rows` rows of `width` samples each, one after the other in the
+// channel arrays, into rows of pixels `stride` pixels apart: eight pixels at a time where the
+// processor has 256-bit integer vectors (AVX2) and they are in use (widevectors.h), four at a
+// time elsewhere; the same bits either way.
 void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
                    std::ptrdiff_t stride);
 

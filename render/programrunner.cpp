@@ -188,6 +188,33 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
                 ++done;
             }
     };
+    // Each channel written from one of two arguments, the same one for every channel of a
+    // sample: the first where takeFirst gives true (a lane mask for w samples from s, or a
+    // bool for the one sample s). The test runs once for all channels; the output slot is
+    // none of the inputs. A grey output has grey inputs and writes channel 0 only.
+    auto chooseWhole = [&](auto argFirst, auto argSecond, auto takeFirstLanes, auto takeFirstOne) {
+        double* o[3];
+        const double *first[3], *second[3];
+        int count = 0;
+        for (int c = 0; c < channels; ++c)
+            if (wanted(c)) {
+                o[count] = out(c);
+                first[count] = argFirst(c);
+                second[count] = argSecond(c);
+                ++count;
+            }
+        int s = 0;
+        for (; s + w <= n; s += w) {
+            const M takeFirst = takeFirstLanes(s);
+            for (int k = 0; k < count; ++k)
+                Store(o[k] + s, Select(takeFirst, Load<V>(first[k] + s), Load<V>(second[k] + s)));
+        }
+        for (; s < n; ++s) {
+            const bool takeFirst = takeFirstOne(s);
+            for (int k = 0; k < count; ++k)
+                o[k][s] = takeFirst ? first[k][s] : second[k][s];
+        }
+    };
     const double* x = set.x;
     const double* y = set.y;
     const double p1 = in.p[0], p2 = in.p[1], p3 = in.p[2];
@@ -321,33 +348,18 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
         const double *br = argB(0), *bg = argB(1), *bb = argB(2);
         const bool greater = in.op == Op::Maxg;
-        // The channels to write, with the arrays they come from (one for a grey output,
-        // whose inputs are grey too).
-        double* o[3];
-        const double *fromA[3], *fromB[3];
-        int count = 0;
-        for (int c = 0; c < channels; ++c)
-            if (wanted(c)) {
-                o[count] = out(c);
-                fromA[count] = argA(c);
-                fromB[count] = argB(c);
-                ++count;
-            }
-        int s = 0;
-        for (; s + w <= n; s += w) {
-            const V sa = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
-            const V sb = Load<V>(br + s) + Load<V>(bg + s) + Load<V>(bb + s);
-            const M takeA = greater ? sa > sb : sa < sb;
-            for (int w = 0; w < count; ++w)
-                Store(o[w] + s, Select(takeA, Load<V>(fromA[w] + s), Load<V>(fromB[w] + s)));
-        }
-        for (; s < n; ++s) {
-            const double sa = Sum(ar[s], ag[s], ab[s]);
-            const double sb = Sum(br[s], bg[s], bb[s]);
-            const bool takeA = greater ? sa > sb : sa < sb;
-            for (int w = 0; w < count; ++w)
-                o[w][s] = takeA ? fromA[w][s] : fromB[w][s];
-        }
+        chooseWhole(
+            argA, argB,
+            [&](int s) {
+                const V sa = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
+                const V sb = Load<V>(br + s) + Load<V>(bg + s) + Load<V>(bb + s);
+                return greater ? sa > sb : sa < sb;
+            },
+            [&](int s) {
+                const double sa = Sum(ar[s], ag[s], ab[s]);
+                const double sb = Sum(br[s], bg[s], bb[s]);
+                return greater ? sa > sb : sa < sb;
+            });
         break;
     }
     case Op::Cross: {
@@ -388,29 +400,10 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         }
         break;
     case Op::Select: {
-        // The test's sum once for every channel written (the output slot is none of the inputs).
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
-        double* o[3];
-        const double *fromB[3], *fromC[3];
-        int count = 0;
-        for (int c = 0; c < channels; ++c)
-            if (wanted(c)) {
-                o[count] = out(c);
-                fromB[count] = argB(c);
-                fromC[count] = argC(c);
-                ++count;
-            }
-        int s = 0;
-        for (; s + w <= n; s += w) {
-            const M takeB = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s) >= Splat<V>(0.0);
-            for (int k = 0; k < count; ++k)
-                Store(o[k] + s, Select(takeB, Load<V>(fromB[k] + s), Load<V>(fromC[k] + s)));
-        }
-        for (; s < n; ++s) {
-            const bool takeB = Sum(ar[s], ag[s], ab[s]) >= 0;
-            for (int k = 0; k < count; ++k)
-                o[k][s] = takeB ? fromB[k][s] : fromC[k][s];
-        }
+        chooseWhole(
+            argB, argC, [&](int s) { return Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s) >= Splat<V>(0.0); },
+            [&](int s) { return Sum(ar[s], ag[s], ab[s]) >= 0; });
         break;
     }
     case Op::IfBranch:

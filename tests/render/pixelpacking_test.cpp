@@ -65,7 +65,11 @@ std::vector<Packing> Packings()
 {
     return {{"four-wide", samplegrid::PackPixels, true},
             {"eight-wide", PackPixelsWide, ProcessorHasWideVectors()},
-            {"fastest", PackPixelsFastest, true}};
+            {"rows of the widest in use",
+             [](const double* r, const double* g, const double* b, int n, std::uint32_t* out) {
+                 PackPixelRows(r, g, b, n, 1, out, n);
+             },
+             true}};
 }
 
 TEST(PixelPacking, EveryPackingGivesTheOneValuePixels)
