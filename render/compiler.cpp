@@ -331,14 +331,15 @@ private:
     }
 
     // A function whose colour mixes channels of one coordinate (or none) with channels of
-    // both, as over XYM and CIR: in a picture its channels of x alone, of y alone and
-    // constant ones come from tables and constants, and only the others are computed.
+    // both, as over XYM and CIR: its channels of x alone, of y alone and constant ones come
+    // from tables and constants, and only the others are computed. "rgb" only moves its
+    // children's channels: a table would save it nothing.
     bool ChannelTables(int index) const
     {
         const NodeInfo& info = m_info[index];
         const ExprNode* node = m_nodes[index];
-        return m_mode == CompileMode::Raster && !IsTerminal(node->kind) && node->kind != K_ID &&
-               !OneAxisOrNone(info.deps) && ComputedChannels(index) != kAllChannels;
+        return !IsTerminal(node->kind) && node->kind != K_ID && node->kind != K_RGB3 && !OneAxisOrNone(info.deps) &&
+               ComputedChannels(index) != kAllChannels;
     }
 
     // The slots a subtree holds at most while it is computed, when the child that needs the
@@ -485,9 +486,13 @@ private:
         return v;
     }
 
+    // Whether the nodes being compiled give pictures: not inside the table of a node's
+    // channels, which computes the node at (x, 0) or (0, y) where only some channels are right.
+    bool Pictures() const { return m_mode == CompileMode::Thumbnails && !m_channelTableBlock; }
+
     void AliasImages(int index, int source, int count)
     {
-        if (m_mode == CompileMode::Thumbnails)
+        if (Pictures())
             m_program.imageAliases.push_back({index, source, count});
     }
 
@@ -506,7 +511,7 @@ private:
     // The table of the subtree at `index` over every distinct x (or y), made at its first
     // use and shared by every occurrence; -1 when kMaxTables are made. The table's block
     // computes the subtree at (x, 0) (or (0, y)): right for the channels that read only x.
-    int Table(const ExprNode* node, int index, bool axisY)
+    int Table(const ExprNode* node, int index, bool axisY, bool ofChannels = false)
     {
         const int id = m_info[index].id;
         if (const auto it = m_sharedTables.find(TableKey(id, axisY)); it != m_sharedTables.end()) {
@@ -516,7 +521,10 @@ private:
         if (m_program.tables.size() >= static_cast<std::size_t>(kMaxTables))
             return -1;
         const int tableBlock = NewBlock();
+        const bool outer = m_channelTableBlock;
+        m_channelTableBlock = ofChannels;
         const Value v = Emit(node, index, tableBlock, false, 0);
+        m_channelTableBlock = outer;
         Finish(tableBlock, v);
         m_program.tables.push_back({tableBlock, axisY, v.grey});
         const int table = static_cast<int>(m_program.tables.size()) - 1;
@@ -568,19 +576,24 @@ private:
             tabled = mask & ~ComputedChannels(index);
             mask &= ComputedChannels(index);
             if (!RoomForTables(index, tabled)) {
-                // No room for more tables: the reference evaluation, sample by sample.
-                return AddEval(block, node, kAllChannels);
+                // No room for more tables: the reference evaluation, sample by sample, or
+                // every channel computed where every node needs its own picture.
+                if (m_mode == CompileMode::Raster)
+                    return AddEval(block, node, kAllChannels);
+                mask = kAllChannels;
+                tabled = 0;
+            } else {
+                // Made now: the children below may make tables of their own.
+                for (bool axisY : {false, true})
+                    if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0)
+                        tables[axisY ? 1 : 0] = Table(node, index, axisY, true);
             }
-            // Made now: the children below may make tables of their own.
-            for (bool axisY : {false, true})
-                if ((tabled & ChannelsReading(index, axisY ? kReadsY : kReadsX)) != 0)
-                    tables[axisY ? 1 : 0] = Table(node, index, axisY);
         }
 
         Value result{};
         int childIndex[3];
         ChildIndices(node, index, childIndex);
-        if (tabled != 0 && mask == 0) {
+        if (tabled != 0 && mask == 0 && !Pictures()) {
             result = {Alloc(block), false};   // every channel read comes from below
         } else if (HasPolarValues(node)) {
             result = EmitPolarNode(node, block, mask);
@@ -615,7 +628,7 @@ private:
 
         if (tabled != 0)
             AddTabledChannels(node, index, block, result, tabled, tables);
-        if (m_mode == CompileMode::Thumbnails)
+        if (Pictures())
             AddEmit(block, result, index);
         return result;
     }
@@ -624,7 +637,7 @@ private:
     {
         double colour[3];
         EvaluateConstant(node, colour);
-        if (m_mode == CompileMode::Thumbnails)
+        if (Pictures())
             RecordConstImages(node, index);
         return EmitConst(block, colour, mask);
     }
@@ -782,6 +795,7 @@ private:
 
     CompileMode m_mode;
     const PixelEvaluator& m_evaluator;
+    bool m_channelTableBlock = false;   // compiling the table of a node's channels
     std::vector<NodeInfo> m_info;
     Program m_program;
     std::vector<std::vector<bool>> m_used = std::vector<std::vector<bool>>(1);   // per block

@@ -61,15 +61,21 @@ inline double SpiralCentred(double x, double y, double p1, double p2, double p3,
 inline double Sin(double v, const EvalConstants& c) { return std::sin(v * c.pi); }
 inline double Cos(double v, const EvalConstants& c) { return std::cos(v * c.pi); }
 
-inline double Exp(double v, const EvalConstants& c)
-{
-    return (2 * std::exp(v)) / (c.e - c.eInv) - 1 - 2 / (c.e * c.e - 1);
-}
+// The parts of "exp" and "ln" that do not depend on the value, for loops that compute
+// them once: the same operations on the same constants, so the same bits.
+struct ExpLnParts {
+    double expDivisor;   // e - 1/e
+    double offset;       // 2 / (e^2 - 1)
+    double s;
+};
 
-inline double Ln(double v, const EvalConstants& c)
-{
-    return std::log(v + 2 / (c.e * c.e - 1) + 1) + c.s;
-}
+inline ExpLnParts ExpLnPartsOf(const EvalConstants& c) { return {c.e - c.eInv, 2 / (c.e * c.e - 1), c.s}; }
+
+inline double Exp(double v, const ExpLnParts& p) { return (2 * std::exp(v)) / p.expDivisor - 1 - p.offset; }
+inline double Exp(double v, const EvalConstants& c) { return Exp(v, ExpLnPartsOf(c)); }
+
+inline double Ln(double v, const ExpLnParts& p) { return std::log(v + p.offset + 1) + p.s; }
+inline double Ln(double v, const EvalConstants& c) { return Ln(v, ExpLnPartsOf(c)); }
 
 inline double Neg(double v) { return -v; }
 

@@ -327,8 +327,8 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     }
     case Op::Sin: costlyUnary([&k](double v) { return Sin(v, k); }); break;
     case Op::Cos: costlyUnary([&k](double v) { return Cos(v, k); }); break;
-    case Op::Exp: costlyUnary([&k](double v) { return Exp(v, k); }); break;
-    case Op::Ln: costlyUnary([&k](double v) { return Ln(v, k); }); break;
+    case Op::Exp: costlyUnary([parts = ExpLnPartsOf(k)](double v) { return Exp(v, parts); }); break;
+    case Op::Ln: costlyUnary([parts = ExpLnPartsOf(k)](double v) { return Ln(v, parts); }); break;
     case Op::Neg: unary([](V v) { return -v; }, [](double v) { return Neg(v); }); break;
     case Op::Curt: costlyUnary([](double v) { return Curt(v); }); break;
     case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;

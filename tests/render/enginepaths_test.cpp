@@ -230,15 +230,27 @@ TEST(EnginePaths, ChannelsOfOneCoordinateComeFromTables)
     for (const auto& c : cases) {
         TextTree tree(c.text);
         ASSERT_NE(tree.Root(), nullptr) << c.text;
-        const std::optional<Program> program = CompileProgram(tree.Root(), CompileMode::Raster, evaluator);
-        ASSERT_TRUE(program) << c.text;
-        const std::vector<Instr>& code = program->blocks[0].code;
-        auto count = [&](Op op) { return static_cast<int>(std::count_if(code.begin(), code.end(), [op](const Instr& in) { return in.op == op; })); };
-        const auto sin = std::find_if(code.begin(), code.end(), [](const Instr& in) { return in.op == Op::Sin; });
-        EXPECT_EQ(sin == code.end() ? 0u : sin->mask, c.computed) << c.text;
-        EXPECT_EQ(count(Op::TableX), c.tablesX) << c.text;
-        EXPECT_EQ(count(Op::TableY), c.tablesY) << c.text;
-        EXPECT_EQ(count(Op::Const), c.constants) << c.text;
+        // Thumbnails too: the node's picture takes its channels from the same tables, while
+        // its children are computed whole for their own pictures.
+        for (CompileMode mode : {CompileMode::Raster, CompileMode::Thumbnails}) {
+            const bool thumbnails = mode == CompileMode::Thumbnails;
+            const std::optional<Program> program = CompileProgram(tree.Root(), mode, evaluator);
+            ASSERT_TRUE(program) << c.text;
+            const std::vector<Instr>& code = program->blocks[0].code;
+            auto count = [&](Op op) { return static_cast<int>(std::count_if(code.begin(), code.end(), [op](const Instr& in) { return in.op == op; })); };
+            const auto sin = std::find_if(code.begin(), code.end(), [](const Instr& in) { return in.op == Op::Sin; });
+            EXPECT_EQ(sin == code.end() ? 0u : sin->mask, c.computed) << c.text << " thumbnails " << thumbnails;
+            EXPECT_EQ(count(Op::TableX), c.tablesX) << c.text << " thumbnails " << thumbnails;
+            EXPECT_EQ(count(Op::TableY), c.tablesY) << c.text << " thumbnails " << thumbnails;
+            EXPECT_EQ(count(Op::Const), c.constants) << c.text << " thumbnails " << thumbnails;
+            // Each node's picture comes once from the picture's block; a table of channels
+            // computes the node at (x, 0) or (0, y), which is no node's picture.
+            EXPECT_EQ(count(Op::Emit), thumbnails ? program->nodeCount : 0) << c.text;
+            for (std::size_t b = 1; b < program->blocks.size(); ++b)
+                for (const Instr& in : program->blocks[b].code)
+                    EXPECT_NE(in.op, Op::Emit) << c.text << " block " << b;
+            EXPECT_TRUE(program->imageAliases.empty() && program->constImages.empty()) << c.text;
+        }
         ExpectReferencePictures(tree.Root(), c.text);
     }
 }
