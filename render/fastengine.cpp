@@ -60,19 +60,22 @@ struct TileRect {
 
 // Tiles cover bands of up to 16 columns from the left, each band from the top, so that
 // threads working on different bands write different parts of the raster's rows, and a
-// band's columns are finished together.
+// band's columns are finished together. One thread drawing every node's picture takes
+// bands as wide as a tile allows instead: a tile of whole rows is one run of pixels.
 struct Tiling {
     static constexpr int kBandWidth = 16;
     int w, h, bandWidth, rows, tilesPerBand;
     long long count;
 
-    explicit Tiling(const Grid& grid)
-        : w(grid.w), h(grid.h), bandWidth(std::min(kBandWidth, grid.w)),
-          rows(std::min(grid.h, std::max(1, kTileSamples / (grid.samples * std::min(kBandWidth, grid.w))))),
+    explicit Tiling(const Grid& grid, int widestBand = kBandWidth)
+        : w(grid.w), h(grid.h), bandWidth(std::min(widestBand, grid.w)),
+          rows(std::min(grid.h, std::max(1, kTileSamples / (grid.samples * bandWidth)))),
           tilesPerBand((grid.h + rows - 1) / rows),
           count(static_cast<long long>((grid.w + bandWidth - 1) / bandWidth) * tilesPerBand)
     {
     }
+    // Bands of whole rows where a tile holds at least one row of samples.
+    static int WholeRows(const Grid& grid) { return std::max(kBandWidth, kTileSamples / grid.samples); }
     TileRect Tile(long long t) const
     {
         const int band = static_cast<int>(t / tilesPerBand);
@@ -144,7 +147,10 @@ void StorePixels(Raster& raster, const Grid& grid, const TileRect& tile, const d
 {
     const int width = tile.i1 - tile.i0;
     if (grid.samples == 1) {
-        PackPixelRows(ch[0], ch[1], ch[2], width, tile.j1 - tile.j0, raster.Row(tile.j0) + tile.i0, raster.Width());
+        if (width == raster.Width())   // whole rows: one run of pixels
+            PackPixelRows(ch[0], ch[1], ch[2], width * (tile.j1 - tile.j0), 1, raster.Row(tile.j0), 0);
+        else
+            PackPixelRows(ch[0], ch[1], ch[2], width, tile.j1 - tile.j0, raster.Row(tile.j0) + tile.i0, raster.Width());
         return;
     }
     const int n = width * (tile.j1 - tile.j0) * grid.samples;
@@ -413,7 +419,7 @@ void SpreadTableImage(Raster& image, const Grid& grid, const TableEmitCollector:
     };
     if (values.axisY) {
         for (int j = 0; j < grid.h; ++j)
-            std::fill(image.Row(j), image.Row(j) + grid.w, pixelAt(j));
+            FillPixels(image.Row(j), grid.w, pixelAt(j));
     } else {
         // The first row, then the same row below it.
         for (int i = 0; i < grid.w; ++i)
@@ -495,7 +501,7 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
         Raster& image = job.images[first + static_cast<std::size_t>(c.image)];
         const std::uint32_t pixel = PackChannels(v[0], v[1], v[2]);
         for (int j = 0; j < grid.h; ++j)
-            std::fill(image.Row(j), image.Row(j) + grid.w, pixel);
+            FillPixels(image.Row(j), grid.w, pixel);
     }
 
     TableEmitCollector collector;
@@ -503,7 +509,7 @@ bool ThumbnailsInOnePass(const FastThumbnailJob& job)
     for (const auto& [image, values] : collector.Collected())
         SpreadTableImage(job.images[first + static_cast<std::size_t>(image)], grid, values);
 
-    const Tiling tiling(grid);
+    const Tiling tiling(grid, Tiling::WholeRows(grid));
     ProgramRunner runner(program, evaluator, kTileSamples, &tables);
     TileSamples samples(kTileSamples);
     ThumbnailEmitter emitter(job.images, first, grid);

@@ -13,13 +13,12 @@
 
 namespace {
 
-// The low bytes of four samples' integers in 32-bit lanes: (v + 1) * 0.5 * 255 truncated,
-// as samplegrid::ChannelsToInts computes it (the truncating conversion gives -2147483648,
+// The low bytes of four samples' integers in 32-bit lanes: (v + 1) * 127.5 truncated, as
+// samplegrid::ChannelsToInts computes it (the truncating conversion gives -2147483648,
 // whose low byte is 0, for NaN and values out of range).
 [[gnu::target("avx2")]] inline __m128i LowBytes(const double* v)
 {
-    const __m256d t = _mm256_mul_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(v), _mm256_set1_pd(1.0)), _mm256_set1_pd(0.5)),
-                                    _mm256_set1_pd(255.0));
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(v), _mm256_set1_pd(1.0)), _mm256_set1_pd(samplegrid::kChannelScale));
     return _mm_and_si128(_mm256_cvttpd_epi32(t), _mm_set1_epi32(255));
 }
 
@@ -59,6 +58,18 @@ void PackPixelsWide(const double* r, const double* g, const double* b, int n, st
 }
 
 #endif
+
+void FillPixels(std::uint32_t* out, int n, std::uint32_t pixel)
+{
+    int s = 0;
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; s + 4 <= n; s += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + s), v);
+#endif
+    for (; s < n; ++s)
+        out[s] = pixel;
+}
 
 void PackPixelRows(const double* r, const double* g, const double* b, int width, int rows, std::uint32_t* out,
                    std::ptrdiff_t stride)

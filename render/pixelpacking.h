@@ -13,3 +13,6 @@ void PackPixelRows(const double* r, const double* g, const double* b, int width,
 
 // The 256-bit version; only where ProcessorHasWideVectors() (widevectors.h).
 void PackPixelsWide(const double* r, const double* g, const double* b, int n, std::uint32_t* out);
+
+// `n` pixels of one value, four at a time.
+void FillPixels(std::uint32_t* out, int n, std::uint32_t pixel);

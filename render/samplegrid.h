@@ -45,16 +45,20 @@ inline std::int32_t ChannelToInt(double v)
     return INT32_MIN;
 }
 
+// The factor of (v + 1) in ChannelToInt: (v + 1) * 127.5 is (v + 1) / 2 * 255 to the bit,
+// since v + 1 is 0 or at least 2^-53 in size, so that halving it is exact and one rounding
+// of the same product remains.
+inline constexpr double kChannelScale = 127.5;
+
 // ChannelToInt over an array. The processor's truncating conversion of two doubles at a
-// time gives -2147483648 for NaN and out-of-range values, which is the rule above, and
-// (v + 1) * 0.5 is (v + 1) / 2 to the bit.
+// time gives -2147483648 for NaN and out-of-range values, which is the rule above.
 inline void ChannelsToInts(const double* v, int n, std::int32_t* out)
 {
     int s = 0;
 #if defined(__SSE2__)
-    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), scale = _mm_set1_pd(255.0);
+    const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(kChannelScale);
     for (; s + 2 <= n; s += 2) {
-        const __m128d t = _mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + s), one), half), scale);
+        const __m128d t = _mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + s), one), scale);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + s), _mm_cvttpd_epi32(t));
     }
 #endif
@@ -85,12 +89,12 @@ inline void PackPixels(const double* r, const double* g, const double* b, int n,
     const bool grey = r == g && r == b;
     int s = 0;
 #if defined(__SSE2__)
-    const __m128d one = _mm_set1_pd(1.0), half = _mm_set1_pd(0.5), scale = _mm_set1_pd(255.0);
+    const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(kChannelScale);
     const __m128i low = _mm_set1_epi32(255);
     // The low bytes of four samples' integers (see ChannelsToInts).
     auto bytes = [&](const double* v) {
-        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v), one), half), scale));
-        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + 2), one), half), scale));
+        const __m128i lo = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v), one), scale));
+        const __m128i hi = _mm_cvttpd_epi32(_mm_mul_pd(_mm_add_pd(_mm_loadu_pd(v + 2), one), scale));
         return _mm_and_si128(_mm_unpacklo_epi64(lo, hi), low);
     };
     if (grey) {

@@ -31,6 +31,13 @@ std::vector<double> EdgeValues()
                                   std::numeric_limits<double>::quiet_NaN(), FromBits(0xFFF8000000000001ull),
                                   std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
                                   -std::numeric_limits<double>::max(), 1e300, -1e300};
+    // Where v + 1 is smallest (halving it is exact there too, which the one factor relies on).
+    for (double v : {-1.0, 1e-300, -1e-300})
+        for (int k = 0; k < 3; ++k) {
+            values.push_back(std::nextafter(v, -inf));
+            values.push_back(std::nextafter(v, inf));
+            v = std::nextafter(v, k % 2 ? inf : -inf);
+        }
     // Around each step k / 127.5 - 1 and around the ends of the 32-bit range.
     for (int k = 0; k <= 255; k += 17) {
         const double step = k / 127.5 - 1;
@@ -121,6 +128,17 @@ TEST(PixelPacking, EveryPackingGivesTheOneValuePixels)
     }
     if (!wideRan)
         GTEST_SKIP() << "this processor has no 256-bit integer vectors: only the four-wide packing was checked";
+}
+
+TEST(PixelPacking, FillWritesEveryPixelAndNothingPast)
+{
+    for (int n = 0; n <= 21; ++n) {
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(n) + 1, 0xDEADBEEF);
+        FillPixels(out.data(), n, 0x00ABCDEF);
+        for (int s = 0; s < n; ++s)
+            ASSERT_EQ(out[s], 0x00ABCDEFu) << "n " << n << " pixel " << s;
+        EXPECT_EQ(out[n], 0xDEADBEEFu) << "wrote past " << n;
+    }
 }
 
 } // namespace
