@@ -131,6 +131,7 @@ struct TileSamples {
             }
         SampleSet set;
         set.n = s;
+        set.rowWidth = indices && grid.samples == 1 ? tile.i1 - tile.i0 : 0;
         set.x = x.data();
         set.y = y.data();
         set.xi = indices ? xi.data() : nullptr;

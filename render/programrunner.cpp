@@ -223,7 +223,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     case Op::Const:
         for (int c = 0; c < channels; ++c)
             if (wanted(c))
-                std::fill(out(c), out(c) + n, in.p[c]);
+                FillArray<V>(out(c), n, in.p[c]);
         break;
     case Op::X:
         std::copy(x, x + n, out(0));
@@ -264,7 +264,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         if (wanted(1))
             std::copy(x, x + n, out(1));
         if (wanted(2))
-            std::fill(out(2), out(2) + n, 0.0);
+            FillArray<V>(out(2), n, 0.0);
         break;
     }
     case Op::Atan2: {
@@ -314,14 +314,24 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     case Op::TableX:
     case Op::TableY: {
         const TableData& table = (*m_tables)[in.table];
-        const int* index = in.op == Op::TableX ? set.xi : set.yi;
+        const bool alongX = in.op == Op::TableX;
+        const int* index = alongX ? set.xi : set.yi;
+        const int width = set.rowWidth;
         for (int c = 0; c < channels; ++c) {
             if (!wanted(c))
                 continue;
             double* o = out(c);
             const double* t = table.ch[table.grey ? 0 : c].data();
-            for (int s = 0; s < n; ++s)
-                o[s] = t[index[s]];
+            if (width > 0 && alongX) {
+                for (int s = 0; s < n; s += width)
+                    std::copy(t + index[0], t + index[0] + width, o + s);
+            } else if (width > 0) {
+                for (int s = 0; s < n; s += width)
+                    FillArray<V>(o + s, width, t[index[s]]);
+            } else {
+                for (int s = 0; s < n; ++s)
+                    o[s] = t[index[s]];
+            }
         }
         break;
     }

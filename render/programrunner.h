@@ -19,6 +19,9 @@ struct SampleSet {
     const int* xi = nullptr;
     const int* yi = nullptr;
     const double* in[3] = {nullptr, nullptr, nullptr};
+    // When not 0: the samples are rows of this many, the same consecutive x indices in every
+    // row and one y index in each, so that tables are read a row at a time.
+    int rowWidth = 0;
 };
 
 // A table of a subtree's colour at every distinct x (or y) value of the raster.

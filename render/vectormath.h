@@ -174,6 +174,19 @@ inline VT FmodSteps(VT a, VT b, MaskOf<VT>& other)
     return Select(zero, b, AsDouble(AsMask(r) | signA));
 }
 
+// n copies of v.
+template <typename VT = V>
+inline void FillArray(double* out, int n, double v)
+{
+    constexpr int w = kLanes<VT>;
+    const VT lanes = Splat<VT>(v);
+    int s = 0;
+    for (; s + w <= n; s += w)
+        Store(out + s, lanes);
+    for (; s < n; ++s)
+        out[s] = v;
+}
+
 // out[s] = f(a[s]) for a function of lanes and its single-value twin; out may be a.
 template <typename VT = V, typename FV, typename F1>
 inline void Map1(int n, double* out, const double* a, FV fv, F1 f1)
