@@ -79,10 +79,11 @@ inline double Ln(double v, const EvalConstants& c) { return Ln(v, ExpLnPartsOf(c
 
 inline double Neg(double v) { return -v; }
 
+inline constexpr double kOneThird = 1.0 / 3.0;
+
 inline double Curt(double v)
 {
-    constexpr double third = 1.0 / 3.0;
-    return v < 0 ? -std::pow(-v, third) : std::pow(v, third);
+    return v < 0 ? -std::pow(-v, kOneThird) : std::pow(v, kOneThird);
 }
 
 inline double Cub(double v) { return v * v * v; }

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 using namespace nodemath;
 
@@ -117,8 +118,9 @@ inline std::uint64_t Bits(double v)
 // hold the inputs and outputs of the `Lower` channels computed before. Repeated inputs
 // come in runs (columns of a table, a constant branch, a grey colour), where these
 // branches are well predicted; lists of the samples to compute measured slower.
+// o[s] = f(values[s]), where values[s] follows from a[s] alone (values may be o).
 template <int Lower, typename F>
-inline void Loop1Reuse(int n, double* o, const double* a, F f, const double* const* lowerIn,
+inline void Loop1Reuse(int n, double* o, const double* a, const double* values, F f, const double* const* lowerIn,
                        double* const* lowerOut)
 {
     std::uint64_t previous = 0;
@@ -133,7 +135,7 @@ inline void Loop1Reuse(int n, double* o, const double* a, F f, const double* con
         else if (Lower > 1 && bits == Bits(lowerIn[1][s]))
             result = lowerOut[1][s];
         else
-            result = f(a[s]);
+            result = f(values[s]);
         o[s] = result;
         previous = bits;
         previousOut = result;
@@ -170,8 +172,14 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
             if (wanted(c))
                 Map2<V>(n, out(c), argA(c), argB(c), fv, f1);
     };
-    // Only channels computed before are compared with: the others hold stale values.
-    auto costlyUnary = [&](auto f) {
+    // A costly one-child function in three passes over each channel: the exact arithmetic
+    // before the library call a vector at a time (`before`, into the output), the call
+    // sample by sample, reusing the results of repeated inputs, and the exact arithmetic
+    // after it on the call's result and the child's value, again a vector at a time, once
+    // every channel has had its calls. A pass that the function does not have is nullptr. Repeats are found on the child's values; only
+    // channels computed before are compared with: the others hold stale values.
+    auto costlyUnary = [&](auto beforeV, auto before1, auto call, auto afterV, auto after1) {
+        constexpr bool hasBefore = !std::is_null_pointer_v<decltype(beforeV)>;
         const double* ins[3];
         double* outs[3];
         int done = 0;
@@ -179,14 +187,22 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
             if (wanted(c)) {
                 ins[done] = argA(c);
                 outs[done] = out(c);
+                const double* values = ins[done];
+                if constexpr (hasBefore) {
+                    Map1<V>(n, outs[done], ins[done], beforeV, before1);
+                    values = outs[done];
+                }
                 if (done == 0)
-                    Loop1Reuse<0>(n, outs[done], ins[done], f, ins, outs);
+                    Loop1Reuse<0>(n, outs[done], ins[done], values, call, ins, outs);
                 else if (done == 1)
-                    Loop1Reuse<1>(n, outs[done], ins[done], f, ins, outs);
+                    Loop1Reuse<1>(n, outs[done], ins[done], values, call, ins, outs);
                 else
-                    Loop1Reuse<2>(n, outs[done], ins[done], f, ins, outs);
+                    Loop1Reuse<2>(n, outs[done], ins[done], values, call, ins, outs);
                 ++done;
             }
+        if constexpr (!std::is_null_pointer_v<decltype(afterV)>)
+            for (int d = 0; d < done; ++d)
+                Map2<V>(n, outs[d], outs[d], ins[d], afterV, after1);
     };
     // Each channel written from one of two arguments, the same one for every channel of a
     // sample: the first where takeFirst gives true (a lane mask for w samples from s, or a
@@ -278,15 +294,22 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         break;
     }
     case Op::LogR2: {
+        // The squared distance a vector at a time, then its logarithm.
         double* o = out(0);
         if (in.centred)
-            for (int s = 0; s < n; ++s) {
-                const double dx = x[s] - p1, dy = y[s] - p2;
-                o[s] = std::log(dy * dy + dx * dx);
-            }
+            Map2<V>(n, o, x, y,
+                    [p1, p2](V a, V b) {
+                        const V dx = a - Splat<V>(p1), dy = b - Splat<V>(p2);
+                        return dy * dy + dx * dx;
+                    },
+                    [p1, p2](double a, double b) {
+                        const double dx = a - p1, dy = b - p2;
+                        return dy * dy + dx * dx;
+                    });
         else
-            for (int s = 0; s < n; ++s)
-                o[s] = std::log(x[s] * x[s] + y[s] * y[s]);
+            Map2<V>(n, o, x, y, [](V a, V b) { return a * a + b * b; }, [](double a, double b) { return a * a + b * b; });
+        for (int s = 0; s < n; ++s)
+            o[s] = std::log(o[s]);
         break;
     }
     case Op::AngleFrom:
@@ -335,12 +358,42 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         }
         break;
     }
-    case Op::Sin: costlyUnary([&k](double v) { return Sin(v, k); }); break;
-    case Op::Cos: costlyUnary([&k](double v) { return Cos(v, k); }); break;
-    case Op::Exp: costlyUnary([parts = ExpLnPartsOf(k)](double v) { return Exp(v, parts); }); break;
-    case Op::Ln: costlyUnary([parts = ExpLnPartsOf(k)](double v) { return Ln(v, parts); }); break;
+    case Op::Sin:
+    case Op::Cos: {
+        // sin(v * pi), cos(v * pi)
+        const double pi = k.pi;
+        auto scale = [pi](V v) { return v * Splat<V>(pi); };
+        auto scale1 = [pi](double v) { return v * pi; };
+        if (in.op == Op::Sin)
+            costlyUnary(scale, scale1, [](double v) { return std::sin(v); }, nullptr, nullptr);
+        else
+            costlyUnary(scale, scale1, [](double v) { return std::cos(v); }, nullptr, nullptr);
+        break;
+    }
+    case Op::Exp: {
+        // (2 exp(v)) / (e - 1/e) - 1 - 2 / (e^2 - 1)
+        const ExpLnParts parts = ExpLnPartsOf(k);
+        costlyUnary(
+            nullptr, nullptr, [](double v) { return std::exp(v); },
+            [parts](V r, V) { return (Splat<V>(2.0) * r) / Splat<V>(parts.expDivisor) - Splat<V>(1.0) - Splat<V>(parts.offset); },
+            [parts](double r, double) { return (2 * r) / parts.expDivisor - 1 - parts.offset; });
+        break;
+    }
+    case Op::Ln: {
+        // ln(v + 2 / (e^2 - 1) + 1) + s
+        const ExpLnParts parts = ExpLnPartsOf(k);
+        costlyUnary([parts](V v) { return v + Splat<V>(parts.offset) + Splat<V>(1.0); },
+                    [parts](double v) { return v + parts.offset + 1; }, [](double v) { return std::log(v); },
+                    [parts](V r, V) { return r + Splat<V>(parts.s); }, [parts](double r, double) { return r + parts.s; });
+        break;
+    }
     case Op::Neg: unary([](V v) { return -v; }, [](double v) { return Neg(v); }); break;
-    case Op::Curt: costlyUnary([](double v) { return Curt(v); }); break;
+    case Op::Curt:
+        // v < 0 ? -pow(-v, 1/3) : pow(v, 1/3), the sign chosen without a branch
+        costlyUnary([](V v) { return Select(v < Splat<V>(0.0), -v, v); }, [](double v) { return v < 0 ? -v : v; },
+                    [](double u) { return std::pow(u, kOneThird); },
+                    [](V r, V v) { return Select(v < Splat<V>(0.0), -r, r); }, [](double r, double v) { return v < 0 ? -r : r; });
+        break;
     case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;
     case Op::Plus: binary([](V a, V b) { return (a + b) / Splat<V>(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
     case Op::Minus: binary([](V a, V b) { return (a - b) / Splat<V>(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
