@@ -79,6 +79,12 @@ const char* const kTrees[] = {
     "cross[sin[CIR[]],exp[XYM[]]]",
     "rgb[ln[XYM[]],sin[XYM[]],times[cos[CIR[]],sin[XYM[]]]]",
     "maxg[sin[XYM[]],fmod[CIR[],XYM[]]]",
+    // the costly one-child functions on signed zeros, infinities, NaN and values repeated
+    // across channels and neighbours (the arithmetic around their calls is done apart)
+    "curt[rgb[neg[minus[X[],X[]]],div1[X[],minus[Y[],Y[]]],cub[cub[div1[X[],BW[0.000001]]]]]]",
+    "exp[rgb[div1[Y[],BW[0.01]],neg[div1[Y[],BW[0.01]]],div1[X[],minus[Y[],Y[]]]]]",
+    "ln[rgb[neg[BW[1.0]],minus[X[],X[]],fmod[neg[XYM[]],BW[0.0]]]]",
+    "plus[curt[XYM[]],sin[rgb[X[],X[],div1[Y[],minus[X[],X[]]]]]]",
     // every cheap vector operation over coloured and grey values
     "cross[maxg[XYM[],CIR[]],ming[neg[XYM[]],cub[CIR[]]]]",
     "rgb[min[X[],CIR[]],max[XYM[],Y[]],if[XYM[],minus[R2[],R[]],R2C[0.300000,-0.200000,]]]",
