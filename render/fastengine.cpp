@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -109,26 +110,39 @@ struct TileSamples {
         const bool colours = program.readsPicture;
         const bool indices = !program.tables.empty();
         int s = 0;
-        for (int j = tile.j0; j < tile.j1; ++j)
-            for (int i = tile.i0; i < tile.i1; ++i) {
-                double r = 0, g = 0, b = 0;
-                if (colours)
-                    input.ColourAt(i, j, r, g, b);
-                for (int k = 0; k < grid.samples; ++k, ++s) {
-                    const int xIndex = grid.XIndex(i, k), yIndex = grid.YIndex(j, k);
-                    x[s] = grid.xs[xIndex];
-                    y[s] = grid.ys[yIndex];
-                    if (indices) {
-                        xi[s] = xIndex;
-                        yi[s] = yIndex;
-                    }
-                    if (colours) {
-                        in[0][s] = r;
-                        in[1][s] = g;
-                        in[2][s] = b;
-                    }
+        if (grid.samples == 1 && !colours) {
+            // A row of the tile: the same x values in every row, one y value along it.
+            const int width = tile.i1 - tile.i0;
+            for (int j = tile.j0; j < tile.j1; ++j, s += width) {
+                std::copy(grid.xs.begin() + tile.i0, grid.xs.begin() + tile.i1, x.begin() + s);
+                std::fill_n(y.begin() + s, width, grid.ys[static_cast<std::size_t>(j)]);
+                if (indices) {
+                    std::iota(xi.begin() + s, xi.begin() + s + width, tile.i0);
+                    std::fill_n(yi.begin() + s, width, j);
                 }
             }
+        } else {
+            for (int j = tile.j0; j < tile.j1; ++j)
+                for (int i = tile.i0; i < tile.i1; ++i) {
+                    double r = 0, g = 0, b = 0;
+                    if (colours)
+                        input.ColourAt(i, j, r, g, b);
+                    for (int k = 0; k < grid.samples; ++k, ++s) {
+                        const int xIndex = grid.XIndex(i, k), yIndex = grid.YIndex(j, k);
+                        x[s] = grid.xs[xIndex];
+                        y[s] = grid.ys[yIndex];
+                        if (indices) {
+                            xi[s] = xIndex;
+                            yi[s] = yIndex;
+                        }
+                        if (colours) {
+                            in[0][s] = r;
+                            in[1][s] = g;
+                            in[2][s] = b;
+                        }
+                    }
+                }
+        }
         SampleSet set;
         set.n = s;
         set.rowWidth = indices && grid.samples == 1 ? tile.i1 - tile.i0 : 0;
