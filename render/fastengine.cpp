@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 #include <new>
-#include <numeric>
 #include <system_error>
 #include <thread>
 
@@ -112,14 +111,20 @@ struct TileSamples {
         int s = 0;
         if (grid.samples == 1 && !colours) {
             // A row of the tile: the same x values in every row, one y value along it.
+            // Rows are short (a band is 16 wide): plain loops, no calls.
             const int width = tile.i1 - tile.i0;
+            const double* xs = grid.xs.data() + tile.i0;
             for (int j = tile.j0; j < tile.j1; ++j, s += width) {
-                std::copy(grid.xs.begin() + tile.i0, grid.xs.begin() + tile.i1, x.begin() + s);
-                std::fill_n(y.begin() + s, width, grid.ys[static_cast<std::size_t>(j)]);
-                if (indices) {
-                    std::iota(xi.begin() + s, xi.begin() + s + width, tile.i0);
-                    std::fill_n(yi.begin() + s, width, j);
+                const double yj = grid.ys[static_cast<std::size_t>(j)];
+                for (int k = 0; k < width; ++k) {
+                    x[s + k] = xs[k];
+                    y[s + k] = yj;
                 }
+                if (indices)
+                    for (int k = 0; k < width; ++k) {
+                        xi[s + k] = tile.i0 + k;
+                        yi[s + k] = j;
+                    }
             }
         } else {
             for (int j = tile.j0; j < tile.j1; ++j)

@@ -147,6 +147,58 @@ TEST(ExactMath, RemainderOfRandomBitPatternsIsTheLibrarys)
 // The node functions of the reference, one value at a time.
 double NodeFmod(double a, double b) { return nodemath::Fmod(a, b); }
 
+// Quotients |a / b| of every size from below 1 to 2^30, across the change of the array loop
+// from four steps of long division to one value at a time; exact multiples, subnormal
+// divisors and divisors whose multiples overflow among them.
+TEST(VectorMath, RemaindersOfEveryQuotientSizeGiveTheReferenceBits)
+{
+    std::mt19937_64 random(91);
+    std::uniform_real_distribution<double> unit(1.0, 2.0);
+    std::uniform_int_distribution<int> power(-3, 30);
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double huge = std::numeric_limits<double>::max();
+    auto pair = [&](double& a, double& b) {
+        switch (random() % 5) {
+        case 0:   // an exact multiple, or one place beside it
+            b = unit(random) * std::ldexp(1.0, power(random) - 20);
+            a = b * static_cast<double>(random() % (1u << 26));
+            if (random() % 2)
+                a = std::nextafter(a, random() % 2 ? huge : -huge);
+            break;
+        case 1:   // subnormal divisors
+            b = tiny * static_cast<double>(1 + random() % 1000);
+            a = b * unit(random) * std::ldexp(1.0, power(random));
+            break;
+        case 2:   // divisors whose multiples overflow
+            b = huge / std::ldexp(unit(random), power(random) & 31);
+            a = huge * (unit(random) - 1.0);
+            break;
+        default:
+            b = unit(random) * std::ldexp(1.0, power(random) - 10);
+            a = b * unit(random) * std::ldexp(1.0, power(random));
+            break;
+        }
+        if (random() % 2)
+            a = -a;
+        if (random() % 2)
+            b = -b;
+    };
+    using V4 = vectormath::Lanes<4>::V;
+    constexpr int n = 257;
+    std::vector<double> a(n), b(n), out(n), out4(n);
+    for (int round = 0; round < 2000; ++round) {
+        for (int s = 0; s < n; ++s)
+            pair(a[s], b[s]);
+        vectormath::FmodArray(n, out.data(), a.data(), b.data());
+        vectormath::FmodArray<V4>(n, out4.data(), a.data(), b.data());
+        for (int s = 0; s < n; ++s) {
+            const double expected = NodeFmod(a[s], b[s]);
+            ASSERT_TRUE(SameBits(expected, out[s])) << std::hexfloat << a[s] << " " << b[s];
+            ASSERT_TRUE(SameBits(expected, out4[s])) << "four lanes " << std::hexfloat << a[s] << " " << b[s];
+        }
+    }
+}
+
 TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
 {
     std::mt19937_64 random(56);
