@@ -78,14 +78,29 @@ inline VT Select(MaskOf<VT> m, VT a, VT b)
 {
     return AsDouble((m & AsMask(a)) | (~m & AsMask(b)));
 }
-// Whether any lane of a mask is set.
+// The lanes of a mask that are set, as bits from bit 0: the lanes' signs at once.
+template <typename MT>
+inline int LaneBits(MT m)
+{
+    if constexpr (kLanes<MT> == 4) {
+        return LaneBits(__builtin_shufflevector(m, m, 0, 1)) | LaneBits(__builtin_shufflevector(m, m, 2, 3)) << 2;
+    } else {
+#if defined(__SSE2__)
+        return _mm_movemask_pd(std::bit_cast<__m128d>(m));
+#else
+        return (m[0] != 0 ? 1 : 0) | (m[1] != 0 ? 2 : 0);
+#endif
+    }
+}
+
+// Whether any lane of a mask is set (four lanes folded to two first).
 template <typename MT>
 inline bool Any(MT m)
 {
-    std::int64_t any = 0;
-    for (int i = 0; i < kLanes<MT>; ++i)
-        any |= m[i];
-    return any != 0;
+    if constexpr (kLanes<MT> == 4)
+        return Any(__builtin_shufflevector(m, m, 0, 1) | __builtin_shufflevector(m, m, 2, 3));
+    else
+        return LaneBits(m) != 0;
 }
 
 inline constexpr std::int64_t kSign = static_cast<std::int64_t>(exactmath::kSignBit);
@@ -228,9 +243,15 @@ inline void FmodArray(int n, double* out, const double* a, const double* b)
         MaskOf<VT> other;
         VT r = FmodSteps(va, vb, other);
         if (Any(other)) {
+            // Through memory, and from a and b again: the common path keeps its vectors
+            // in registers.
+            double lanes[w];
+            const int left = LaneBits(other);
+            Store(lanes, r);
             for (int i = 0; i < w; ++i)
-                if (other[i])
-                    r[i] = FmodNode(va[i], vb[i]);
+                if ((left >> i) & 1)
+                    lanes[i] = FmodNode(a[s + i], b[s + i]);
+            r = Load<VT>(lanes);
         }
         Store(out + s, r);
     }
