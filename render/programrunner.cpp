@@ -176,8 +176,9 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     // before the library call a vector at a time (`before`, into the output), the call
     // sample by sample, reusing the results of repeated inputs, and the exact arithmetic
     // after it on the call's result and the child's value, again a vector at a time, once
-    // every channel has had its calls. A pass that the function does not have is nullptr. Repeats are found on the child's values; only
-    // channels computed before are compared with: the others hold stale values.
+    // every channel has had its calls. A pass that the function does not have is nullptr.
+    // Repeats are found on the child's values; only channels computed before are compared
+    // with: the others hold stale values.
     auto costlyUnary = [&](auto beforeV, auto before1, auto call, auto afterV, auto after1) {
         constexpr bool hasBefore = !std::is_null_pointer_v<decltype(beforeV)>;
         const double* ins[3];
