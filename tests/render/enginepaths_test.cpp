@@ -261,4 +261,21 @@ TEST(EnginePaths, ChannelsOfOneCoordinateComeFromTables)
     }
 }
 
+// More nodes with channels of one coordinate than there can be tables. Every node's picture
+// needs all its channels, so thumbnails want tables of channels for each node of the chain
+// and run out of them: past the bound they compute every channel.
+TEST(EnginePaths, ChannelTablesPastTheBoundGiveTheReferencePictures)
+{
+    std::string chain = "XYM[]";
+    for (int k = 1; k <= kMaxTables; ++k)
+        chain = "plus[times[XYM[],BW[" + std::to_string(k / 100.0) + "]]," + chain + "]";
+    TextTree tree("maxg[" + chain + ",R[]]");
+    ASSERT_NE(tree.Root(), nullptr);
+    const PixelEvaluator evaluator;
+    const std::optional<Program> program = CompileProgram(tree.Root(), CompileMode::Thumbnails, evaluator);
+    ASSERT_TRUE(program);
+    EXPECT_EQ(program->tables.size(), static_cast<std::size_t>(kMaxTables));
+    ExpectReferencePictures(tree.Root(), "channel tables past the bound");
+}
+
 } // namespace
