@@ -111,7 +111,8 @@ struct TileSamples {
         int s = 0;
         if (grid.samples == 1 && !colours) {
             // A row of the tile: the same x values in every row, one y value along it.
-            // Rows are short (a band is 16 wide): plain loops, no calls.
+            // Rows are short (16 in a band, a few hundred at most in a thumbnail's whole
+            // row): plain loops, no calls.
             const int width = tile.i1 - tile.i0;
             const double* xs = grid.xs.data() + tile.i0;
             for (int j = tile.j0; j < tile.j1; ++j, s += width) {

@@ -58,8 +58,14 @@ inline double SpiralCentred(double x, double y, double p1, double p2, double p3,
     return Saw((std::log(dy * dy + dx * dx) * 0.5 - p3 * theta) / (p3 * 2 * c.pi));
 }
 
-inline double Sin(double v, const EvalConstants& c) { return std::sin(v * c.pi); }
-inline double Cos(double v, const EvalConstants& c) { return std::cos(v * c.pi); }
+// The functions that call the maths library are written as the arithmetic before the call,
+// the call, and the arithmetic after it, so that loops over many values can do the exact
+// arithmetic apart and still compute the same operations in the same order.
+
+// The argument of sin and cos: v * pi.
+inline double SinCosArgument(double v, const EvalConstants& c) { return v * c.pi; }
+inline double Sin(double v, const EvalConstants& c) { return std::sin(SinCosArgument(v, c)); }
+inline double Cos(double v, const EvalConstants& c) { return std::cos(SinCosArgument(v, c)); }
 
 // The parts of "exp" and "ln" that do not depend on the value, for loops that compute
 // them once: the same operations on the same constants, so the same bits.
@@ -71,20 +77,24 @@ struct ExpLnParts {
 
 inline ExpLnParts ExpLnPartsOf(const EvalConstants& c) { return {c.e - c.eInv, 2 / (c.e * c.e - 1), c.s}; }
 
-inline double Exp(double v, const ExpLnParts& p) { return (2 * std::exp(v)) / p.expDivisor - 1 - p.offset; }
+// "exp" from r = exp(v).
+inline double ExpFromPower(double r, const ExpLnParts& p) { return (2 * r) / p.expDivisor - 1 - p.offset; }
+inline double Exp(double v, const ExpLnParts& p) { return ExpFromPower(std::exp(v), p); }
 inline double Exp(double v, const EvalConstants& c) { return Exp(v, ExpLnPartsOf(c)); }
 
-inline double Ln(double v, const ExpLnParts& p) { return std::log(v + p.offset + 1) + p.s; }
+// "ln" as log(LnArgument(v)) + s.
+inline double LnArgument(double v, const ExpLnParts& p) { return v + p.offset + 1; }
+inline double LnFromLog(double r, const ExpLnParts& p) { return r + p.s; }
+inline double Ln(double v, const ExpLnParts& p) { return LnFromLog(std::log(LnArgument(v, p)), p); }
 inline double Ln(double v, const EvalConstants& c) { return Ln(v, ExpLnPartsOf(c)); }
 
 inline double Neg(double v) { return -v; }
 
+// "curt": the cube root of |v| with the sign of v put back (-v where v < 0, so NaN keeps its sign).
 inline constexpr double kOneThird = 1.0 / 3.0;
-
-inline double Curt(double v)
-{
-    return v < 0 ? -std::pow(-v, kOneThird) : std::pow(v, kOneThird);
-}
+inline double CurtMagnitude(double v) { return v < 0 ? -v : v; }
+inline double CurtWithSign(double r, double v) { return v < 0 ? -r : r; }
+inline double Curt(double v) { return CurtWithSign(std::pow(CurtMagnitude(v), kOneThird), v); }
 
 inline double Cub(double v) { return v * v * v; }
 inline double Plus(double a, double b) { return (a + b) / 2; }

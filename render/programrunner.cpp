@@ -364,7 +364,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         // sin(v * pi), cos(v * pi)
         const double pi = k.pi;
         auto scale = [pi](V v) { return v * Splat<V>(pi); };
-        auto scale1 = [pi](double v) { return v * pi; };
+        auto scale1 = [&k](double v) { return SinCosArgument(v, k); };
         if (in.op == Op::Sin)
             costlyUnary(scale, scale1, [](double v) { return std::sin(v); }, nullptr, nullptr);
         else
@@ -377,23 +377,23 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         costlyUnary(
             nullptr, nullptr, [](double v) { return std::exp(v); },
             [parts](V r, V) { return (Splat<V>(2.0) * r) / Splat<V>(parts.expDivisor) - Splat<V>(1.0) - Splat<V>(parts.offset); },
-            [parts](double r, double) { return (2 * r) / parts.expDivisor - 1 - parts.offset; });
+            [parts](double r, double) { return ExpFromPower(r, parts); });
         break;
     }
     case Op::Ln: {
         // ln(v + 2 / (e^2 - 1) + 1) + s
         const ExpLnParts parts = ExpLnPartsOf(k);
         costlyUnary([parts](V v) { return v + Splat<V>(parts.offset) + Splat<V>(1.0); },
-                    [parts](double v) { return v + parts.offset + 1; }, [](double v) { return std::log(v); },
-                    [parts](V r, V) { return r + Splat<V>(parts.s); }, [parts](double r, double) { return r + parts.s; });
+                    [parts](double v) { return LnArgument(v, parts); }, [](double v) { return std::log(v); },
+                    [parts](V r, V) { return r + Splat<V>(parts.s); }, [parts](double r, double) { return LnFromLog(r, parts); });
         break;
     }
     case Op::Neg: unary([](V v) { return -v; }, [](double v) { return Neg(v); }); break;
     case Op::Curt:
         // v < 0 ? -pow(-v, 1/3) : pow(v, 1/3), the sign chosen without a branch
-        costlyUnary([](V v) { return Select(v < Splat<V>(0.0), -v, v); }, [](double v) { return v < 0 ? -v : v; },
+        costlyUnary([](V v) { return Select(v < Splat<V>(0.0), -v, v); }, [](double v) { return CurtMagnitude(v); },
                     [](double u) { return std::pow(u, kOneThird); },
-                    [](V r, V v) { return Select(v < Splat<V>(0.0), -r, r); }, [](double r, double v) { return v < 0 ? -r : r; });
+                    [](V r, V v) { return Select(v < Splat<V>(0.0), -r, r); }, [](double r, double v) { return CurtWithSign(r, v); });
         break;
     case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;
     case Op::Plus: binary([](V a, V b) { return (a + b) / Splat<V>(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
