@@ -6,7 +6,8 @@
 #define TESU_WIDE_RUNNER 1
 // The four-lane loops take and return 256-bit vectors, which the processor's calling
 // convention passes otherwise with AVX than without: no such function is ever called, since
-// RunBlockWide is flattened (every loop and lambda expanded into it, compiled with AVX2).
+// RunBlockWide is flattened (every loop and lambda expanded into it, compiled with AVX2 and
+// FMA).
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -77,7 +78,7 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
 }
 
 // The instruction loops for two-lane vectors, and the same loops for four lanes built for
-// processors with AVX2: every loop is expanded into the function, so that the whole of it is
+// processors with AVX2 and FMA: every loop is expanded into the function, so that the whole of it is
 // compiled for the processor that it is chosen for.
 [[gnu::flatten]] void ProgramRunner::RunBlockNarrow(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
 {
@@ -88,7 +89,7 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
 }
 
 #if TESU_WIDE_RUNNER
-[[gnu::flatten, gnu::target("avx2")]] void ProgramRunner::RunBlockWide(int block, const SampleSet& set, std::byte* frame,
+[[gnu::flatten, gnu::target("avx2,fma")]] void ProgramRunner::RunBlockWide(int block, const SampleSet& set, std::byte* frame,
                                                                       EmitTarget* emit)
 {
     double* slots = reinterpret_cast<double*>(frame);
@@ -154,6 +155,11 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         return;   // nothing reads the output
     const int n = set.n;
     const EvalConstants& k = m_constants;
+#if TESU_WIDE_RUNNER
+    using FracOf = std::conditional_t<w == 4, FracByRounding, FracBySums>;
+#else
+    using FracOf = FracBySums;
+#endif
     const int channels = in.grey ? 1 : 3;
     // The output channels to compute: channel 0 of a grey output, the channels read otherwise.
     auto wanted = [&](int c) { return in.grey || ((in.mask >> c) & 1u) != 0; };
@@ -322,7 +328,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         Map2<V>(n, out(0), argA(0), argB(0),
              [turn, divisor, p3](V t, V l) {
                  const V theta = Select(t < Splat<V>(0.0), t + Splat<V>(turn), t);
-                 return Saw((l * Splat<V>(0.5) - Splat<V>(p3) * theta) / Splat<V>(divisor));
+                 return Saw<FracOf>((l * Splat<V>(0.5) - Splat<V>(p3) * theta) / Splat<V>(divisor));
              },
              [turn, divisor, p3](double t, double l) {
                  const double theta = t < 0 ? t + turn : t;
@@ -399,11 +405,20 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     case Op::Plus: binary([](V a, V b) { return (a + b) / Splat<V>(2.0); }, [](double a, double b) { return Plus(a, b); }); break;
     case Op::Minus: binary([](V a, V b) { return (a - b) / Splat<V>(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
     case Op::Times: binary([](V a, V b) { return a * b; }, [](double a, double b) { return Times(a, b); }); break;
-    case Op::Div1: binary([](V a, V b) { return vectormath::Div1(a, b); }, [](double a, double b) { return Div1Scalar(a, b); }); break;
+    case Op::Div1:
+        binary([](V a, V b) { return vectormath::Div1<FracOf>(a, b); }, [](double a, double b) { return Div1Scalar(a, b); });
+        break;
     case Op::Fmod:
         for (int c = 0; c < channels; ++c)
-            if (wanted(c))
+            if (wanted(c)) {
+#if TESU_WIDE_RUNNER
+                if constexpr (w == 4) {
+                    FmodArrayFused(n, out(c), argA(c), argB(c));
+                    continue;
+                }
+#endif
                 FmodArray<V>(n, out(c), argA(c), argB(c));
+            }
         break;
     case Op::Min: binary([](V a, V b) { return Select(a > b, b, a); }, [](double a, double b) { return Min(a, b); }); break;
     case Op::Max: binary([](V a, V b) { return Select(a < b, b, a); }, [](double a, double b) { return Max(a, b); }); break;

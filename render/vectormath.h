@@ -3,6 +3,8 @@
 // lane. Only operations that IEEE arithmetic defines exactly appear: +, -, *, / and square
 // roots of doubles, comparisons, and bitwise selects of whole lanes; they give the same bits
 // in vectors of any width, so every function here is written once for two and four lanes.
+// The fractional part and the remainder have second forms for four lanes with the rounding to
+// an integer and the fused multiply-add of AVX2 processors, themselves exactly defined.
 #pragma once
 
 #include "exactmath.h"
@@ -14,6 +16,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace vectormath {
@@ -121,6 +126,31 @@ inline VT Frac(VT v)
     return AsDouble(AsMask(f) | sign);
 }
 
+// How Div1 and Saw take fractional parts: by the sums above in vectors of any width, or, in
+// four-lane code compiled for AVX2, with the processor's rounding toward zero, where
+// |v| - trunc(|v|) is exact (a multiple of the last place of |v| below 1), 0 for integers and
+// NaN for NaN (quiet, payload kept), as above; infinities give 0 as above.
+struct FracBySums {
+    template <typename VT>
+    static VT Of(VT v)
+    {
+        return Frac(v);
+    }
+};
+#if defined(__x86_64__) || defined(__i386__)
+struct FracByRounding {
+    [[gnu::target("avx2")]] static Lanes<4>::V Of(Lanes<4>::V v)
+    {
+        using VT = Lanes<4>::V;
+        const VT a = AsDouble(AsMask(v) & ~kSign);
+        const VT t = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        VT f = a - t;
+        f = AsDouble(AsMask(f) & ~(a == Splat<VT>(__builtin_inf())));
+        return AsDouble(AsMask(f) | (AsMask(v) & kSign));
+    }
+};
+#endif
+
 // The square root of every lane, two lanes at a time.
 template <typename VT>
 inline VT Sqrt(VT v)
@@ -149,18 +179,18 @@ inline double Div1Scalar(double a, double b)
 }
 
 // nodemath::Saw in every lane.
-template <typename VT>
+template <typename FracOf = FracBySums, typename VT>
 inline VT Saw(VT v)
 {
-    const VT f2 = Splat<VT>(2.0) * Frac(v);
+    const VT f2 = Splat<VT>(2.0) * FracOf::Of(v);
     return Select(v >= Splat<VT>(0.0), f2 - Splat<VT>(1.0), f2 + Splat<VT>(1.0));
 }
 
 // The node "div1" per lane: 0 where a = 0, otherwise the fractional part of a / b.
-template <typename VT>
+template <typename FracOf = FracBySums, typename VT>
 inline VT Div1(VT a, VT b)
 {
-    return AsDouble(AsMask(Frac(a / b)) & ~(a == Splat<VT>(0.0)));
+    return AsDouble(AsMask(FracOf::Of(a / b)) & ~(a == Splat<VT>(0.0)));
 }
 
 // The node "fmod" for one value: b where b = 0, otherwise fmod(a, b).
@@ -258,5 +288,47 @@ inline void FmodArray(int n, double* out, const double* a, const double* b)
     for (; s < n; ++s)
         out[s] = FmodNode(a[s], b[s]);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// The node "fmod" over arrays on processors with AVX2 and fused multiply-add, for code
+// compiled for them (the wide runner): r = |a| - q |b| with q the truncated quotient of the
+// rounded |a| / |b|, by one fused multiply-add, and |b| added where r < 0. Exact wherever the
+// quotient is below 2^52: rounding cannot carry it across an integer downward (integers below
+// 2^52 are doubles), so q is the true quotient's integer part or one more; r then lies
+// strictly between -|b| and |b| and is a multiple of the last place of |b| (as |a| is where
+// |a| >= |b|), hence a double, which the fused operation gives unrounded, and so is r + |b|.
+// Lanes with larger quotients, infinities or NaN are done one by one.
+[[gnu::target("avx2,fma")]] inline void FmodArrayFused(int n, double* out, const double* a, const double* b)
+{
+    using VT = Lanes<4>::V;
+    using MT = Lanes<4>::M;
+    int s = 0;
+    for (; s + 4 <= n; s += 4) {
+        const VT va = Load<VT>(a + s), vb = Load<VT>(b + s);
+        const VT ax = AsDouble(AsMask(va) & ~kSign), bx = AsDouble(AsMask(vb) & ~kSign);
+        const VT t = ax / bx;
+        const VT q = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        VT r = std::bit_cast<VT>(
+            _mm256_fnmadd_pd(std::bit_cast<__m256d>(q), std::bit_cast<__m256d>(bx), std::bit_cast<__m256d>(ax)));
+        r = Select(r < Splat<VT>(0.0), r + bx, r);
+        const MT zero = vb == Splat<VT>(0.0);
+        const MT exact = (t < Splat<VT>(exactmath::kTwo52)) & (bx < Splat<VT>(__builtin_inf()));
+        const MT other = ~(exact | zero);
+        r = Select(zero, vb, AsDouble(AsMask(r) | (AsMask(va) & kSign)));
+        if (Any(other)) {
+            double lanes[4];
+            const int left = LaneBits(other);
+            Store(lanes, r);
+            for (int i = 0; i < 4; ++i)
+                if ((left >> i) & 1)
+                    lanes[i] = FmodNode(a[s + i], b[s + i]);
+            r = Load<VT>(lanes);
+        }
+        Store(out + s, r);
+    }
+    for (; s < n; ++s)
+        out[s] = FmodNode(a[s], b[s]);
+}
+#endif
 
 } // namespace vectormath

@@ -7,6 +7,7 @@
 #include "exactmath.h"
 #include "nodemath.h"
 #include "vectormath.h"
+#include "widevectors.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +265,124 @@ TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
             }
         }
     }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// The four-lane forms that only code compiled for AVX2 and FMA may call, over arrays; callers
+// check ProcessorHasWideVectors() first.
+[[gnu::target("avx2,fma")]] void FusedFmodArray(int n, double* out, const double* a, const double* b)
+{
+    vectormath::FmodArrayFused(n, out, a, b);
+}
+
+// frac(a), div1(a, b) and saw(a) with the rounding form of the fractional part; n a multiple of 4.
+[[gnu::target("avx2")]] void RoundedForms(int n, const double* a, const double* b, double* frac, double* div1, double* saw)
+{
+    using V4 = vectormath::Lanes<4>::V;
+    using Rounding = vectormath::FracByRounding;
+    for (int s = 0; s + 4 <= n; s += 4) {
+        const V4 va = vectormath::Load<V4>(a + s), vb = vectormath::Load<V4>(b + s);
+        vectormath::Store(frac + s, Rounding::Of(va));
+        vectormath::Store(div1 + s, vectormath::Div1<Rounding>(va, vb));
+        vectormath::Store(saw + s, vectormath::Saw<Rounding>(va));
+    }
+}
+
+// Pairs (a, b) for the wide forms: every pair of special values, any bits, exponents within 60
+// of each other, values of pictures, and quotients on both sides of 2^52 where the fused
+// remainder hands over to the long division, with a on, beside and just below multiples of b
+// (where the rounded quotient is the next integer).
+void WidePairs(std::vector<double>& a, std::vector<double>& b)
+{
+    const std::vector<double> special = SpecialValues();
+    for (double x : special)
+        for (double y : special) {
+            a.push_back(x);
+            b.push_back(y);
+        }
+    std::mt19937_64 random(4);
+    std::uniform_real_distribution<double> picture(-2.0, 2.0), unit(1.0, 2.0);
+    for (int k = 0; k < 400'000; ++k) {
+        const std::uint64_t x = random(), y = random();
+        double va, vb;
+        switch (k % 4) {
+        case 0:
+            va = FromBits(x);
+            vb = FromBits(y);
+            break;
+        case 1: {
+            const long long ea = static_cast<long long>((x >> 52) & 0x7FF);
+            const long long eb = std::clamp<long long>(ea + static_cast<long long>(y % 121) - 60, 0, 0x7FE);
+            va = FromBits(x);
+            vb = FromBits((y & 0x800FFFFFFFFFFFFFull) | (static_cast<std::uint64_t>(eb) << 52));
+            break;
+        }
+        case 2:
+            va = picture(random);
+            vb = picture(random);
+            break;
+        default: {
+            const int bits = 40 + static_cast<int>(y % 15);   // quotients of 2^40 to 2^54
+            vb = std::ldexp(unit(random), static_cast<int>(x % 200) - 100);
+            va = static_cast<double>(random() >> (64 - bits)) * vb;
+            if (y & 16)
+                va = std::nextafter(va, y & 32 ? 0.0 : 2 * va);
+            if (y & 64)
+                va = -va;
+            if (y & 128)
+                vb = -vb;
+            break;
+        }
+        }
+        a.push_back(va);
+        b.push_back(vb);
+    }
+}
+
+#endif
+
+TEST(VectorMath, WideFormsGiveTheReferenceBits)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!ProcessorHasWideVectors())
+        GTEST_SKIP() << "no AVX2 with FMA on this processor";
+    std::vector<double> a, b;
+    WidePairs(a, b);
+    while (a.size() % 4 != 0) {
+        a.push_back(1.0);
+        b.push_back(3.0);
+    }
+    const int n = static_cast<int>(a.size());
+    std::vector<double> fmod(a.size()), frac(a.size()), div1(a.size()), saw(a.size());
+    FusedFmodArray(n, fmod.data(), a.data(), b.data());
+    RoundedForms(n, a.data(), b.data(), frac.data(), div1.data(), saw.data());
+    long long differing = 0;
+    for (int s = 0; s < n; ++s) {
+        const bool same = Bits(NodeFmod(a[s], b[s])) == Bits(fmod[s]) && Bits(LibraryFrac(a[s])) == Bits(frac[s]) &&
+                          Bits(nodemath::Div1(a[s], b[s])) == Bits(div1[s]) && Bits(nodemath::Saw(a[s])) == Bits(saw[s]);
+        if (!same && ++differing <= 5)
+            ADD_FAILURE() << std::hexfloat << "a " << a[s] << " b " << b[s] << ": fmod " << fmod[s] << " frac " << frac[s]
+                          << " div1 " << div1[s] << " saw " << saw[s];
+    }
+    EXPECT_EQ(differing, 0);
+    // Every length across the vector tails, the output in place of either argument.
+    for (int len = 0; len <= 40; ++len) {
+        std::vector<double> out(static_cast<std::size_t>(len)), inA(a.begin(), a.begin() + len), inB(b.begin() + 7, b.begin() + 7 + len);
+        const std::vector<double> origA = inA, origB = inB;
+        FusedFmodArray(len, out.data(), origA.data(), origB.data());
+        FusedFmodArray(len, inA.data(), inA.data(), origB.data());
+        FusedFmodArray(len, inB.data(), origA.data(), inB.data());
+        for (int s = 0; s < len; ++s) {
+            const double expected = NodeFmod(origA[s], origB[s]);
+            ASSERT_TRUE(SameBits(expected, out[s])) << "n " << len << " lane " << s;
+            ASSERT_TRUE(SameBits(expected, inA[s])) << "into a, n " << len << " lane " << s;
+            ASSERT_TRUE(SameBits(expected, inB[s])) << "into b, n " << len << " lane " << s;
+        }
+    }
+#else
+    GTEST_SKIP() << "no wide forms on this processor";
+#endif
 }
 
 } // namespace
