@@ -156,9 +156,9 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     const int n = set.n;
     const EvalConstants& k = m_constants;
 #if TESU_WIDE_RUNNER
-    using FracOf = std::conditional_t<w == 4, FracByRounding, FracBySums>;
+    using Ops = std::conditional_t<w == 4, Avx2Lanes, PortableLanes>;
 #else
-    using FracOf = FracBySums;
+    using Ops = PortableLanes;
 #endif
     const int channels = in.grey ? 1 : 3;
     // The output channels to compute: channel 0 of a grey output, the channels read otherwise.
@@ -255,11 +255,11 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         std::copy(y, y + n, out(0));
         break;
     case Op::R:
-        Map2<V>(n, out(0), x, y, [](V a, V b) { return Sqrt((a * a + b * b) / Splat<V>(2.0)); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return Ops::SqrtOf((a * a + b * b) / Splat<V>(2.0)); },
              [](double a, double b) { return Radius(a, b); });
         break;
     case Op::R2:
-        Map2<V>(n, out(0), x, y, [](V a, V b) { return Sqrt(Splat<V>(2.0) * (a * a + b * b)) - Splat<V>(1.0); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return Ops::SqrtOf(Splat<V>(2.0) * (a * a + b * b)) - Splat<V>(1.0); },
              [](double a, double b) { return Radius2(a, b); });
         break;
     case Op::R2C: {
@@ -267,7 +267,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         Map2<V>(n, out(0), x, y,
              [p1, p2, q](V a, V b) {
                  const V dx = a - Splat<V>(p1), dy = b - Splat<V>(p2);
-                 return Sqrt((dx * dx + dy * dy) * Splat<V>(q)) - Splat<V>(1.0);
+                 return Ops::SqrtOf((dx * dx + dy * dy) * Splat<V>(q)) - Splat<V>(1.0);
              },
              [p1, p2](double a, double b) { return RadiusCentred(a, b, p1, p2); });
         break;
@@ -328,7 +328,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         Map2<V>(n, out(0), argA(0), argB(0),
              [turn, divisor, p3](V t, V l) {
                  const V theta = Select(t < Splat<V>(0.0), t + Splat<V>(turn), t);
-                 return Saw<FracOf>((l * Splat<V>(0.5) - Splat<V>(p3) * theta) / Splat<V>(divisor));
+                 return Saw<Ops>((l * Splat<V>(0.5) - Splat<V>(p3) * theta) / Splat<V>(divisor));
              },
              [turn, divisor, p3](double t, double l) {
                  const double theta = t < 0 ? t + turn : t;
@@ -406,7 +406,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     case Op::Minus: binary([](V a, V b) { return (a - b) / Splat<V>(2.0); }, [](double a, double b) { return Minus(a, b); }); break;
     case Op::Times: binary([](V a, V b) { return a * b; }, [](double a, double b) { return Times(a, b); }); break;
     case Op::Div1:
-        binary([](V a, V b) { return vectormath::Div1<FracOf>(a, b); }, [](double a, double b) { return Div1Scalar(a, b); });
+        binary([](V a, V b) { return vectormath::Div1<Ops>(a, b); }, [](double a, double b) { return Div1Scalar(a, b); });
         break;
     case Op::Fmod:
         for (int c = 0; c < channels; ++c)

@@ -126,31 +126,6 @@ inline VT Frac(VT v)
     return AsDouble(AsMask(f) | sign);
 }
 
-// How Div1 and Saw take fractional parts: by the sums above in vectors of any width, or, in
-// four-lane code compiled for AVX2, with the processor's rounding toward zero, where
-// |v| - trunc(|v|) is exact (a multiple of the last place of |v| below 1), 0 for integers and
-// NaN for NaN (quiet, payload kept), as above; infinities give 0 as above.
-struct FracBySums {
-    template <typename VT>
-    static VT Of(VT v)
-    {
-        return Frac(v);
-    }
-};
-#if defined(__x86_64__) || defined(__i386__)
-struct FracByRounding {
-    [[gnu::target("avx2")]] static Lanes<4>::V Of(Lanes<4>::V v)
-    {
-        using VT = Lanes<4>::V;
-        const VT a = AsDouble(AsMask(v) & ~kSign);
-        const VT t = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        VT f = a - t;
-        f = AsDouble(AsMask(f) & ~(a == Splat<VT>(__builtin_inf())));
-        return AsDouble(AsMask(f) | (AsMask(v) & kSign));
-    }
-};
-#endif
-
 // The square root of every lane, two lanes at a time.
 template <typename VT>
 inline VT Sqrt(VT v)
@@ -168,6 +143,39 @@ inline VT Sqrt(VT v)
     return r;
 }
 
+// The fractional part and the square root for the loops: as above in vectors of any width
+// (`PortableLanes`), or with single instructions of AVX2 processors on four lanes, for code
+// compiled for them (`Avx2Lanes`). There, the fractional part is |v| - trunc(|v|) with the
+// rounding toward zero, exact (a multiple of the last place of |v| below 1), 0 for integers
+// and NaN for NaN (quiet, payload kept), as above; infinities give 0 as above. The square
+// root is correctly rounded at any width.
+struct PortableLanes {
+    template <typename VT>
+    static VT FracOf(VT v)
+    {
+        return Frac(v);
+    }
+    template <typename VT>
+    static VT SqrtOf(VT v)
+    {
+        return Sqrt(v);
+    }
+};
+#if defined(__x86_64__) || defined(__i386__)
+struct Avx2Lanes {
+    using VT = Lanes<4>::V;
+    [[gnu::target("avx2")]] static VT FracOf(VT v)
+    {
+        const VT a = AsDouble(AsMask(v) & ~kSign);
+        const VT t = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        VT f = a - t;
+        f = AsDouble(AsMask(f) & ~(a == Splat<VT>(__builtin_inf())));
+        return AsDouble(AsMask(f) | (AsMask(v) & kSign));
+    }
+    [[gnu::target("avx2")]] static VT SqrtOf(VT v) { return std::bit_cast<VT>(_mm256_sqrt_pd(std::bit_cast<__m256d>(v))); }
+};
+#endif
+
 // nodemath::Saw and the node "div1" with the exact fractional part, one value.
 inline double SawScalar(double v)
 {
@@ -179,18 +187,18 @@ inline double Div1Scalar(double a, double b)
 }
 
 // nodemath::Saw in every lane.
-template <typename FracOf = FracBySums, typename VT>
+template <typename Ops = PortableLanes, typename VT>
 inline VT Saw(VT v)
 {
-    const VT f2 = Splat<VT>(2.0) * FracOf::Of(v);
+    const VT f2 = Splat<VT>(2.0) * Ops::FracOf(v);
     return Select(v >= Splat<VT>(0.0), f2 - Splat<VT>(1.0), f2 + Splat<VT>(1.0));
 }
 
 // The node "div1" per lane: 0 where a = 0, otherwise the fractional part of a / b.
-template <typename FracOf = FracBySums, typename VT>
+template <typename Ops = PortableLanes, typename VT>
 inline VT Div1(VT a, VT b)
 {
-    return AsDouble(AsMask(FracOf::Of(a / b)) & ~(a == Splat<VT>(0.0)));
+    return AsDouble(AsMask(Ops::FracOf(a / b)) & ~(a == Splat<VT>(0.0)));
 }
 
 // The node "fmod" for one value: b where b = 0, otherwise fmod(a, b).

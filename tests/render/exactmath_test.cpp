@@ -276,16 +276,18 @@ TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
     vectormath::FmodArrayFused(n, out, a, b);
 }
 
-// frac(a), div1(a, b) and saw(a) with the rounding form of the fractional part; n a multiple of 4.
-[[gnu::target("avx2")]] void RoundedForms(int n, const double* a, const double* b, double* frac, double* div1, double* saw)
+// frac(a), div1(a, b), saw(a) and sqrt(a) with the AVX2 forms; n a multiple of 4.
+[[gnu::target("avx2")]] void Avx2Forms(int n, const double* a, const double* b, double* frac, double* div1, double* saw,
+                                      double* root)
 {
     using V4 = vectormath::Lanes<4>::V;
-    using Rounding = vectormath::FracByRounding;
+    using Ops = vectormath::Avx2Lanes;
     for (int s = 0; s + 4 <= n; s += 4) {
         const V4 va = vectormath::Load<V4>(a + s), vb = vectormath::Load<V4>(b + s);
-        vectormath::Store(frac + s, Rounding::Of(va));
-        vectormath::Store(div1 + s, vectormath::Div1<Rounding>(va, vb));
-        vectormath::Store(saw + s, vectormath::Saw<Rounding>(va));
+        vectormath::Store(frac + s, Ops::FracOf(va));
+        vectormath::Store(div1 + s, vectormath::Div1<Ops>(va, vb));
+        vectormath::Store(saw + s, vectormath::Saw<Ops>(va));
+        vectormath::Store(root + s, Ops::SqrtOf(va));
     }
 }
 
@@ -354,16 +356,17 @@ TEST(VectorMath, WideFormsGiveTheReferenceBits)
         b.push_back(3.0);
     }
     const int n = static_cast<int>(a.size());
-    std::vector<double> fmod(a.size()), frac(a.size()), div1(a.size()), saw(a.size());
+    std::vector<double> fmod(a.size()), frac(a.size()), div1(a.size()), saw(a.size()), root(a.size());
     FusedFmodArray(n, fmod.data(), a.data(), b.data());
-    RoundedForms(n, a.data(), b.data(), frac.data(), div1.data(), saw.data());
+    Avx2Forms(n, a.data(), b.data(), frac.data(), div1.data(), saw.data(), root.data());
     long long differing = 0;
     for (int s = 0; s < n; ++s) {
         const bool same = Bits(NodeFmod(a[s], b[s])) == Bits(fmod[s]) && Bits(LibraryFrac(a[s])) == Bits(frac[s]) &&
-                          Bits(nodemath::Div1(a[s], b[s])) == Bits(div1[s]) && Bits(nodemath::Saw(a[s])) == Bits(saw[s]);
+                          Bits(nodemath::Div1(a[s], b[s])) == Bits(div1[s]) && Bits(nodemath::Saw(a[s])) == Bits(saw[s]) &&
+                          Bits(std::sqrt(a[s])) == Bits(root[s]);
         if (!same && ++differing <= 5)
             ADD_FAILURE() << std::hexfloat << "a " << a[s] << " b " << b[s] << ": fmod " << fmod[s] << " frac " << frac[s]
-                          << " div1 " << div1[s] << " saw " << saw[s];
+                          << " div1 " << div1[s] << " saw " << saw[s] << " sqrt " << root[s];
     }
     EXPECT_EQ(differing, 0);
     // Every length across the vector tails, the output in place of either argument.
