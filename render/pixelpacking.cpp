@@ -13,18 +13,19 @@
 
 namespace {
 
-// The low bytes of four samples' integers in 32-bit lanes: (v + 1) * 127.5 truncated, as
+// Four samples' integers in 32-bit lanes: (v + 1) * 127.5 truncated, as
 // samplegrid::ChannelsToInts computes it (the truncating conversion gives -2147483648,
 // whose low byte is 0, for NaN and values out of range).
-[[gnu::target("avx2")]] inline __m128i LowBytes(const double* v)
+[[gnu::target("avx2")]] inline __m128i FourInts(const double* v)
 {
     const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_loadu_pd(v), _mm256_set1_pd(1.0)), _mm256_set1_pd(samplegrid::kChannelScale));
-    return _mm_and_si128(_mm256_cvttpd_epi32(t), _mm_set1_epi32(255));
+    return _mm256_cvttpd_epi32(t);
 }
 
+// The low bytes of eight samples' integers.
 [[gnu::target("avx2")]] inline __m256i EightLowBytes(const double* v)
 {
-    return _mm256_set_m128i(LowBytes(v + 4), LowBytes(v));
+    return _mm256_and_si256(_mm256_set_m128i(FourInts(v + 4), FourInts(v)), _mm256_set1_epi32(255));
 }
 
 } // namespace
