@@ -230,7 +230,7 @@ std::vector<TableData> BuildTables(const Program& program, const Grid& grid, con
     std::vector<TableData> tables(program.tables.size());
     if (tables.empty())
         return tables;
-    ProgramRunner runner(program, evaluator, kTileSamples);
+    ProgramRunner runner(program, evaluator, kTileSamples, nullptr, RunnerBlocks::Tables);
     std::vector<double> zeros(kTileSamples, 0.0);
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const TableSpec& entry = program.tables[t];

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -33,7 +34,7 @@ constexpr std::size_t RoundUp(std::size_t bytes)
 } // namespace
 
 ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
-                             const std::vector<TableData>* tables)
+                             const std::vector<TableData>* tables, RunnerBlocks runs)
     : m_program(program), m_evaluator(evaluator), m_constants(evaluator.Constants()), m_tables(tables),
       m_capacity(capacity), m_wide(WideVectorsInUse()), m_slotBytes(program.blocks.size()),
       m_listBytes(RoundUp(2 * sizeof(int) * static_cast<std::size_t>(capacity))),
@@ -43,7 +44,8 @@ ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evalu
     // sample lists, the gathered samples and the frame of the branch block. Branch blocks
     // come after the block that runs them, so the frames are sized from the last block back.
     const std::size_t blocks = program.blocks.size();
-    std::vector<std::size_t> frame(blocks, 0);
+    std::vector<std::size_t>& frame = m_frameBytes;
+    frame.assign(blocks, 0);
     for (std::size_t b = blocks; b-- > 0;) {
         const Block& block = program.blocks[b];
         m_slotBytes[b] = RoundUp(static_cast<std::size_t>(block.slots) * 3 * sizeof(double) * capacity);
@@ -53,15 +55,18 @@ ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evalu
                 branch = std::max({branch, frame[static_cast<std::size_t>(in.blockB)], frame[static_cast<std::size_t>(in.blockC)]});
         frame[b] = m_slotBytes[b] + (branch > 0 ? m_listBytes + m_gatherBytes + branch : 0);
     }
-    // Block 0 and the table blocks are the ones run from outside.
-    m_bytes = blocks > 0 ? frame[0] : 0;
+    // Block 0 and the table blocks are the ones run from outside. Every slot is written
+    // before it is read: the memory starts uncleared.
+    m_bytes = blocks > 0 && runs == RunnerBlocks::PictureAndTables ? frame[0] : 0;
     for (const TableSpec& table : program.tables)
         m_bytes = std::max(m_bytes, frame[static_cast<std::size_t>(table.block)]);
-    m_arena = std::make_unique<std::byte[]>(m_bytes);
+    m_arena = std::make_unique_for_overwrite<std::byte[]>(m_bytes);
 }
 
 void ProgramRunner::Run(int block, const SampleSet& set, const double* result[3], EmitTarget* emit)
 {
+    if (m_frameBytes[static_cast<std::size_t>(block)] > m_bytes)
+        std::abort();   // a block that this runner was not made for: never run past the memory
     RunBlock(block, set, m_arena.get(), emit);
     const Block& b = m_program.blocks[block];
     double* slots = reinterpret_cast<double*>(m_arena.get());

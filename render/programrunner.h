@@ -41,11 +41,15 @@ public:
 // its block would cost more in setting up than in computing.
 inline constexpr int kFewBranchSamples = 8;
 
+// The blocks a runner is made to run: the picture's block 0 and the table blocks, or only the
+// table blocks (while the tables are built), whose frames are often much smaller.
+enum class RunnerBlocks { PictureAndTables, Tables };
+
 class ProgramRunner {
 public:
     // `capacity` is the largest sample set that Run will be given.
     ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
-                  const std::vector<TableData>* tables = nullptr);
+                  const std::vector<TableData>* tables = nullptr, RunnerBlocks runs = RunnerBlocks::PictureAndTables);
 
     // Runs `block` on the samples; `result` receives the block's output channels
     // (the same array three times for a grey output), valid until the next run.
@@ -77,6 +81,7 @@ private:
     int m_capacity;
     bool m_wide;                            // four-lane loops (widevectors.h)
     std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots
+    std::vector<std::size_t> m_frameBytes;  // per block: its slots and those of the branches it runs
     std::size_t m_listBytes, m_gatherBytes;
     std::size_t m_bytes = 0;
     std::unique_ptr<std::byte[]> m_arena;
