@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -65,8 +66,11 @@ ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evalu
 
 void ProgramRunner::Run(int block, const SampleSet& set, const double* result[3], EmitTarget* emit)
 {
-    if (m_frameBytes[static_cast<std::size_t>(block)] > m_bytes)
-        std::abort();   // a block that this runner was not made for: never run past the memory
+    if (m_frameBytes[static_cast<std::size_t>(block)] > m_bytes) {
+        // A block that this runner was not made for: never run past the memory.
+        std::fputs("ProgramRunner: a block that the runner was not made for\n", stderr);
+        std::abort();
+    }
     RunBlock(block, set, m_arena.get(), emit);
     const Block& b = m_program.blocks[block];
     double* slots = reinterpret_cast<double*>(m_arena.get());

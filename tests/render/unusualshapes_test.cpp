@@ -32,6 +32,32 @@ TEST(UnusualShapes, WorkingMemoryOfARunnerStaysSmall)
     }
 }
 
+// The runner that fills the tables holds the frames of the table blocks only, and refuses the
+// picture's block rather than running past its memory.
+TEST(UnusualShapesDeathTest, RunnerForTheTablesHoldsOnlyTheirFrames)
+{
+    const PixelEvaluator evaluator;
+    TextTree tree("plus[sin[X[]],minus[times[Y[],cos[plus[X[],Y[]]]],fmod[R[],maxg[XYM[],CIR[]]]]]");
+    ASSERT_NE(tree.Root(), nullptr);
+    const std::optional<Program> program = CompileProgram(tree.Root(), CompileMode::Raster, evaluator);
+    ASSERT_TRUE(program);
+    ASSERT_FALSE(program->tables.empty());
+    const ProgramRunner picture(*program, evaluator, kFastTileSamples);
+    const ProgramRunner tables(*program, evaluator, kFastTileSamples, nullptr, RunnerBlocks::Tables);
+    EXPECT_LT(tables.BufferBytes(), picture.BufferBytes());
+
+    std::vector<double> zeros(kFastTileSamples, 0.0);
+    SampleSet set;
+    set.n = kFastTileSamples;
+    set.x = set.y = zeros.data();
+    for (int c = 0; c < 3; ++c)
+        set.in[c] = zeros.data();
+    const double* result[3];
+    ProgramRunner runner(*program, evaluator, kFastTileSamples, nullptr, RunnerBlocks::Tables);
+    runner.Run(program->tables[0].block, set, result);   // a table block runs
+    EXPECT_DEATH(runner.Run(0, set, result), "not made for");
+}
+
 TEST(UnusualShapes, FastEngineGivesTheReferencePicture)
 {
     const Raster picture = NoisePicture(9, 7, 4);
