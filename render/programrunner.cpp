@@ -87,8 +87,8 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
 }
 
 // The instruction loops for two-lane vectors, and the same loops for four lanes built for
-// processors with AVX2 and FMA: every loop is expanded into the function, so that the whole of it is
-// compiled for the processor that it is chosen for.
+// processors with AVX2 and FMA: every loop is expanded into the function, so that the whole
+// of it is compiled for the processor that it is chosen for.
 [[gnu::flatten]] void ProgramRunner::RunBlockNarrow(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
 {
     double* slots = reinterpret_cast<double*>(frame);

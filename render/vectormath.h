@@ -162,17 +162,19 @@ struct PortableLanes {
     }
 };
 #if defined(__x86_64__) || defined(__i386__)
+// Written with the processor's own operations alone, so that no function compiled without
+// AVX is called with or for a 256-bit vector, whatever the compiler inlines.
 struct Avx2Lanes {
     using VT = Lanes<4>::V;
     [[gnu::target("avx2")]] static VT FracOf(VT v)
     {
-        const VT a = AsDouble(AsMask(v) & ~kSign);
-        const VT t = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(a), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        VT f = a - t;
-        f = AsDouble(AsMask(f) & ~(a == Splat<VT>(__builtin_inf())));
-        return AsDouble(AsMask(f) | (AsMask(v) & kSign));
+        const __m256d sign = _mm256_set1_pd(-0.0);
+        const __m256d a = _mm256_andnot_pd(sign, v);
+        const __m256d f = _mm256_sub_pd(a, _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
+        const __m256d finite = _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_set1_pd(__builtin_inf()), _CMP_EQ_OQ), f);
+        return _mm256_or_pd(finite, _mm256_and_pd(sign, v));
     }
-    [[gnu::target("avx2")]] static VT SqrtOf(VT v) { return std::bit_cast<VT>(_mm256_sqrt_pd(std::bit_cast<__m256d>(v))); }
+    [[gnu::target("avx2")]] static VT SqrtOf(VT v) { return _mm256_sqrt_pd(v); }
 };
 #endif
 
@@ -305,34 +307,35 @@ inline void FmodArray(int n, double* out, const double* a, const double* b)
 // 2^52 are doubles), so q is the true quotient's integer part or one more; r then lies
 // strictly between -|b| and |b| and is a multiple of the last place of |b| (as |a| is where
 // |a| >= |b|), hence a double, which the fused operation gives unrounded, and so is r + |b|.
-// Lanes with larger quotients, infinities or NaN are done one by one.
+// Lanes with larger quotients, infinities or NaN are done one by one. Written with the
+// processor's own operations alone, as Avx2Lanes is.
 [[gnu::target("avx2,fma")]] inline void FmodArrayFused(int n, double* out, const double* a, const double* b)
 {
-    using VT = Lanes<4>::V;
-    using MT = Lanes<4>::M;
+    const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
     int s = 0;
     for (; s + 4 <= n; s += 4) {
-        const VT va = Load<VT>(a + s), vb = Load<VT>(b + s);
-        const VT ax = AsDouble(AsMask(va) & ~kSign), bx = AsDouble(AsMask(vb) & ~kSign);
-        const VT t = ax / bx;
-        const VT q = std::bit_cast<VT>(_mm256_round_pd(std::bit_cast<__m256d>(t), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
-        VT r = std::bit_cast<VT>(
-            _mm256_fnmadd_pd(std::bit_cast<__m256d>(q), std::bit_cast<__m256d>(bx), std::bit_cast<__m256d>(ax)));
-        r = Select(r < Splat<VT>(0.0), r + bx, r);
-        const MT zero = vb == Splat<VT>(0.0);
-        const MT exact = (t < Splat<VT>(exactmath::kTwo52)) & (bx < Splat<VT>(__builtin_inf()));
-        const MT other = ~(exact | zero);
-        r = Select(zero, vb, AsDouble(AsMask(r) | (AsMask(va) & kSign)));
-        if (Any(other)) {
-            double lanes[4];
-            const int left = LaneBits(other);
-            Store(lanes, r);
+        const __m256d va = _mm256_loadu_pd(a + s), vb = _mm256_loadu_pd(b + s);
+        const __m256d ax = _mm256_andnot_pd(sign, va), bx = _mm256_andnot_pd(sign, vb);
+        const __m256d t = _mm256_div_pd(ax, bx);
+        const __m256d q = _mm256_round_pd(t, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        __m256d r = _mm256_fnmadd_pd(q, bx, ax);
+        r = _mm256_blendv_pd(r, _mm256_add_pd(r, bx), _mm256_cmp_pd(r, zero, _CMP_LT_OQ));
+        r = _mm256_or_pd(r, _mm256_and_pd(sign, va));
+        const __m256d divisorZero = _mm256_cmp_pd(vb, zero, _CMP_EQ_OQ);
+        r = _mm256_blendv_pd(r, vb, divisorZero);
+        const __m256d exact = _mm256_and_pd(_mm256_cmp_pd(t, _mm256_set1_pd(exactmath::kTwo52), _CMP_LT_OQ),
+                                            _mm256_cmp_pd(bx, _mm256_set1_pd(__builtin_inf()), _CMP_LT_OQ));
+        const int left = ~_mm256_movemask_pd(_mm256_or_pd(exact, divisorZero)) & 15;
+        _mm256_storeu_pd(out + s, r);
+        if (left != 0) {
+            // Rare: after the store, from a and b as loaded (out may be either of them).
+            double va1[4], vb1[4];
+            _mm256_storeu_pd(va1, va);
+            _mm256_storeu_pd(vb1, vb);
             for (int i = 0; i < 4; ++i)
                 if ((left >> i) & 1)
-                    lanes[i] = FmodNode(a[s + i], b[s + i]);
-            r = Load<VT>(lanes);
+                    out[s + i] = FmodNode(va1[i], vb1[i]);
         }
-        Store(out + s, r);
     }
     for (; s < n; ++s)
         out[s] = FmodNode(a[s], b[s]);

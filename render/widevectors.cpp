@@ -12,7 +12,7 @@ std::atomic<bool> g_allowed{true};
 bool ProcessorHasWideVectors()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    // Every processor with AVX2 has FMA too, but the wide loops' remainder needs both.
+    // Processors with AVX2 have FMA as well; the wide loops' remainder needs both.
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return has;
 #else

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -276,18 +280,18 @@ TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
     vectormath::FmodArrayFused(n, out, a, b);
 }
 
-// frac(a), div1(a, b), saw(a) and sqrt(a) with the AVX2 forms; n a multiple of 4.
-[[gnu::target("avx2")]] void Avx2Forms(int n, const double* a, const double* b, double* frac, double* div1, double* saw,
+// frac(a), frac(a / b) and sqrt(a) with the AVX2 forms (which div1 and the spirals take their
+// fractional parts from); n a multiple of 4. Only the processor's operations around them, so
+// that nothing compiled without AVX is called with a 256-bit vector, even unoptimised.
+[[gnu::target("avx2")]] void Avx2Forms(int n, const double* a, const double* b, double* frac, double* quotientFrac,
                                       double* root)
 {
-    using V4 = vectormath::Lanes<4>::V;
     using Ops = vectormath::Avx2Lanes;
     for (int s = 0; s + 4 <= n; s += 4) {
-        const V4 va = vectormath::Load<V4>(a + s), vb = vectormath::Load<V4>(b + s);
-        vectormath::Store(frac + s, Ops::FracOf(va));
-        vectormath::Store(div1 + s, vectormath::Div1<Ops>(va, vb));
-        vectormath::Store(saw + s, vectormath::Saw<Ops>(va));
-        vectormath::Store(root + s, Ops::SqrtOf(va));
+        const __m256d va = _mm256_loadu_pd(a + s), vb = _mm256_loadu_pd(b + s);
+        _mm256_storeu_pd(frac + s, Ops::FracOf(va));
+        _mm256_storeu_pd(quotientFrac + s, Ops::FracOf(_mm256_div_pd(va, vb)));
+        _mm256_storeu_pd(root + s, Ops::SqrtOf(va));
     }
 }
 
@@ -356,17 +360,16 @@ TEST(VectorMath, WideFormsGiveTheReferenceBits)
         b.push_back(3.0);
     }
     const int n = static_cast<int>(a.size());
-    std::vector<double> fmod(a.size()), frac(a.size()), div1(a.size()), saw(a.size()), root(a.size());
+    std::vector<double> fmod(a.size()), frac(a.size()), quotientFrac(a.size()), root(a.size());
     FusedFmodArray(n, fmod.data(), a.data(), b.data());
-    Avx2Forms(n, a.data(), b.data(), frac.data(), div1.data(), saw.data(), root.data());
+    Avx2Forms(n, a.data(), b.data(), frac.data(), quotientFrac.data(), root.data());
     long long differing = 0;
     for (int s = 0; s < n; ++s) {
         const bool same = Bits(NodeFmod(a[s], b[s])) == Bits(fmod[s]) && Bits(LibraryFrac(a[s])) == Bits(frac[s]) &&
-                          Bits(nodemath::Div1(a[s], b[s])) == Bits(div1[s]) && Bits(nodemath::Saw(a[s])) == Bits(saw[s]) &&
-                          Bits(std::sqrt(a[s])) == Bits(root[s]);
+                          Bits(LibraryFrac(a[s] / b[s])) == Bits(quotientFrac[s]) && Bits(std::sqrt(a[s])) == Bits(root[s]);
         if (!same && ++differing <= 5)
             ADD_FAILURE() << std::hexfloat << "a " << a[s] << " b " << b[s] << ": fmod " << fmod[s] << " frac " << frac[s]
-                          << " div1 " << div1[s] << " saw " << saw[s] << " sqrt " << root[s];
+                          << " frac of a / b " << quotientFrac[s] << " sqrt " << root[s];
     }
     EXPECT_EQ(differing, 0);
     // Every length across the vector tails, the output in place of either argument.
