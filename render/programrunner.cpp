@@ -264,11 +264,11 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         std::copy(y, y + n, out(0));
         break;
     case Op::R:
-        Map2<V>(n, out(0), x, y, [](V a, V b) { return Ops::SqrtOf((a * a + b * b) / Splat<V>(2.0)); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return SqrtBy<Ops>((a * a + b * b) / Splat<V>(2.0)); },
              [](double a, double b) { return Radius(a, b); });
         break;
     case Op::R2:
-        Map2<V>(n, out(0), x, y, [](V a, V b) { return Ops::SqrtOf(Splat<V>(2.0) * (a * a + b * b)) - Splat<V>(1.0); },
+        Map2<V>(n, out(0), x, y, [](V a, V b) { return SqrtBy<Ops>(Splat<V>(2.0) * (a * a + b * b)) - Splat<V>(1.0); },
              [](double a, double b) { return Radius2(a, b); });
         break;
     case Op::R2C: {
@@ -276,7 +276,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         Map2<V>(n, out(0), x, y,
              [p1, p2, q](V a, V b) {
                  const V dx = a - Splat<V>(p1), dy = b - Splat<V>(p2);
-                 return Ops::SqrtOf((dx * dx + dy * dy) * Splat<V>(q)) - Splat<V>(1.0);
+                 return SqrtBy<Ops>((dx * dx + dy * dy) * Splat<V>(q)) - Splat<V>(1.0);
              },
              [p1, p2](double a, double b) { return RadiusCentred(a, b, p1, p2); });
         break;

@@ -148,17 +148,19 @@ inline VT Sqrt(VT v)
 // compiled for them (`Avx2Lanes`). There, the fractional part is |v| - trunc(|v|) with the
 // rounding toward zero, exact (a multiple of the last place of |v| below 1), 0 for integers
 // and NaN for NaN (quiet, payload kept), as above; infinities give 0 as above. The square
-// root is correctly rounded at any width.
+// root is correctly rounded at any width. Both work on the vector in place: a 256-bit vector
+// passed by value between code built with and without AVX would change hands differently on
+// each side (and some compilers refuse it).
 struct PortableLanes {
     template <typename VT>
-    static VT FracOf(VT v)
+    static void Frac(VT& v)
     {
-        return Frac(v);
+        v = vectormath::Frac(v);
     }
     template <typename VT>
-    static VT SqrtOf(VT v)
+    static void Sqrt(VT& v)
     {
-        return Sqrt(v);
+        v = vectormath::Sqrt(v);
     }
 };
 #if defined(__x86_64__) || defined(__i386__)
@@ -166,17 +168,31 @@ struct PortableLanes {
 // AVX is called with or for a 256-bit vector, whatever the compiler inlines.
 struct Avx2Lanes {
     using VT = Lanes<4>::V;
-    [[gnu::target("avx2")]] static VT FracOf(VT v)
+    [[gnu::target("avx2")]] static void Frac(VT& v)
     {
         const __m256d sign = _mm256_set1_pd(-0.0);
         const __m256d a = _mm256_andnot_pd(sign, v);
         const __m256d f = _mm256_sub_pd(a, _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC));
         const __m256d finite = _mm256_andnot_pd(_mm256_cmp_pd(a, _mm256_set1_pd(__builtin_inf()), _CMP_EQ_OQ), f);
-        return _mm256_or_pd(finite, _mm256_and_pd(sign, v));
+        v = _mm256_or_pd(finite, _mm256_and_pd(sign, v));
     }
-    [[gnu::target("avx2")]] static VT SqrtOf(VT v) { return _mm256_sqrt_pd(v); }
+    [[gnu::target("avx2")]] static void Sqrt(VT& v) { v = _mm256_sqrt_pd(v); }
 };
 #endif
+
+// The fractional part and the square root by `Ops`, for lanes passed by value.
+template <typename Ops, typename VT>
+inline VT FracBy(VT v)
+{
+    Ops::Frac(v);
+    return v;
+}
+template <typename Ops, typename VT>
+inline VT SqrtBy(VT v)
+{
+    Ops::Sqrt(v);
+    return v;
+}
 
 // nodemath::Saw and the node "div1" with the exact fractional part, one value.
 inline double SawScalar(double v)
@@ -192,7 +208,7 @@ inline double Div1Scalar(double a, double b)
 template <typename Ops = PortableLanes, typename VT>
 inline VT Saw(VT v)
 {
-    const VT f2 = Splat<VT>(2.0) * Ops::FracOf(v);
+    const VT f2 = Splat<VT>(2.0) * FracBy<Ops>(v);
     return Select(v >= Splat<VT>(0.0), f2 - Splat<VT>(1.0), f2 + Splat<VT>(1.0));
 }
 
@@ -200,7 +216,7 @@ inline VT Saw(VT v)
 template <typename Ops = PortableLanes, typename VT>
 inline VT Div1(VT a, VT b)
 {
-    return AsDouble(AsMask(Ops::FracOf(a / b)) & ~(a == Splat<VT>(0.0)));
+    return AsDouble(AsMask(FracBy<Ops>(a / b)) & ~(a == Splat<VT>(0.0)));
 }
 
 // The node "fmod" for one value: b where b = 0, otherwise fmod(a, b).

@@ -289,9 +289,13 @@ TEST(VectorMath, ArrayLoopsGiveTheReferenceBitsForEveryLengthAndAliasing)
     using Ops = vectormath::Avx2Lanes;
     for (int s = 0; s + 4 <= n; s += 4) {
         const __m256d va = _mm256_loadu_pd(a + s), vb = _mm256_loadu_pd(b + s);
-        _mm256_storeu_pd(frac + s, Ops::FracOf(va));
-        _mm256_storeu_pd(quotientFrac + s, Ops::FracOf(_mm256_div_pd(va, vb)));
-        _mm256_storeu_pd(root + s, Ops::SqrtOf(va));
+        Ops::VT f = va, q = _mm256_div_pd(va, vb), r = va;
+        Ops::Frac(f);
+        Ops::Frac(q);
+        Ops::Sqrt(r);
+        _mm256_storeu_pd(frac + s, f);
+        _mm256_storeu_pd(quotientFrac + s, q);
+        _mm256_storeu_pd(root + s, r);
     }
 }
 
