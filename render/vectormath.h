@@ -3,8 +3,9 @@
 // lane. Only operations that IEEE arithmetic defines exactly appear: +, -, *, / and square
 // roots of doubles, comparisons, and bitwise selects of whole lanes; they give the same bits
 // in vectors of any width, so every function here is written once for two and four lanes.
-// The fractional part and the remainder have second forms for four lanes with the rounding to
-// an integer and the fused multiply-add of AVX2 processors, themselves exactly defined.
+// The fractional part, the square root and the remainder have second forms for four lanes
+// with the rounding to an integer, the 256-bit square root and the fused multiply-add of
+// AVX2 processors, themselves exactly defined (Avx2Lanes, FmodArrayFused).
 #pragma once
 
 #include "exactmath.h"
