@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "inputpicture.h"
 #include "recordingpicture.h"
+#include "storedform.h"
 #include "tesuexpression.h"
 #include "textarchive.h"
 
@@ -347,22 +348,9 @@ bool BatchEngine::PrepareExpression(Slot& slot)
         }
         // The picture is made from the expression as its ".tesu" file holds it, parameters
         // rounded to six decimals, so that rendering that file again gives the same picture.
-        TextArchiveWriter writer(slot.tesuPath);
-        expression.m_bPictureFileWritten = 0;
-        expression.Write(writer, expression.GetRoot());
-        slot.tesuText = writer.Text();
-        RecordingPictureLink named;
-        if (m_sources.picture)
-            named.SetFileName(m_sources.picture->FileName());
-        const ExprContext context = expression.Context();
-        expression.SetContext({nullptr, &named, context.settings, context.random});
-        TextArchiveReader reader(slot.tesuText, slot.tesuPath);
-        const bool read = expression.Read(reader, expression.ResetPool()) != nullptr;
-        expression.SetContext(context);
-        if (!read) {
-            StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch,
-                           expression.LastReadFailure().reason},
-                          slot.k);
+        std::string error;
+        if (!SettleToStoredForm(expression, slot.tesuPath, slot.tesuText, error)) {
+            StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch, error}, slot.k);
             return false;
         }
         return true;

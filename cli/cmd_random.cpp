@@ -10,7 +10,7 @@
 #include "random15.h"
 #include "renderoutput.h"
 #include "tesuexpression.h"
-#include "textarchive.h"
+#include "storedform.h"
 
 #include <cstdio>
 #include <memory>
@@ -65,31 +65,26 @@ int RunRandom(const RandomOptions& options)
     expression.Generate();
 
     const std::string path = expressionToStandardOutput ? std::string() : ExpressionPath(options.output);
-    TextArchiveWriter writer(path);
-    expression.m_bPictureFileWritten = 0;
-    expression.Write(writer, expression.GetRoot());
+    // The picture is made from the expression as written, whose parameters keep six decimals,
+    // so that rendering the written text again gives the same picture.
+    std::string text, error;
+    if (!SettleToStoredForm(expression, path, text, error)) {
+        std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s\n", error.c_str());
+        return 1;
+    }
 
     Raster raster;
     if (!options.render.empty()) {
-        // The picture is made from the expression as written, whose parameters keep six
-        // decimals, so that rendering the written text again gives the same picture.
-        TextArchiveReader reader(writer.Text(), path);
-        if (!expression.Read(reader, expression.ResetPool())) {
-            std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s\n",
-                         expression.LastReadFailure().reason.c_str());
-            return 1;
-        }
         if (const int status = RenderPicture(expression.GetRoot(), commandPicture.InputFor(expression),
                                              options.request, plan, "the new expression", raster))
             return status;
     }
 
     if (expressionToStandardOutput) {
-        if (!WriteStandardOutput(writer.Text() + '\n'))
+        if (!WriteStandardOutput(text + '\n'))
             return 1;
     } else {
-        std::string error;
-        if (!WriteFileAtomically(options.output, writer.Text(), error)) {
+        if (!WriteFileAtomically(options.output, text, error)) {
             std::fprintf(stderr, "tesu-cli: cannot write \"%s\": %s\n", options.output.c_str(), error.c_str());
             return 1;
         }

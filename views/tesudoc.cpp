@@ -7,6 +7,7 @@
 #include "inputpicture.h"
 #include "labelreader.h"
 #include "messagesink.h"
+#include "storedform.h"
 #include "uiservices.h"
 #include "updatehint.h"
 #include "viewsettings.h"
@@ -80,6 +81,20 @@ void CTesuDoc::SetPathName(const QString& path)
     SetTitle(QFileInfo(path).fileName());
 }
 
+bool CTesuDoc::GenerateAsStored(CTesuExpression& expression)
+{
+    // The picture shows the expression as its file will hold it, so that saving it and
+    // opening it again gives the same picture.
+    expression.ResetPool();
+    std::string text, error;
+    if (expression.Generate() && expression.GetRoot() && SettleToStoredForm(expression, std::string(), text, error))
+        return true;
+    m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+                       QStringLiteral("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
+                       UiServices::Icon::Error);
+    return false;
+}
+
 bool CTesuDoc::OnNewDocument()
 {
     SetModifiedFlag(false);
@@ -93,7 +108,8 @@ bool CTesuDoc::OnNewDocument()
     expression.ResetPool();
     const ExprNode* branch = nullptr;
     if (m_app.TakeNewRandom()) {
-        expression.Generate();
+        if (!GenerateAsStored(expression))
+            return false;
         SetModifiedFlag(true);
     } else if ((branch = m_app.TakeNewFromBranch()) != nullptr) {
         expression.CopyFrom(branch);
@@ -158,8 +174,12 @@ void CTesuDoc::OnGenerateRandom()
     UpdateAllViews(nullptr, HINT_STOP_ALL);
     std::unique_ptr<CTesuExpression> old = std::move(m_pExpression);
     m_pExpression = NewExpression();
-    m_pExpression->ResetPool();
-    m_pExpression->Generate();
+    if (!GenerateAsStored(*m_pExpression)) {
+        // The old expression stays the document's.
+        m_pExpression = std::move(old);
+        UpdateAllViews(nullptr, HINT_REFRESH);
+        return;
+    }
     if (CDocView* tree = FirstView())
         tree->PushUndo(std::move(old));
     SetModifiedFlag(true);

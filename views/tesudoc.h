@@ -74,6 +74,8 @@ signals:
 
 private:
     std::unique_ptr<CTesuExpression> NewExpression();
+    // A new random expression, exactly as a ".tesu" file holds it; false after a message.
+    bool GenerateAsStored(CTesuExpression& expression);
     void SetPathName(const QString& path);
 
     AppServices& m_app;
