@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -522,8 +523,15 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
     title();
     connect(&doc, &CTesuDoc::titleChanged, frame, [this, title] { title(); UpdateTitle(); });
     connect(&doc, &CTesuDoc::modifiedChanged, frame, [this, title] { title(); UpdateTitle(); });
-    connect(frame, &CChildFrame::closeRequested, this, [this](CChildFrame* f) { CloseDocument(f->Document(), true); },
-            Qt::QueuedConnection);
+    // The request is handled later; the frame may have been closed otherwise meanwhile (Close
+    // All, quitting), and then the request goes with it.
+    connect(
+        frame, &CChildFrame::closeRequested, this,
+        [this, guard = QPointer<CChildFrame>(frame)] {
+            if (guard)
+                CloseDocument(guard->Document(), true);
+        },
+        Qt::QueuedConnection);
     connect(frame->TreeView(), &CLeftView::newPictureFromBranch, this, [this](const ExprNode* node) {
         m_app.m_pNewFromBranch = node;
         OnFileNew();
@@ -640,8 +648,33 @@ void CMainFrame::ForgetDocument(CTesuDoc* doc)
     std::erase_if(m_documents, [doc](const std::unique_ptr<CTesuDoc>& d) { return d.get() == doc; });
 }
 
+bool CMainFrame::SaveModifiedDocuments()
+{
+    for (CTesuDoc* doc : Documents()) {
+        if (!doc->IsModified())
+            continue;
+        if (CChildFrame* frame = FrameOf(*doc))
+            m_pMdi->setActiveSubWindow(frame);
+        switch (m_ui.AskSaveChanges(this, doc->Title())) {
+        case UiServices::SaveChoice::Save:
+            if (!SaveDocument(*doc, false))
+                return false;
+            break;
+        case UiServices::SaveChoice::Discard:
+            break;
+        case UiServices::SaveChoice::Cancel:
+            return false;
+        }
+    }
+    return true;
+}
+
 void CMainFrame::OnCloseAll()
 {
+    // Every modified document is offered for saving first; a Cancel (or a save that did not
+    // happen) keeps every document open.
+    if (!SaveModifiedDocuments())
+        return;
     for (CTesuDoc* doc : Documents())
         CloseDocument(*doc, false);
 }
@@ -878,24 +911,9 @@ void CMainFrame::OnDropFiles(const QStringList& files)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    for (CTesuDoc* doc : Documents()) {
-        if (!doc->IsModified())
-            continue;
-        if (CChildFrame* frame = FrameOf(*doc))
-            m_pMdi->setActiveSubWindow(frame);
-        switch (m_ui.AskSaveChanges(this, doc->Title())) {
-        case UiServices::SaveChoice::Save:
-            if (!SaveDocument(*doc, false)) {
-                event->ignore();
-                return;
-            }
-            break;
-        case UiServices::SaveChoice::Discard:
-            break;
-        case UiServices::SaveChoice::Cancel:
-            event->ignore();
-            return;
-        }
+    if (!SaveModifiedDocuments()) {
+        event->ignore();
+        return;
     }
     for (CTesuDoc* doc : Documents())
         CloseDocument(*doc, false);

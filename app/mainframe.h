@@ -66,7 +66,11 @@ public:
     // Closes a document's window, asking about unsaved changes unless `ask` is false; false
     // when the user cancelled.
     bool CloseDocument(CTesuDoc& doc, bool ask);
+    // Close All: asks about every modified document first, as quitting does; a Cancel keeps
+    // them all open.
     void OnCloseAll();
+    // Offers each modified document for saving; false when the user cancelled or a save failed.
+    bool SaveModifiedDocuments();
     std::vector<CTesuDoc*> Documents() const;
     CChildFrame* FrameOf(const CTesuDoc& doc) const;
     CChildFrame* ActiveFrame() const;

@@ -1,5 +1,5 @@
-// Closing documents and quitting: Close All never asks; closing a window or quitting asks
-// about each modified document, and Save, Discard and Cancel do what they say.
+// Closing documents and quitting: closing a window, Close All and quitting ask about each
+// modified document, and Save, Discard and Cancel do what they say.
 #include "childframe.h"
 #include "commandtable.h"
 #include "desktopfixture.h"
@@ -48,20 +48,81 @@ Q_DECLARE_METATYPE(Closer)
 class ClosingTest : public QObject {
     Q_OBJECT
 private slots:
-    void closeAllNeverAsks()
+    void closeAllAsksAboutEachModifiedDocument_data()
     {
+        QTest::addColumn<QList<Choice>>("answers");   // for the two modified documents, in order
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("firstWritten");
+
+        QTest::addRow("discard both") << QList<Choice>{Choice::Discard, Choice::Discard} << 2 << true << false;
+        QTest::addRow("save the first, discard the second")
+            << QList<Choice>{Choice::Save, Choice::Discard} << 2 << true << true;
+        QTest::addRow("cancel at the second keeps all open")
+            << QList<Choice>{Choice::Discard, Choice::Cancel} << 2 << false << false;
+        QTest::addRow("cancel at the first asks no more") << QList<Choice>{Choice::Cancel} << 1 << false << false;
+    }
+
+    void closeAllAsksAboutEachModifiedDocument()
+    {
+        QFETCH(QList<Choice>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, closed);
+        QFETCH(bool, firstWritten);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        // An unmodified new document, a modified one opened from a file, a new random one.
+        const QString path = desktop.WriteFile(QStringLiteral("old.tesu"), kDefaultText);
+        CTesuDoc* opened = frame.OpenDocumentFile(path);
+        QVERIFY(opened);
+        frame.RunCommand(ID_GENERATE_RANDOM);
+        QVERIFY(opened->IsModified());
+        const QString openedTitle = opened->Title();
+        frame.RunCommand(ID_NEW_RANDOM);
+        QCOMPARE(frame.Documents().size(), std::size_t(3));
+        for (Choice answer : answers)
+            desktop.ui.saveAnswers.push_back(answer);
+
+        frame.RunCommand(ID_CLOSE_ALL);
+        QCOMPARE(int(desktop.ui.saveQuestions.size()), questions);
+        QCOMPARE(desktop.ui.saveQuestions.front(), openedTitle);
+        QCOMPARE(frame.Documents().empty(), closed);
+        QCOMPARE(frame.MdiArea()->subWindowList().isEmpty(), closed);
+        if (!closed)
+            QCOMPARE(frame.Documents().size(), std::size_t(3));
+        QCOMPARE(Contents(path) != kDefaultText, firstWritten);
+        QCOMPARE(frame.MenuResource(), closed ? 127 : 129);
+    }
+
+    // A click on a window's close box is handled later; closing everything before that must
+    // not run the request on the window that is gone.
+    void closeRequestOfAWindowClosedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addRow("close all") << false;
+        QTest::addRow("quit") << true;
+    }
+
+    void closeRequestOfAWindowClosedMeanwhile()
+    {
+        QFETCH(bool, quit);
         Desktop desktop;
         CMainFrame& frame = desktop.Frame();
         frame.RunCommand(ID_NEW_RANDOM);
-        frame.RunCommand(ID_FILE_NEW);
-        QCOMPARE(frame.Documents().size(), std::size_t(3));
-        QVERIFY(frame.Documents()[1]->IsModified());
-        frame.RunCommand(ID_CLOSE_ALL);
+        CTesuDoc* doc = frame.ActiveDocument();
+        QPointer<CChildFrame> window = frame.FrameOf(*doc);
+        window->close();   // the request waits in the queue
+        desktop.ui.saveAnswers.push_back(Choice::Discard);
+        if (quit)
+            frame.close();
+        else
+            frame.RunCommand(ID_CLOSE_ALL);
+        QVERIFY(window.isNull());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         QVERIFY(frame.Documents().empty());
-        QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
-        QVERIFY(desktop.ui.saveQuestions.empty());
-        QVERIFY(desktop.ui.fileQuestions.empty());
-        QCOMPARE(frame.MenuResource(), 127);
+        // One question, from the command; the stale request asks nothing more.
+        QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
     }
 
     void closingAModifiedDocument_data()
