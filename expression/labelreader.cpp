@@ -36,21 +36,40 @@ NodeKind LabelKind(std::string_view label)
     return -1;
 }
 
-bool ParseParameterList(std::string_view text, int count, double values[3])
+namespace {
+
+enum class ListFault { None, MissingSeparator, OutOfRange };
+
+ListFault ReadParameterList(std::string_view text, int count, double values[3])
 {
     std::size_t pos = 0;
     for (int k = 0; k < count && k < 3; ++k) {
         const char separator = k + 1 < count ? ',' : ')';
         const std::size_t end = text.find(separator, pos);
         if (end == std::string_view::npos)
-            return false;
+            return ListFault::MissingSeparator;
         const double value = ParseNumberPrefix(text.substr(pos, end - pos), true);
         if (!(std::fabs(value) <= 1.0))
-            return false;
+            return ListFault::OutOfRange;
         values[k] = value;
         pos = end + 1;
     }
-    return true;
+    return ListFault::None;
+}
+
+std::string FormShape(const ParameterForm& form)
+{
+    std::string shape(form.prefix);
+    for (int k = 0; k < form.count; ++k)
+        shape += k == 0 ? "a" : ", " + std::string(1, static_cast<char>('a' + k));
+    return shape + ")";
+}
+
+} // namespace
+
+bool ParseParameterList(std::string_view text, int count, double values[3])
+{
+    return ReadParameterList(text, count, values) == ListFault::None;
 }
 
 bool ReadNodeLabel(std::string_view label, LabelReading& reading)
@@ -65,12 +84,24 @@ bool ReadNodeLabel(std::string_view label, LabelReading& reading)
         if (label.substr(0, form.prefix.size()) != form.prefix)
             continue;
         double values[3] = {0.0, 0.0, 0.0};
-        if (!ParseParameterList(label.substr(form.prefix.size()), form.count, values))
+        switch (ReadParameterList(label.substr(form.prefix.size()), form.count, values)) {
+        case ListFault::None:
+            break;
+        case ListFault::MissingSeparator:
+            reading.error = FormShape(form) + " takes " + std::to_string(form.count) +
+                            (form.count == 1 ? " number" : " numbers separated by commas") +
+                            ", closed by \")\"";
             return false;
+        case ListFault::OutOfRange:
+            reading.error = "the numbers of " + FormShape(form) + " lie between -1 and 1";
+            return false;
+        }
         reading.kind = form.kind;
         for (int k = 0; k < form.count; ++k)
             reading.param[form.first + k] = values[k];
         return true;
     }
+    reading.error = "\"" + std::string(label) +
+                    "\" is neither a function name (such as sin or plus) nor a constant (such as BW(0.500))";
     return false;
 }

@@ -4,6 +4,7 @@
 
 #include "catalogue.h"
 
+#include <string>
 #include <string_view>
 
 // The longest label the tree view's reader looks at, in characters (longer labels are cut there).
@@ -26,8 +27,11 @@ struct LabelReading {
     // True for a name (the node takes its arguments from the item's children), false for a
     // parameter form (a leaf whose children are not read).
     bool named = false;
+    // Why the label was refused, for the user ("RGB(...) takes 3 numbers ..."); empty when read.
+    std::string error;
 };
 
 // Reads a label: a kind name or one of the parameter forms BW(a), RGB(a, b, c), R2C(a, b),
-// SPIR(c) (the third parameter) and SPIRC(a, b, c). False when it is neither.
+// SPIR(c) (the third parameter) and SPIRC(a, b, c). False when it is neither, with the reason
+// in `reading.error`.
 bool ReadNodeLabel(std::string_view label, LabelReading& reading);

@@ -19,10 +19,10 @@ public:
     CTesuDoc* GetDocument() const { return m_pDocument; }
 
     // The tree view's part: its root item, from which the document rebuilds its expression,
-    // and its undo list, which takes an expression the document replaces. Other views have
-    // neither.
+    // and its undo list, which takes an expression the document replaces with the revision
+    // it had. Other views have neither.
     virtual const QTreeWidgetItem* RootItem() const { return nullptr; }
-    virtual void PushUndo(std::unique_ptr<CTesuExpression>) {}
+    virtual void PushUndo(std::unique_ptr<CTesuExpression>, std::uint64_t /*revision*/) {}
 
 protected:
     friend class CTesuDoc;

@@ -270,13 +270,17 @@ const QTreeWidgetItem* CLeftView::RootItem() const
     return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
 }
 
-void CLeftView::PushUndo(std::unique_ptr<CTesuExpression> snapshot)
+void CLeftView::PushUndo(std::unique_ptr<CTesuExpression> snapshot, std::uint64_t revision)
 {
     if (!snapshot)
         return;
-    m_undoList.push_front(std::move(snapshot));
-    while (m_undoList.size() > static_cast<std::size_t>(kMaxUndo))
+    m_undoNodes += snapshot->NodesHandedOut();
+    m_undoList.push_front({std::move(snapshot), revision});
+    while (m_undoList.size() > static_cast<std::size_t>(kMaxUndo) ||
+           (m_undoList.size() > 1 && m_undoNodes > kMaxUndoNodes)) {
+        m_undoNodes -= m_undoList.back().expression->NodesHandedOut();
         m_undoList.pop_back();
+    }
 }
 
 bool CLeftView::IsCalculating() const
@@ -535,14 +539,15 @@ bool CLeftView::TakeSnapshot(bool push)
     auto snapshot = std::make_unique<CTesuExpression>(doc->m_pExpression->Context());
     snapshot->ResetPool();
     m_pPendingSnapshot = std::move(snapshot);
+    m_pendingRevision = doc->Revision();
     if (!doc->RebuildExpression(m_pPendingSnapshot.get()))
         return false;   // stays pending until the next label edit begins
     if (push)
-        PushUndo(std::move(m_pPendingSnapshot));
+        PushUndo(std::move(m_pPendingSnapshot), m_pendingRevision);
     return true;
 }
 
-bool CLeftView::CommitTree(std::unique_ptr<CTesuExpression> snapshot)
+bool CLeftView::CommitTree(std::unique_ptr<CTesuExpression> snapshot, std::uint64_t revision)
 {
     CTesuDoc* doc = GetDocument();
     if (!doc)
@@ -550,7 +555,7 @@ bool CLeftView::CommitTree(std::unique_ptr<CTesuExpression> snapshot)
     doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
     if (!doc->RebuildExpression(nullptr))
         return false;
-    PushUndo(std::move(snapshot));
+    PushUndo(std::move(snapshot), revision);
     doc->UpdateAllViews(nullptr, HINT_REFRESH);
     return true;
 }
@@ -579,7 +584,7 @@ void CLeftView::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
         ReopenLabelEditor(item, text);
         return;
     }
-    CommitTree(std::move(m_pPendingSnapshot));
+    CommitTree(std::move(m_pPendingSnapshot), m_pendingRevision);
 }
 
 void CLeftView::ReopenLabelEditor(QTreeWidgetItem* item, const QString& rejected)
@@ -630,8 +635,12 @@ QTreeWidgetItem* CLeftView::CopyBranch(QTreeWidgetItem* parent, const QTreeWidge
 void CLeftView::OnInsertNode()
 {
     QTreeWidgetItem* context = ContextItem();
-    if (!context || !TakeSnapshot(true))
+    if (!context || !TakeSnapshot(false))
         return;
+    // Where the new node will stand: in the context item's place.
+    std::vector<int> place;
+    for (QTreeWidgetItem* at = context; at; at = at->parent())
+        place.insert(place.begin(), (at->parent() ? at->parent() : invisibleRootItem())->indexOfChild(at));
     QTreeWidgetItem* parent = ParentOf(context);
     auto* node = new QTreeWidgetItem(QStringList(QStringLiteral("id")));
     node->setFlags(node->flags() | Qt::ItemIsEditable);
@@ -640,6 +649,21 @@ void CLeftView::OnInsertNode()
     parent->insertChild(parent->indexOfChild(context), node);
     CopyBranch(node, context, nullptr);
     delete context;
+    // The new node is part of the expression at once, so that saving keeps it and the
+    // document is marked modified. A tree that an "id" makes too deep is refused, and the
+    // tree shows the expression as it was.
+    if (!CommitTree(std::move(m_pPendingSnapshot), m_pendingRevision)) {
+        if (CTesuDoc* doc = GetDocument())
+            doc->UpdateAllViews(nullptr, HINT_REFRESH);
+        return;
+    }
+    QTreeWidgetItem* inserted = invisibleRootItem();
+    for (int index : place)
+        inserted = inserted ? inserted->child(index) : nullptr;
+    if (inserted) {
+        setCurrentItem(inserted);
+        scrollToItem(inserted);
+    }
 }
 
 bool CLeftView::DropBranch(QTreeWidgetItem* dragged, QTreeWidgetItem* target, bool copy)
@@ -676,9 +700,10 @@ bool CLeftView::DropBranch(QTreeWidgetItem* dragged, QTreeWidgetItem* target, bo
             delete dragged;
     }
     m_hDragItem = QPersistentModelIndex();
-    if (!CommitTree(nullptr)) {
+    if (!CommitTree(nullptr, 0)) {
         // Not an expression (a copy made the tree too deep): the step is taken back, and the
         // tree shows the unchanged expression again.
+        m_undoNodes -= m_undoList.front().expression->NodesHandedOut();
         m_undoList.pop_front();
         if (CTesuDoc* doc = GetDocument())
             doc->UpdateAllViews(nullptr, HINT_REFRESH);
@@ -693,9 +718,11 @@ void CLeftView::OnUndo()
     if (!doc || m_undoList.empty())
         return;
     doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
-    std::unique_ptr<CTesuExpression> snapshot = std::move(m_undoList.front());
+    UndoStep step = std::move(m_undoList.front());
     m_undoList.pop_front();
-    doc->m_pExpression = std::move(snapshot);
+    m_undoNodes -= step.expression->NodesHandedOut();
+    doc->m_pExpression = std::move(step.expression);
+    doc->RestoreRevision(step.revision);
     doc->UpdateAllViews(nullptr, HINT_REFRESH);
 }
 

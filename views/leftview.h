@@ -37,10 +37,16 @@ public:
     void OnInitialUpdate();
     void OnUpdate(CDocView* sender, int hint, std::intptr_t param) override;
     const QTreeWidgetItem* RootItem() const override;
-    void PushUndo(std::unique_ptr<CTesuExpression> snapshot) override;
+    void PushUndo(std::unique_ptr<CTesuExpression> snapshot, std::uint64_t revision) override;
     std::size_t UndoCount() const { return m_undoList.size(); }
     // The expression that Undo would bring back, or null.
-    const CTesuExpression* UndoTop() const { return m_undoList.empty() ? nullptr : m_undoList.front().get(); }
+    const CTesuExpression* UndoTop() const
+    {
+        return m_undoList.empty() ? nullptr : m_undoList.front().expression.get();
+    }
+    // The most nodes the undo list keeps in all: a step that would take it above this goes
+    // with the oldest steps (the newest step is always kept).
+    static constexpr long long kMaxUndoNodes = 1'000'000;
 
     int m_nThumbWidth = 0;
     int m_nThumbHeight = 0;
@@ -149,7 +155,7 @@ private:
     QTreeWidgetItem* CopyBranch(QTreeWidgetItem* parent, const QTreeWidgetItem* source, QTreeWidgetItem* before);
     // Stops the calculations, rebuilds the document's expression from the tree and, when
     // that succeeded, puts `snapshot` (if any) on the undo list and recalculates.
-    bool CommitTree(std::unique_ptr<CTesuExpression> snapshot);
+    bool CommitTree(std::unique_ptr<CTesuExpression> snapshot, std::uint64_t revision);
     void SetDropTarget(QTreeWidgetItem* item);
     void EndDrag();
     QTreeWidgetItem* ItemOf(const QPersistentModelIndex& index) const;
@@ -166,8 +172,15 @@ private:
     bool m_bThumbsAttached = false;
     bool m_bInitialised = false;
     QPersistentModelIndex m_hContextItem;
-    std::deque<std::unique_ptr<CTesuExpression>> m_undoList;
+    // An expression before an edit, and the document's revision of it.
+    struct UndoStep {
+        std::unique_ptr<CTesuExpression> expression;
+        std::uint64_t revision = 0;
+    };
+    std::deque<UndoStep> m_undoList;
+    long long m_undoNodes = 0;
     std::unique_ptr<CTesuExpression> m_pPendingSnapshot;
+    std::uint64_t m_pendingRevision = 0;
     QString m_strOldLabel;
     bool m_bDragging = false;
     std::unique_ptr<QPixmap> m_pDragImage;

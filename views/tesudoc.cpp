@@ -21,6 +21,8 @@
 namespace {
 
 int g_nextNewNumber = 1;
+// Revisions are unique in the process, so that no two states of any document share one.
+std::uint64_t g_nextRevision = 1;
 
 } // namespace
 
@@ -61,6 +63,22 @@ void CTesuDoc::UpdateAllViews(CDocView* sender, int hint, std::intptr_t param)
 
 void CTesuDoc::SetModifiedFlag(bool modified)
 {
+    if (modified)
+        m_revision = g_nextRevision++;
+    else
+        m_savedRevision = m_revision;
+    UpdateModified();
+}
+
+void CTesuDoc::RestoreRevision(std::uint64_t revision)
+{
+    m_revision = revision;
+    UpdateModified();
+}
+
+void CTesuDoc::UpdateModified()
+{
+    const bool modified = m_revision != m_savedRevision;
     if (m_bModified == modified)
         return;
     m_bModified = modified;
@@ -110,10 +128,12 @@ bool CTesuDoc::OnNewDocument()
     if (m_app.TakeNewRandom()) {
         if (!GenerateAsStored(expression))
             return false;
+        m_savedRevision = kNoRevision;
         SetModifiedFlag(true);
     } else if ((branch = m_app.TakeNewFromBranch()) != nullptr) {
         expression.CopyFrom(branch);
         expression.UpdateUsesPicture();
+        m_savedRevision = kNoRevision;
         SetModifiedFlag(true);
     } else if (!expression.SetDefaultExpression()) {
         return false;
@@ -181,7 +201,7 @@ void CTesuDoc::OnGenerateRandom()
         return;
     }
     if (CDocView* tree = FirstView())
-        tree->PushUndo(std::move(old));
+        tree->PushUndo(std::move(old), m_revision);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, HINT_REFRESH);
 }
@@ -192,8 +212,12 @@ int CTesuDoc::RebuildExpression(CTesuExpression* target)
     temporary.ResetPool();
     const CDocView* tree = FirstView();
     const QTreeWidgetItem* root = tree ? tree->RootItem() : nullptr;
+    m_readFailure.clear();
     if (!root || !ReadTreeItem(root, temporary)) {
-        m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), QStringLiteral("Not accepted"), UiServices::Icon::Warning);
+        QString text = QStringLiteral("Not accepted");
+        if (!m_readFailure.isEmpty())
+            text += QStringLiteral("\n\n") + m_readFailure;
+        m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
         return 0;
     }
     if (!target) {
@@ -212,17 +236,28 @@ ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& e
     node->childCount = 0;
     node->param[0] = node->param[1] = node->param[2] = 0.0;
     ExprNode* next = expression.NewNode();
-    if (!next)
+    const QString tooManyNodes = QStringLiteral("The tree has more nodes than an expression may have.");
+    if (!next) {
+        m_readFailure = tooManyNodes;
         return nullptr;
+    }
 
     LabelReading reading;
-    if (!ReadNodeLabel(item->text(0).left(kMaxLabelLength).toStdString(), reading))
+    if (!ReadNodeLabel(item->text(0).left(kMaxLabelLength).toStdString(), reading)) {
+        m_readFailure = QString::fromStdString(reading.error);
+        if (!m_readFailure.isEmpty()) {
+            m_readFailure[0] = m_readFailure[0].toUpper();
+            m_readFailure += QLatin1Char('.');
+        }
         return nullptr;
+    }
     const NodeKind kind = reading.kind;
     if (reading.named) {
         // Arguments below the deepest level an expression may have would be lost.
-        if (KindArity[kind] > 0 && depth >= kMaxTreeDepth)
+        if (KindArity[kind] > 0 && depth >= kMaxTreeDepth) {
+            m_readFailure = QStringLiteral("The tree would be deeper than %1 levels.").arg(kMaxTreeDepth);
             return nullptr;
+        }
         node->kind = kind;
         if (kind == K_PIC) {
             expression.m_bUsesPicture = 1;
@@ -244,8 +279,10 @@ ExprNode* CTesuDoc::ReadTreeItem(const QTreeWidgetItem* item, CTesuExpression& e
             next->childCount = 0;
             node->child[node->childCount++] = next;
             next = expression.NewNode();
-            if (!next)
+            if (!next) {
+                m_readFailure = tooManyNodes;
                 return nullptr;
+            }
         }
         node->childCount = arity;
         return next;

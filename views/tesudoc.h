@@ -28,6 +28,8 @@ public:
     CDocView* FirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
     void UpdateAllViews(CDocView* sender, int hint, std::intptr_t param = 0);
 
+    static constexpr std::uint64_t kNoRevision = ~std::uint64_t(0);
+
     // A new document: a random expression, a copy of a branch, or the default expression, as
     // the application's one-shot requests say. False when the default cannot be made.
     bool OnNewDocument();
@@ -58,8 +60,17 @@ public:
     int m_nClipMargins = 0;
     int m_bAntialias = 0;
 
+    // The modified mark follows the expression: it is on whenever the expression differs from
+    // the one last saved or opened, and an undo back to that one takes it off again. Each
+    // state of the expression has a revision number; the mark compares the current one with
+    // the saved one (none for a document that starts with something worth saving).
     bool IsModified() const { return m_bModified; }
+    // true: the expression became a new state (a new revision); false: the current state is
+    // what the file holds.
     void SetModifiedFlag(bool modified = true);
+    std::uint64_t Revision() const { return m_revision; }
+    // Undo: the expression is again the state of an earlier revision.
+    void RestoreRevision(std::uint64_t revision);
     // The file's full path; empty for a document never saved.
     const QString& PathName() const { return m_strPathName; }
     // "Tesu1" for a new document, the file's name for an opened one.
@@ -80,7 +91,12 @@ private:
 
     AppServices& m_app;
     std::vector<CDocView*> m_views;
+    QString m_readFailure;   // why the last ReadTreeItem failed, for the user
+    void UpdateModified();
+
     bool m_bModified = false;
+    std::uint64_t m_revision = 0;
+    std::uint64_t m_savedRevision = 0;   // kNoRevision: no state of this document is saved
     QString m_strPathName;
     QString m_strTitle;
 };

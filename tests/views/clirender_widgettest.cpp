@@ -116,6 +116,35 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(desktop.ui.messages.empty());
     }
+
+    // A new random expression is shown as its file will hold it: saved and rendered again it
+    // gives the same picture. Generated parameters have more decimals than a file keeps, so
+    // most random trees would differ if the picture came from the generated tree itself.
+    void newRandomPicturesAreWhatTheirFilesRender()
+    {
+        constexpr int kWidth = 97;
+        constexpr int kHeight = 61;
+        Desktop desktop([&](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", kWidth);
+            store.WriteInt("Display", "DisplayY", kHeight);
+        });
+        CMainFrame& main = desktop.Frame();
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            // New Random, and Generate Random in the same window.
+            main.RunCommand(attempt % 2 == 0 ? ID_NEW_RANDOM : ID_GENERATE_RANDOM);
+            CTesuDoc* doc = desktop.ActiveDocument();
+            QVERIFY(desktop.WaitForViews());
+            const QString saved = desktop.Path(QStringLiteral("random%1.tesu").arg(attempt));
+            desktop.ui.fileAnswers.push_back(saved);
+            QVERIFY(main.SaveDocument(*doc, true));
+            const QImage rendered = RenderWithCli(saved, desktop.Path(QStringLiteral("random%1.png").arg(attempt)),
+                                                  kWidth, kHeight, doc->m_bAntialias != 0);
+            QVERIFY(!rendered.isNull());
+            const QString difference = CompareWithRaster(main.FrameOf(*doc)->PictureView()->DisplayRaster(), rendered);
+            QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(difference)));
+        }
+        QVERIFY(desktop.ui.messages.empty());
+    }
 };
 
 QTEST_MAIN(CliRenderTest)

@@ -117,7 +117,9 @@ private slots:
             QCOMPARE(result, 0);
             QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
             QCOMPARE(desktop.ui.messages[0].caption, QStringLiteral("Tesu"));
-            QCOMPARE(desktop.ui.messages[0].text, QStringLiteral("Not accepted"));
+            // The message says why after its first line.
+            const QString text = desktop.ui.messages[0].text;
+            QVERIFY2(text.startsWith(QStringLiteral("Not accepted\n\n")) && text.size() > 20, qPrintable(text));
             QCOMPARE(ExpressionText(doc->Expression()), before);
             QVERIFY(!doc->IsModified());
             return;

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
@@ -115,23 +116,30 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("rebuilt");   // empty: "Not accepted"
         QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("reason");    // why it was not accepted
         QTest::newRow("two arguments renamed sin keep the first")
-            << QByteArray("plus[X[],Y[]]") << "" << "sin" << "sin[X[]]" << QStringList{"sin", "X"};
+            << QByteArray("plus[X[],Y[]]") << "" << "sin" << "sin[X[]]" << QStringList{"sin", "X"} << QString();
         QTest::newRow("a leaf renamed plus gets two black arguments")
             << QByteArray("sin[X[]]") << "0" << "plus" << "sin[plus[" + kBlack + "," + kBlack + "]]"
-            << QStringList{"sin", "plus", "RGB(0.000, 0.000, 0.000)", "RGB(0.000, 0.000, 0.000)"};
+            << QStringList{"sin", "plus", "RGB(0.000, 0.000, 0.000)", "RGB(0.000, 0.000, 0.000)"} << QString();
         QTest::newRow("SPIR(0.250)") << QByteArray("sin[X[]]") << "0" << "SPIR(0.250)" << "sin[SPIR[0.250000]]"
-                                     << QStringList{"sin", "SPIR(0.250)"};
+                                     << QStringList{"sin", "SPIR(0.250)"} << QString();
         QTest::newRow("BW(.5) becomes BW(0.500)") << QByteArray("sin[X[]]") << "0" << "BW(.5)" << "sin[BW[0.500000]]"
-                                                  << QStringList{"sin", "BW(0.500)"};
+                                                  << QStringList{"sin", "BW(0.500)"} << QString();
         QTest::newRow("parameters rounded to three decimals")
             << QByteArray("plus[BW[0.123456],RGB[0.987654,-0.000400,0.5]]") << "" << "minus"
             << "minus[BW[0.123000],RGB[0.988000,-0.000000,0.500000]]"
-            << QStringList{"minus", "BW(0.123)", "RGB(0.988, -0.000, 0.500)"};
+            << QStringList{"minus", "BW(0.123)", "RGB(0.988, -0.000, 0.500)"} << QString();
         QTest::newRow("BW(1.001) is refused") << QByteArray("sin[X[]]") << "0" << "BW(1.001)" << QString()
-                                              << QStringList{"sin", "X"};
+                                              << QStringList{"sin", "X"}
+                                              << "The numbers of BW(a) lie between -1 and 1.";
         QTest::newRow("names are case-sensitive") << QByteArray("plus[X[],Y[]]") << "" << "Sin" << QString()
-                                                  << QStringList{"plus", "X", "Y"};
+                                                  << QStringList{"plus", "X", "Y"}
+                                                  << "\"Sin\" is neither a function name (such as sin or plus) nor a "
+                                                     "constant (such as BW(0.500)).";
+        QTest::newRow("too few numbers") << QByteArray("sin[X[]]") << "0" << "RGB(0.5, 0.5)" << QString()
+                                         << QStringList{"sin", "X"}
+                                         << "RGB(a, b, c) takes 3 numbers separated by commas, closed by \")\".";
     }
 
     void labelEdits()
@@ -141,6 +149,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, rebuilt);
         QFETCH(QStringList, labels);
+        QFETCH(QString, reason);
         Desktop desktop(SmallPictures());
         Show(desktop);
         const Opened opened = Open(desktop, start);
@@ -156,7 +165,7 @@ private slots:
             QVERIFY(WaitUntil([&] { return !desktop.ui.messages.empty() && tree.IsEditingLabel(); }));
             QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
             QCOMPARE(desktop.ui.messages[0].caption, QStringLiteral("Tesu"));
-            QCOMPARE(desktop.ui.messages[0].text, QStringLiteral("Not accepted"));
+            QCOMPARE(desktop.ui.messages[0].text, QStringLiteral("Not accepted\n\n") + reason);
             QCOMPARE(Text(*opened.doc), before);
             QVERIFY(!opened.doc->IsModified());
             QCOMPARE(tree.UndoCount(), std::size_t(0));
@@ -299,22 +308,25 @@ private slots:
         QVERIFY(desktop.WaitForViews());
     }
 
-    // Insert node puts "id" above the item, in its place among its siblings; the picture
-    // waits for the next edit, which takes the node into the expression.
+    // Insert node puts "id" above the item, in its place among its siblings, and into the
+    // expression at once: the document is modified, and saving keeps the new node.
     void insertNode_data()
     {
         QTest::addColumn<QByteArray>("start");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("inserted");  // the expression with the "id" node
         QTest::addColumn<QString>("renamed");   // the expression after "id" is renamed "neg"
         QTest::newRow("first argument") << QByteArray("minus[X[],Y[]]") << "0" << QStringList{"minus", "id", "X", "Y"}
-                                        << "minus[neg[X[]],Y[]]";
+                                        << "minus[id[X[]],Y[]]" << "minus[neg[X[]],Y[]]";
         QTest::newRow("second argument") << QByteArray("minus[X[],Y[]]") << "1"
-                                         << QStringList{"minus", "X", "id", "Y"} << "minus[X[],neg[Y[]]]";
+                                         << QStringList{"minus", "X", "id", "Y"} << "minus[X[],id[Y[]]]"
+                                         << "minus[X[],neg[Y[]]]";
         QTest::newRow("a branch") << QByteArray("plus[sin[R[]],Y[]]") << "0"
-                                  << QStringList{"plus", "id", "sin", "R", "Y"} << "plus[neg[sin[R[]]],Y[]]";
+                                  << QStringList{"plus", "id", "sin", "R", "Y"} << "plus[id[sin[R[]]],Y[]]"
+                                  << "plus[neg[sin[R[]]],Y[]]";
         QTest::newRow("the root") << QByteArray("minus[X[],Y[]]") << "" << QStringList{"id", "minus", "X", "Y"}
-                                  << "neg[minus[X[],Y[]]]";
+                                  << "id[minus[X[],Y[]]]" << "neg[minus[X[],Y[]]]";
     }
 
     void insertNode()
@@ -322,6 +334,7 @@ private slots:
         QFETCH(QByteArray, start);
         QFETCH(QString, path);
         QFETCH(QStringList, labels);
+        QFETCH(QString, inserted);
         QFETCH(QString, renamed);
         Desktop desktop(SmallPictures());
         Show(desktop);
@@ -329,6 +342,7 @@ private slots:
         CLeftView& tree = *opened.tree;
         QVERIFY(desktop.WaitForViews());
         const QString before = Text(*opened.doc);
+        QVERIFY(!opened.doc->IsModified());
         HintLog hints(desktop.Frame());
         QTreeWidgetItem* context = ItemAt(tree, path);
         const QImage thumbnail = IconImage(context, 16, 16);
@@ -336,28 +350,43 @@ private slots:
         tree.SetContextItem(context);
         tree.OnInsertNode();
         QCOMPARE(LabelsInPreOrder(tree), labels);
-        // The new item shows the thumbnail of the branch it stands above, not bold, no node.
-        QTreeWidgetItem* inserted = ItemsInPreOrder(tree)[std::size_t(labels.indexOf(QStringLiteral("id")))];
-        QCOMPARE(IconImage(inserted, 16, 16), thumbnail);
-        QVERIFY(!inserted->font(0).bold());
-        QVERIFY(!CLeftView::ItemNode(inserted));
-        QCOMPARE(tree.currentItem(), inserted->child(0));
-        // No rebuild, no hint: the expression and the picture wait for the next edit.
-        QVERIFY(hints.Hints(opened.doc).empty());
-        QCOMPARE(Text(*opened.doc), before);
+        QCOMPARE(Text(*opened.doc), inserted);
+        QVERIFY(opened.doc->IsModified());
+        QCOMPARE(hints.Hints(opened.doc), (std::vector<int>{HINT_STOP_ALL, HINT_REFRESH}));
         QCOMPARE(tree.UndoCount(), std::size_t(1));
+        // The new item is selected; not bold, and once calculated its thumbnail is that of
+        // the branch below it (id changes nothing).
+        QTreeWidgetItem* insertedItem = ItemAt(tree, path);
+        QCOMPARE(insertedItem->text(0), QStringLiteral("id"));
+        QCOMPARE(tree.currentItem(), insertedItem);
+        QVERIFY(!insertedItem->font(0).bold());
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(IconImage(ItemAt(tree, path), 16, 16), thumbnail);
+        QVERIFY2(ViewsShowTheExpression(desktop, *opened.doc).isEmpty(),
+                 qPrintable(ViewsShowTheExpression(desktop, *opened.doc)));
 
-        QVERIFY(TypeLabel(tree, inserted, QStringLiteral("neg")));
+        // Saved, the file holds the new node.
+        desktop.Frame().RunCommand(ID_FILE_SAVE);
+        QVERIFY(!opened.doc->IsModified());
+        QFile saved(opened.doc->PathName());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(saved.readAll()), inserted);
+
+        QTreeWidgetItem* renamedItem = ItemAt(tree, path);
+        QVERIFY(TypeLabel(tree, renamedItem, QStringLiteral("neg")));
         QVERIFY(WaitUntil([&] { return tree.UndoCount() == 2; }));
         QCOMPARE(Text(*opened.doc), renamed);
         QVERIFY2(ViewsShowTheExpression(desktop, *opened.doc).isEmpty(),
                  qPrintable(ViewsShowTheExpression(desktop, *opened.doc)));
-        // Two steps back: before the rename the tree showed "id" (the identity), before the
-        // insert the start.
+        QVERIFY(opened.doc->IsModified());
+        // Two steps back: before the rename the saved expression with "id", unmodified again;
+        // before the insert the start, which no file holds now: modified.
         tree.OnUndo();
-        QCOMPARE(Text(*opened.doc), QString(renamed).replace(QStringLiteral("neg["), QStringLiteral("id[")));
+        QCOMPARE(Text(*opened.doc), inserted);
+        QVERIFY(!opened.doc->IsModified());
         tree.OnUndo();
         QCOMPARE(Text(*opened.doc), before);
+        QVERIFY(opened.doc->IsModified());
         QVERIFY(desktop.WaitForViews());
     }
 
@@ -435,7 +464,37 @@ private slots:
         QCOMPARE(tree.UndoCount(), std::size_t(1));
         tree.OnUndo();
         QCOMPARE(Text(*opened.doc), before);
+        // Back to what the file holds: not modified.
+        QVERIFY(!opened.doc->IsModified());
         QVERIFY(desktop.WaitForViews());
+    }
+
+    // The modified mark follows the expression through saves and undo: a move, Save, then
+    // Undo shows an expression the file does not hold, and closing asks about it.
+    void undoPastASaveMarksTheDocumentModified()
+    {
+        Desktop desktop(SmallPictures());
+        Show(desktop);
+        const Opened opened = Open(desktop, "minus[X[],Y[]]");
+        CLeftView& tree = *opened.tree;
+        QVERIFY(desktop.WaitForViews());
+        QVERIFY(tree.DropBranch(ItemAt(tree, "1"), ItemAt(tree, "0"), false));
+        QCOMPARE(Text(*opened.doc), QStringLiteral("minus[Y[],X[]]"));
+        QVERIFY(opened.doc->IsModified());
+        desktop.Frame().RunCommand(ID_FILE_SAVE);
+        QVERIFY(!opened.doc->IsModified());
+        QVERIFY(!desktop.Frame().FrameOf(*opened.doc)->isWindowModified());
+
+        desktop.Frame().RunCommand(ID_EDIT_UNDO);
+        QCOMPARE(Text(*opened.doc), QStringLiteral("minus[X[],Y[]]"));
+        QVERIFY(opened.doc->IsModified());
+        QVERIFY(desktop.Frame().FrameOf(*opened.doc)->isWindowModified());
+        const std::size_t documents = desktop.Frame().Documents().size();
+        desktop.ui.saveAnswers.push_back(UiServices::SaveChoice::Cancel);
+        desktop.Frame().MdiArea()->setActiveSubWindow(desktop.Frame().FrameOf(*opened.doc));
+        desktop.Frame().RunCommand(ID_FILE_CLOSE);
+        QCOMPARE(desktop.ui.saveQuestions, std::vector<QString>{opened.doc->Title()});
+        QCOMPARE(desktop.Frame().Documents().size(), documents);
     }
 
     // A copy that would make the tree deeper than an expression may be is refused, and the
@@ -458,7 +517,8 @@ private slots:
             deepest = deepest->child(0);
         QVERIFY(!tree.DropBranch(ItemAt(tree, "0"), deepest, true));
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
-        QCOMPARE(desktop.ui.messages[0].text, QStringLiteral("Not accepted"));
+        QCOMPARE(desktop.ui.messages[0].text,
+                 QStringLiteral("Not accepted\n\nThe tree would be deeper than 1000 levels."));
         QCOMPARE(Text(*opened.doc), before);
         QCOMPARE(tree.UndoCount(), std::size_t(0));
         QCOMPARE(int(ItemsInPreOrder(tree).size()), levels + 3);
@@ -800,8 +860,7 @@ private slots:
         QVERIFY(desktop.WaitForViews());
     }
 
-    // "&As new picture" and the double click open the branch in a new window; an item made
-    // by an edit carries no node and opens the default expression.
+    // "&As new picture" and the double click open the branch in a new window.
     void asNewPicture()
     {
         Desktop desktop(SmallPictures());
@@ -824,7 +883,7 @@ private slots:
         QCOMPARE(frame.Documents().size(), documents + 2);
         QCOMPARE(Text(*frame.ActiveDocument()), QStringLiteral("Y[]"));
 
-        // A fresh "id" node.
+        // A fresh "id" node is part of the expression at once, and opens with its branch.
         frame.MdiArea()->setActiveSubWindow(frame.FrameOf(*opened.doc));
         tree.SetContextItem(ItemAt(tree, "0"));
         tree.OnInsertNode();
@@ -832,9 +891,9 @@ private slots:
         QCOMPARE(ItemAt(tree, "0")->text(0), QStringLiteral("id"));
         QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, id);
         QCOMPARE(frame.Documents().size(), documents + 3);
-        QCOMPARE(Text(*frame.ActiveDocument()), QStringLiteral("rgb[X[],Y[],BW[-1.000000]]"));
-        // Its source is unchanged.
-        QCOMPARE(Text(*opened.doc), QStringLiteral("plus[sin[X[]],Y[]]"));
+        QCOMPARE(Text(*frame.ActiveDocument()), QStringLiteral("id[sin[X[]]]"));
+        // Its source is unchanged by the new picture.
+        QCOMPARE(Text(*opened.doc), QStringLiteral("plus[id[sin[X[]]],Y[]]"));
         QVERIFY(desktop.WaitForViews());
     }
 
