@@ -894,7 +894,9 @@ void CMainFrame::OnDropFiles(const QStringList& files)
         return;
     }
     // Several files: the pictures they name are recorded while they open, and the last one
-    // named is loaded once at the end.
+    // named is loaded once at the end. When it fails, the picture loaded before stays, under
+    // its own name.
+    const std::string loadedBefore = m_inputPicture.FileName();
     m_inputPicture.SetDeferredLoads(1);
     m_inputPicture.SetQuietLoadErrors(false);
     for (const QString& file : files)
@@ -903,7 +905,8 @@ void CMainFrame::OnDropFiles(const QStringList& files)
     if (m_inputPicture.DeferredLoads() > 1) {
         m_inputPicture.SetDeferredLoads(0);
         m_inputPicture.StopPictureUsers();
-        m_inputPicture.LoadPicture(m_inputPicture.FileName(), 1);
+        if (m_inputPicture.LoadPicture(m_inputPicture.FileName(), 1) != 0)
+            m_inputPicture.SetFileName(loadedBefore);
         m_inputPicture.NotifyPictureUsers();
     }
     m_inputPicture.SetDeferredLoads(0);

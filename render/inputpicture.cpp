@@ -53,9 +53,11 @@ int InputPicture::LoadPicture(const std::string& path, int mode)
     if (mode == 0 && path == m_strInputFile)
         return -2;
 
-    // A new raster: calculations that still hold the old one keep reading it undisturbed.
-    m_imgInput = std::make_shared<Raster>();
-    Raster& picture = *m_imgInput;
+    // A new raster: calculations that still hold the old one keep reading it undisturbed. It
+    // replaces the current picture only once it has loaded; a picture that fails to load
+    // leaves the loaded one, and what the documents refer to, as they were.
+    auto loaded = std::make_shared<Raster>();
+    Raster& picture = *loaded;
     int fullWidth = 0;
     int fullHeight = 0;
     bool decoded =
@@ -67,11 +69,12 @@ int InputPicture::LoadPicture(const std::string& path, int mode)
                              std::min(picture.Height(), Raster::kMaxSide));
     if (!decoded || picture.IsNull()) {
         ReportFailure(path, mode);
-        MakeBlankPicture();
-        m_strInputFile.clear();
-        SetStatus();
+        // Calculations always find a picture: black when none was there before.
+        if (!HasRaster())
+            MakeBlankPicture();
         return -1;
     }
+    m_imgInput = std::move(loaded);
 
     if (oversized || fullWidth > Raster::kMaxSide || fullHeight > Raster::kMaxSide) {
         if (m_pMessages)

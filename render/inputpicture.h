@@ -32,8 +32,8 @@ public:
     bool HasRaster() const override { return !m_imgInput->IsNull(); }
     // Replaces the raster by an all-black one of the display size as it is now.
     void MakeBlankPicture() override;
-    // 0 done (also for an empty path), -1 failed, -2 skipped: mode 0 and the path already
-    // loaded. Mode 0 failures are reported by a question that can silence later ones; every
+    // 0 done (also for an empty path), -1 failed (the picture loaded before stays, with its
+    // name), -2 skipped: mode 0 and the path already loaded. Mode 0 failures are reported by a question that can silence later ones; every
     // other mode always decodes and always reports a failure.
     int LoadPicture(const std::string& path, int mode) override;
     void StopPictureUsers() override;

@@ -40,15 +40,6 @@ CTesuDoc* DocumentTitled(CMainFrame& frame, const QString& title)
     return nullptr;
 }
 
-bool AllBlack(const Raster& raster)
-{
-    for (int y = 0; y < raster.Height(); ++y)
-        for (int x = 0; x < raster.Width(); ++x)
-            if (raster.Pixel(x, y) != 0)
-                return false;
-    return true;
-}
-
 } // namespace
 
 class DropsTest : public QObject {
@@ -195,8 +186,8 @@ private slots:
         QVERIFY(desktop.WaitForViews());
     }
 
-    // A dropped picture that fails replaces the loaded one by the blank picture.
-    void failedPictureLeavesTheBlankPicture()
+    // A dropped picture that fails leaves the loaded one as it was.
+    void failedPictureKeepsTheLoadedOne()
     {
         Desktop desktop;
         CMainFrame& frame = desktop.Frame();
@@ -209,12 +200,11 @@ private slots:
         frame.OnDropFiles({bad});
         QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
         QVERIFY(desktop.ui.messages.empty());
-        QVERIFY(frame.Picture().FileName().empty());
-        QCOMPARE(frame.Picture().Width(), 300);
-        QCOMPARE(frame.Picture().Height(), 300);
-        QVERIFY(AllBlack(frame.Picture().Picture()));
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
-        QVERIFY(!frame.Action(ID_UNLOAD_PICTURE)->isEnabled());
+        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), good);
+        QCOMPARE(frame.Picture().Width(), 20);
+        QCOMPARE(frame.Picture().Height(), 10);
+        QCOMPARE(frame.PicturePaneText(), good);
+        QVERIFY(frame.Action(ID_UNLOAD_PICTURE)->isEnabled());
     }
 
     // "No" to the question silences further failures of dropped pictures; a drop of several
@@ -237,6 +227,7 @@ private slots:
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QCOMPARE(desktop.ui.messages.front().text,
                  QStringLiteral("Load image %1 failed.\n").arg(desktop.Path(QStringLiteral("missing.png"))));
+        // The name of the picture that failed is not taken as the loaded one's.
         QVERIFY(frame.Picture().FileName().empty());
         QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
 

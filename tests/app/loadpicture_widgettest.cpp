@@ -1,5 +1,6 @@
 // The Load picture and Unload picture commands: the status pane, the documents that use the
 // picture, and pictures larger than 4096 or than Qt's own allocation limit.
+#include "childframe.h"
 #include "commandtable.h"
 #include "desktopfixture.h"
 #include "inputpicture.h"
@@ -9,6 +10,7 @@
 #include "updatehint.h"
 
 #include <QAction>
+#include <QMdiArea>
 #include <QFile>
 #include <QImage>
 #include <QTest>
@@ -160,13 +162,60 @@ private slots:
         QCOMPARE(log.HintsWithParameters(user), expected);
         QVERIFY(log.Hints(other).empty());
 
-        // A failed load tells them too: they show the blank picture.
+        // A failed load tells them too; they keep showing the picture they had.
         log.Clear();
         desktop.ui.fileAnswers.push_back(desktop.WriteFile(QStringLiteral("bad.png"), "nothing"));
         frame.RunCommand(ID_LOAD_PICTURE);
         QCOMPARE(log.HintsWithParameters(user), expected);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.WaitForViews());
+    }
+
+    // Opening a file that names a missing picture (or loading one that fails) keeps the
+    // picture loaded before for every document, and a document saved afterwards still refers
+    // to it.
+    void aPictureThatFailsKeepsTheLoadedOne_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("open a file naming a missing picture") << "open";
+        QTest::newRow("load a broken picture") << "load";
+    }
+
+    void aPictureThatFailsKeepsTheLoadedOne()
+    {
+        QFETCH(QString, how);
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        const QString good = desktop.WritePicture(QStringLiteral("good.png"), QSize(30, 20), Qt::red);
+        desktop.ui.fileAnswers.push_back(good);
+        frame.RunCommand(ID_LOAD_PICTURE);
+        const QString userPath = desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[\\good.png],X[],Y[]]");
+        CTesuDoc* user = frame.OpenDocumentFile(userPath);
+        QVERIFY(user);
+        QVERIFY(desktop.WaitForViews());
+
+        if (how == QLatin1String("open")) {
+            QVERIFY(frame.OpenDocumentFile(
+                desktop.WriteFile(QStringLiteral("m.tesu"), "rgb[PIC[\\missing.png],X[],Y[]]")));
+            QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
+            QVERIFY(desktop.ui.questions.front().contains(QStringLiteral("missing.png")));
+        } else {
+            desktop.ui.fileAnswers.push_back(desktop.WriteFile(QStringLiteral("bad.png"), "nothing"));
+            frame.RunCommand(ID_LOAD_PICTURE);
+            QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+        }
+        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), good);
+        QCOMPARE(frame.Picture().Width(), 30);
+        QCOMPARE(frame.PicturePaneText(), good);
+        QVERIFY(desktop.WaitForViews());
+
+        // The document that used the picture saves its reference as it was.
+        frame.MdiArea()->setActiveSubWindow(frame.FrameOf(*user));
+        desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("saved.tesu")));
+        QVERIFY(frame.SaveDocument(*user, true));
+        QFile saved(desktop.Path(QStringLiteral("saved.tesu")));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("rgb[PIC[\\good.png],X[],Y[]]"));
     }
 
     // A cancelled dialog changes nothing.

@@ -759,16 +759,17 @@ TEST_F(InputPictureFiles, PictureOfExactly4096IsNotCut)
     EXPECT_EQ(picture.Height(), 2);
 }
 
-TEST_F(InputPictureFiles, FolderInsteadOfPictureIsReportedAndBlanked)
+TEST_F(InputPictureFiles, FolderInsteadOfPictureIsReportedAndTheFormerPictureKept)
 {
-    ASSERT_EQ(picture.LoadPicture(Save(OpaquePicture(8, 8), "first.png"), 1), 0);
+    const std::string first = Save(OpaquePicture(8, 8), "first.png");
+    ASSERT_EQ(picture.LoadPicture(first, 1), 0);
     ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder"));
     const std::string folder = PathOf("folder");
     EXPECT_EQ(picture.LoadPicture(folder, 1), -1);
     EXPECT_EQ(messages.shown, std::vector<std::string>{"Load image " + folder + " failed.\n"});
-    EXPECT_EQ(picture.FileName(), "");
-    EXPECT_EQ(picture.Width(), 300);
-    EXPECT_EQ(picture.Height(), 300);
+    EXPECT_EQ(picture.FileName(), first);
+    EXPECT_EQ(picture.Width(), 8);
+    EXPECT_EQ(picture.Height(), 8);
 }
 
 // A job rendering a lone "PIC" node at the picture's own size gives the picture back, each

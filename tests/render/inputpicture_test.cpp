@@ -268,24 +268,28 @@ TEST_F(InputPictureTest, NameRecordedDuringADropIsSkippedByModeZeroButLoadedByMo
 // ---------------------------------------------------------------------------------------
 // Loading that fails.
 
-TEST_F(InputPictureTest, ModeOneFailureShowsTheMessageThenBlanksThePicture)
+// A picture that fails to load leaves the one loaded before as it was: its pixels, its name,
+// the status; only the message tells of the failure.
+TEST_F(InputPictureTest, ModeOneFailureShowsTheMessageAndKeepsThePicture)
 {
     ASSERT_EQ(picture.LoadPicture(kSunset, 1), 0);
+    const std::shared_ptr<const Raster> sunset = picture.SharedPicture();
     picture.SetDisplaySize(64, 48);
     log.clear();
 
     EXPECT_EQ(picture.LoadPicture(kMissing, 1), -1);
-    EXPECT_EQ(log, (EventLog{"show:" + FailedText(kMissing), "status:" + kNoPicture}));
-    EXPECT_EQ(picture.FileName(), "");
-    EXPECT_EQ(picture.StatusText(), kNoPicture);
-    EXPECT_TRUE(IsBlack(picture.Picture(), 64, 48));
+    EXPECT_EQ(log, (EventLog{"show:" + FailedText(kMissing)}));
+    EXPECT_EQ(picture.FileName(), kSunset);
+    EXPECT_EQ(picture.StatusText(), kSunset);
+    EXPECT_EQ(picture.SharedPicture(), sunset);
     EXPECT_FALSE(picture.QuietLoadErrors());
 }
 
 TEST_F(InputPictureTest, ModeZeroFailureAsksWhetherToReportMore)
 {
     EXPECT_EQ(picture.LoadPicture(kMissing, 0), -1);
-    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(kMissing), "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(kMissing)}));
+    // Without a picture before, calculations find a black one.
     EXPECT_TRUE(IsBlack(picture.Picture(), 300, 300));
     EXPECT_EQ(picture.FileName(), "");
     EXPECT_FALSE(picture.QuietLoadErrors());
@@ -293,7 +297,7 @@ TEST_F(InputPictureTest, ModeZeroFailureAsksWhetherToReportMore)
     // Yes keeps reporting.
     log.clear();
     EXPECT_EQ(picture.LoadPicture(kMissing, 0), -1);
-    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(kMissing), "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(kMissing)}));
 }
 
 TEST_F(InputPictureTest, AnsweringNoSilencesModeZeroButNotModeOne)
@@ -305,19 +309,19 @@ TEST_F(InputPictureTest, AnsweringNoSilencesModeZeroButNotModeOne)
     const std::string other = "/pics/other.png";
     log.clear();
     EXPECT_EQ(picture.LoadPicture(other, 0), -1);
-    EXPECT_EQ(log, (EventLog{"status:" + kNoPicture}));
+    EXPECT_EQ(log, EventLog{});
     EXPECT_EQ(decoder.calls.size(), 2u);
 
     log.clear();
     EXPECT_EQ(picture.LoadPicture(other, 1), -1);
-    EXPECT_EQ(log, (EventLog{"show:" + FailedText(other), "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"show:" + FailedText(other)}));
     EXPECT_TRUE(picture.QuietLoadErrors());
 
     // Clearing the flag (a drop, a batch run) brings the question back.
     picture.SetQuietLoadErrors(false);
     log.clear();
     EXPECT_EQ(picture.LoadPicture(other, 0), -1);
-    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(other), "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"ask:" + FailedQuestion(other)}));
 }
 
 TEST_F(InputPictureTest, FailedPathIsForgottenSoTheSamePathIsTriedAgain)
@@ -332,28 +336,27 @@ TEST_F(InputPictureTest, MessagesTakeThePathLiterally)
     const std::string odd = "/pics/100%s %d\\x.png";
     EXPECT_EQ(picture.LoadPicture(odd, 1), -1);
     EXPECT_EQ(picture.LoadPicture(odd, 0), -1);
-    EXPECT_EQ(log, (EventLog{"show:Load image /pics/100%s %d\\x.png failed.\n", "status:" + kNoPicture,
-                             "ask:Load image /pics/100%s %d\\x.png failed.\nReport further lod image errors?",
-                             "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"show:Load image /pics/100%s %d\\x.png failed.\n",
+                             "ask:Load image /pics/100%s %d\\x.png failed.\nReport further lod image errors?"}));
 }
 
 TEST_F(InputPictureTest, SuccessWithoutPixelsCountsAsFailure)
 {
     decoder.succeedWithoutPixels = true;
     EXPECT_EQ(picture.LoadPicture(kSunset, 1), -1);
-    EXPECT_EQ(log, (EventLog{"show:" + FailedText(kSunset), "status:" + kNoPicture}));
+    EXPECT_EQ(log, (EventLog{"show:" + FailedText(kSunset)}));
     EXPECT_TRUE(IsBlack(picture.Picture(), 300, 300));
     EXPECT_EQ(picture.FileName(), "");
 }
 
-TEST(InputPictureWithoutHelpers, FailsQuietlyAndStillBlanks)
+TEST(InputPictureWithoutHelpers, FailsQuietlyAndKeepsWhatWasThere)
 {
     InputPicture picture;   // no message sink, no decoder, no users
     picture.SetFileName("/pics/old.png");
     EXPECT_EQ(picture.LoadPicture("/pics/sunset.png", 0), -1);
     EXPECT_EQ(picture.LoadPicture("/pics/sunset.png", 1), -1);
     EXPECT_FALSE(picture.QuietLoadErrors());
-    EXPECT_EQ(picture.FileName(), "");
+    EXPECT_EQ(picture.FileName(), "/pics/old.png");
     EXPECT_TRUE(IsBlack(picture.Picture(), 300, 300));
 }
 
