@@ -841,7 +841,7 @@ QString CMainFrame::PicturePaneText() const
 
 void CMainFrame::OnLoadPicture()
 {
-    const QStringList filters = ImageTypeFilterEntries(kAllTypesMask);
+    const QStringList filters = LoadImageTypeFilterEntries();
     if (filters.isEmpty()) {
         m_ui.Message(this, QStringLiteral("Tesu"), QStringLiteral("No picture types can be read."),
                      UiServices::Icon::Error);

@@ -1,6 +1,8 @@
 // Message boxes, file dialogs and the clipboard through Qt's own dialogs.
 #include "qtuiservices.h"
 
+#include "imagetypes.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -18,19 +20,6 @@ QMessageBox::Icon IconOf(UiServices::Icon icon)
     case UiServices::Icon::Question: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
-}
-
-// The pattern a filter entry adds to a name typed without extension: "*.jpg" of "JPEG (*.jpg *.jpeg)".
-QString FirstSuffix(const QString& filter)
-{
-    const int open = filter.indexOf(QLatin1String("(*."));
-    if (open < 0)
-        return {};
-    const int start = open + 3;
-    int end = start;
-    while (end < filter.size() && filter[end] != QLatin1Char(' ') && filter[end] != QLatin1Char(')'))
-        ++end;
-    return filter.mid(start, end - start);
 }
 
 } // namespace
@@ -86,7 +75,7 @@ QString QtUiServices::SaveFileName(QWidget* owner, const QString& caption, const
         dialog.selectNameFilter(filters[selected]);
     // A name typed without extension gets the extension of the chosen type.
     const auto suffixFor = [&](const QString& filter) {
-        const QString suffix = FirstSuffix(filter);
+        const QString suffix = FirstExtension(filter);
         dialog.setDefaultSuffix(suffix.isEmpty() || suffix == QLatin1String("*") ? defaultSuffix : suffix);
     };
     suffixFor(dialog.selectedNameFilter());

@@ -3,6 +3,8 @@
 
 #include "imageformats.h"
 
+#include <QObject>
+
 QStringList ImageTypeFilterEntries(unsigned mask)
 {
     return FilterEntriesFromTypeList(QString::fromStdString(BuildImageTypeFilter(mask)));
@@ -24,4 +26,48 @@ QStringList FilterEntriesFromTypeList(const QString& typeList)
         entries.append(QStringLiteral("%1 (%2)").arg(name, QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' '))));
     }
     return entries;
+}
+
+QStringList SaveImageTypeFilterEntries()
+{
+    return FilterEntriesFromTypeList(
+        QString::fromStdString(BuildImageTypeFilter(kSaveTypesMask, WritableImageFormats())));
+}
+
+int InitialSaveType(const QStringList& entries, int stored)
+{
+    if (stored >= 0 && stored < entries.size())
+        return stored;
+    for (int i = 0; i < entries.size(); ++i)
+        if (FirstExtension(entries[i]) == QLatin1String("png"))
+            return i;
+    return 0;
+}
+
+QStringList LoadImageTypeFilterEntries()
+{
+    QStringList entries = ImageTypeFilterEntries(kAllTypesMask);
+    if (entries.isEmpty())
+        return entries;
+    QStringList patterns;
+    for (const QString& entry : entries) {
+        const int open = entry.lastIndexOf(QLatin1Char('('));
+        const int close = entry.lastIndexOf(QLatin1Char(')'));
+        if (open >= 0 && close > open)
+            patterns.append(entry.mid(open + 1, close - open - 1));
+    }
+    entries.prepend(QObject::tr("All pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    return entries;
+}
+
+QString FirstExtension(const QString& entry)
+{
+    const int open = entry.indexOf(QLatin1String("(*."));
+    if (open < 0)
+        return {};
+    const int start = open + 3;
+    int end = start;
+    while (end < entry.size() && entry[end] != QLatin1Char(' ') && entry[end] != QLatin1Char(')'))
+        ++end;
+    return entry.mid(start, end - start);
 }

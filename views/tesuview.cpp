@@ -19,9 +19,12 @@
 #include "viewsettings.h"
 
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QScrollBar>
 
 namespace {
@@ -192,6 +195,7 @@ void CTesuView::OnCalcProgress(std::intptr_t progress)
     if (progress > 0) {
         m_nProgress = static_cast<int>(progress);
         viewport()->update();
+        emit progressed(m_nProgress);
         return;
     }
     if (progress < 0 || !m_task)
@@ -310,22 +314,63 @@ void CTesuView::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+bool CTesuView::WaitForPicture()
+{
+    if (!PictureReady() && IsCalculating()) {
+        // The picture being calculated is the one to copy or save, not the one shown before.
+        QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_nWidth, 1), this);
+        progress.setWindowTitle(QStringLiteral("Tesu"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setValue(m_nProgress);
+        connect(this, &CTesuView::progressed, &progress, &QProgressDialog::setValue);
+        connect(this, &CTesuView::pictureReady, &progress, &QProgressDialog::accept);
+        // The calculation may have ended between the check and the connections.
+        if (!PictureReady() && progress.exec() != QDialog::Accepted)
+            return false;
+    }
+    // A picture whose calculation failed somewhere is not the expression's picture: it is shown,
+    // but not copied or saved as if it were.
+    if (PictureReady() && !m_display.IsNull() && m_strFailure.isEmpty())
+        return true;
+    QString text = tr("The picture could not be calculated.");
+    if (!m_strFailure.isEmpty())
+        text += QStringLiteral("\n\n") + m_strFailure;
+    m_app.Ui().Message(this, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+    return false;
+}
+
 void CTesuView::OnEditCopy()
 {
+    if (!WaitForPicture())
+        return;
     m_app.Ui().SetClipboardImage(RasterToImage(m_display));
 }
 
 void CTesuView::OnSaveBitmap()
 {
+    if (!WaitForPicture())
+        return;
     CTesuDoc* doc = GetDocument();
-    const QStringList filters = ImageTypeFilterEntries(kSaveTypesMask);
-    QString proposed = doc ? doc->Title().left(1023) : QString();
-    if (proposed.endsWith(QLatin1Char('.')))
-        proposed.chop(1);
+    const QStringList filters = SaveImageTypeFilterEntries();
     SettingsStore& store = m_app.Store();
-    int selected = store.ReadInt("Bitmap", "FilterLoad", 0);
+    int selected = InitialSaveType(filters, store.ReadInt("Bitmap", "FilterLoad", -1));
+    // The document's name with the type's extension, in the document's folder when it has one.
+    QString name = doc ? doc->Title().left(1023) : QStringLiteral("Tesu");
+    if (name.endsWith(QLatin1String(".tesu"), Qt::CaseInsensitive))
+        name.chop(5);
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    const QString extension = selected < filters.size() ? FirstExtension(filters[selected]) : QString();
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    const QString proposed = doc && !doc->PathName().isEmpty()
+                                 ? QFileInfo(doc->PathName()).dir().filePath(name)
+                                 : name;
     const QString path = m_app.Ui().SaveFileName(this, QStringLiteral("Save Bitmap as.."), proposed, filters,
-                                                  selected, QStringLiteral("bmp"));
+                                                  selected, extension.isEmpty() ? QStringLiteral("png") : extension);
     if (path.isEmpty())
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);

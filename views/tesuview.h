@@ -62,9 +62,16 @@ public:
     QRect WorkingTextRect() const;
     QRect ProgressStripRect(int columns) const;
 
+    // Whether the picture of the current expression is there to be copied or saved: waits
+    // for a calculation under way, with its progress and Cancel; false (after a message
+    // saying why, unless the user cancelled) when there is no finished picture.
+    bool WaitForPicture();
+
 signals:
     // A calculation finished (completed or not) and the picture shows it.
     void pictureReady();
+    // The running calculation has finished `columns` columns.
+    void progressed(int columns);
 
 protected:
     void customEvent(QEvent* event) override;

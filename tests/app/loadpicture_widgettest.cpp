@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -169,6 +170,31 @@ private slots:
         QCOMPARE(log.HintsWithParameters(user), expected);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.WaitForViews());
+    }
+
+    // The dialog starts on "All pictures", so that PNG and JPEG files show at once; the type
+    // chosen is remembered for the next time.
+    void dialogStartsOnAllPictures()
+    {
+        Desktop desktop;
+        CMainFrame& frame = desktop.Frame();
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
+        const QStringList filters = desktop.ui.fileQuestions[0].filters;
+        QCOMPARE(desktop.ui.fileQuestions[0].selected, 0);
+        QVERIFY2(filters[0].startsWith(QLatin1String("All pictures (")), qPrintable(filters[0]));
+        for (const char* pattern : {"*.png", "*.jpg", "*.jpeg", "*.bmp", "*.gif"})
+            QVERIFY2(filters[0].contains(QLatin1String(pattern)), pattern);
+        // Every single type is offered after it.
+        QVERIFY(filters.size() > 4);
+        QVERIFY(filters.filter(QRegularExpression(QStringLiteral("^PNG "))).size() == 1);
+
+        desktop.ui.chosenFilter = 2;
+        desktop.ui.fileAnswers.push_back(desktop.WritePicture(QStringLiteral("p.png"), QSize(5, 5), Qt::red));
+        frame.RunCommand(ID_LOAD_PICTURE);
+        desktop.ui.chosenFilter = -1;
+        frame.RunCommand(ID_LOAD_PICTURE);
+        QCOMPARE(desktop.ui.fileQuestions[2].selected, 2);
     }
 
     // Opening a file that names a missing picture (or loading one that fails) keeps the

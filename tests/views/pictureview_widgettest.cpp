@@ -3,6 +3,7 @@
 #include "childframe.h"
 #include "commandtable.h"
 #include "desktopfixture.h"
+#include "imagetypes.h"
 #include "leftview.h"
 #include "mainframe.h"
 #include "settingsstore.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -400,8 +403,7 @@ private slots:
         view->OnSaveBitmap();
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
         QCOMPARE(desktop.ui.fileQuestions[0].caption, QStringLiteral("Save Bitmap as.."));
-        QCOMPARE(desktop.ui.fileQuestions[0].proposed, desktop.ActiveDocument()->Title());
-        QCOMPARE(desktop.ui.fileQuestions[0].selected, 0);
+        QCOMPARE(desktop.ui.fileQuestions[0].proposed, desktop.ActiveDocument()->Title() + QStringLiteral(".png"));
         if (saved) {
             QVERIFY(desktop.ui.messages.empty());
             const QString difference = CompareWithRaster(view->DisplayRaster(), QImage(path));
@@ -415,6 +417,91 @@ private slots:
             QVERIFY(!QFileInfo::exists(path));
             QCOMPARE(desktop.Store().ReadInt("Bitmap", "FilterLoad", -1), -1);
         }
+    }
+
+    // The dialog lists only the types that can be written, starts on the type chosen last
+    // (PNG the first time) and proposes the document's name with that type's extension, in
+    // the document's folder.
+    void saveBitmapDialogOffersWritableTypes()
+    {
+        Desktop desktop(DisplaySize(40, 30));
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* doc = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("a.tesu"), "sin[X[]]"));
+        QVERIFY(doc);
+        QVERIFY(desktop.WaitForViews());
+        CTesuView* view = frame.FrameOf(*doc)->PictureView();
+        view->OnSaveBitmap();   // cancelled
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
+        const FakeUi::FileQuestion first = desktop.ui.fileQuestions[0];
+        const QStringList writable = [] {
+            QStringList names;
+            for (const QByteArray& format : QImageWriter::supportedImageFormats())
+                names.append(QString::fromLatin1(format).toLower());
+            return names;
+        }();
+        for (const QString& entry : first.filters) {
+            const QString extension = FirstExtension(entry);
+            QVERIFY2(writable.contains(extension) || (extension == QLatin1String("jpg") && writable.contains("jpeg")) ||
+                         (extension == QLatin1String("tif") && writable.contains("tiff")),
+                     qPrintable(entry));
+        }
+        for (const char* unwritable : {"*.gif", "*.svg", "*.svgz", "*.mng", "*.tga"})
+            QVERIFY2(!first.filters.join(QLatin1Char(' ')).contains(QLatin1String(unwritable)), unwritable);
+        QVERIFY(first.selected >= 0 && first.selected < first.filters.size());
+        QVERIFY(first.filters[first.selected].startsWith(QLatin1String("PNG")));
+        QCOMPARE(first.proposed, desktop.Path(QStringLiteral("a.png")));
+
+        // Saved as JPEG, the next save starts on JPEG with the jpg extension.
+        const int jpeg = static_cast<int>(first.filters.indexOf(QRegularExpression(QStringLiteral("^JPEG.*"))));
+        QVERIFY(jpeg >= 0);
+        desktop.ui.chosenFilter = jpeg;
+        desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("a.jpg")));
+        view->OnSaveBitmap();
+        QVERIFY(desktop.ui.messages.empty());
+        QVERIFY(QFileInfo::exists(desktop.Path(QStringLiteral("a.jpg"))));
+        desktop.ui.chosenFilter = -1;
+        view->OnSaveBitmap();
+        QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(3));
+        QCOMPARE(desktop.ui.fileQuestions[2].selected, jpeg);
+        QCOMPARE(desktop.ui.fileQuestions[2].proposed, desktop.Path(QStringLiteral("a.jpg")));
+    }
+
+    // Copy and Save Bitmap right after the expression changed take the new picture, once it
+    // is calculated, never the one shown before.
+    void copyAndSaveWaitForThePictureBeingCalculated_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("copy") << false;
+        QTest::newRow("save bitmap") << true;
+    }
+
+    void copyAndSaveWaitForThePictureBeingCalculated()
+    {
+        QFETCH(bool, save);
+        Desktop desktop(DisplaySize(160, 120));
+        QVERIFY(desktop.WaitForViews());
+        CMainFrame& frame = desktop.Frame();
+        CTesuDoc* doc = desktop.ActiveDocument();
+        CTesuView* view = frame.FrameOf(*doc)->PictureView();
+        // A new expression: its picture is being calculated when the command comes.
+        frame.RunCommand(ID_GENERATE_RANDOM);
+        QVERIFY(!view->PictureReady());
+        const QString path = desktop.Path(QStringLiteral("now.png"));
+        if (save) {
+            desktop.ui.fileAnswers.push_back(path);
+            frame.RunCommand(ID_SAVE_BITMAP);
+        } else {
+            frame.FrameOf(*doc)->PictureView()->setFocus();
+            view->OnEditCopy();
+        }
+        QVERIFY(view->PictureReady());
+        const QImage result = save ? QImage(path) : desktop.ui.clipboardImage;
+        QVERIFY(!result.isNull());
+        // The picture of the new expression, rendered independently.
+        const Raster expected = RenderReference(doc->Expression().GetRoot(), 160, 120, doc->m_bAntialias != 0);
+        const QString difference = CompareWithRaster(expected, result);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(desktop.ui.messages.empty());
     }
 
     void copyPutsThePictureOnTheClipboard()
