@@ -532,6 +532,7 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
                 CloseDocument(guard->Document(), true);
         },
         Qt::QueuedConnection);
+    connect(frame->TreeView(), &CLeftView::thumbnailsOffChanged, this, &CMainFrame::UpdateMessagePane);
     connect(frame->TreeView(), &CLeftView::newPictureFromBranch, this, [this](const ExprNode* node) {
         m_app.m_pNewFromBranch = node;
         OnFileNew();
@@ -731,6 +732,21 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow*)
 {
     UpdateCommands();
     UpdateTitle();
+    UpdateMessagePane();
+}
+
+void CMainFrame::UpdateMessagePane()
+{
+    CChildFrame* frame = ActiveFrame();
+    if (frame && frame->TreeView()->ThumbnailsOff())
+        m_pMessagePane->setText(tr("Ready. This tree has too many nodes for thumbnails: they are off."));
+    else
+        m_pMessagePane->setText(tr("Ready"));
+}
+
+QString CMainFrame::MessagePaneText() const
+{
+    return m_pMessagePane->text();
 }
 
 void CMainFrame::UpdateTitle()

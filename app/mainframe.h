@@ -87,6 +87,9 @@ public:
     // What the status bar's picture pane says: the input picture's path or "No picture
     // loaded" (the pane itself may show a long path elided).
     QString PicturePaneText() const;
+    // What the status bar's message pane says when no prompt covers it: "Ready", and whether
+    // the active tree is too large for thumbnails.
+    QString MessagePaneText() const;
     PicturePane* PicturePaneWidget() const { return m_pPicturePane; }
     const RecentFileList& RecentFiles() const { return m_recentFiles; }
     QMenu* MenuOf(const QString& title) const;
@@ -134,6 +137,7 @@ private:
     void OnWindowSplit();
     void OnSubWindowActivated(QMdiSubWindow* window);
     void UpdateTitle();
+    void UpdateMessagePane();
     void ForgetDocument(CTesuDoc* doc);
 
     CTesuApp& m_app;

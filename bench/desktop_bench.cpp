@@ -11,6 +11,7 @@
 #include "mainframe.h"
 #include "tesuapp.h"
 #include "tesuview.h"
+#include "unusualtrees.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,8 +83,37 @@ int main(int argc, char** argv)
             desktop.Frame().CloseDocument(*desktop.Frame().Documents().front(), false);
     }
 
+    // Large trees: opening one until the picture and every thumbnail are shown (or the tree
+    // is shown without thumbnails, above the limit). The window must stay usable meanwhile.
+    std::vector<std::pair<int, Figures>> large, blocked;
+    desktop.Frame().show();
+    if (!QTest::qWaitForWindowExposed(&desktop.Frame()))
+        return 1;
+    for (const int depth : {11, 13, 16}) {
+        Figures figures, opening;
+        const QString path = desktop.WriteFile(QStringLiteral("large%1.tesu").arg(depth),
+                                               QByteArray::fromStdString(unusualtrees::BalancedArithmetic(depth)));
+        for (int run = 0; run < (depth < 16 ? 5 : 2); ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            CTesuDoc* doc = desktop.Frame().OpenDocumentFile(path);
+            // The time the window cannot answer: opening runs on its thread.
+            opening.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (!doc || !desktop.WaitForViews(600000))
+                return 1;
+            figures.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            desktop.Frame().CloseDocument(*doc, false);
+        }
+        large.emplace_back((1 << (depth + 1)) - 1, figures);
+        blocked.emplace_back((1 << (depth + 1)) - 1, opening);
+    }
+
     std::printf("Default settings, %u cores\n", QThread::idealThreadCount());
     start.Print("start to first document shown");
     fresh.Print("New Random to picture and thumbnails shown");
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i].second.Print(QStringLiteral("open a tree of %1 nodes").arg(large[i].first).toLatin1().constData());
+        blocked[i].second.Print(QStringLiteral("  of which the window is busy").toLatin1().constData());
+    }
     return 0;
 }

@@ -147,7 +147,10 @@ CLeftView::CLeftView(AppServices& app, QWidget* parent) : QTreeWidget(parent), m
     setRootIsDecorated(true);
     setUniformRowHeights(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column is measured once a tree is shown and once its thumbnails are attached, not
+    // at every change of an item: a tree of thousands of nodes would freeze the window.
+    header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    header()->setResizeContentsPrecision(-1);
     header()->setStretchLastSection(false);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegate(new CLabelDelegate(*this));
@@ -323,12 +326,17 @@ void CLeftView::Rebuild()
     const ExprNode* root = doc ? doc->m_pExpression->GetRoot() : nullptr;
     if (!root)
         return;
+    // The items are made as one detached branch and added in one step.
     int counter = 0;
-    QTreeWidgetItem* rootItem = InsertSubtree(root, invisibleRootItem(), counter);
+    QTreeWidgetItem* rootItem = InsertSubtree(root, nullptr, counter);
+    addTopLevelItem(rootItem);
     if (m_app.Settings().ExpandTree)
-        ExpandBranch(rootItem, true);
+        expandAll();
+    resizeColumnToContents(0);
     scrollToItem(rootItem, QAbstractItemView::PositionAtTop);
-    if (m_nThumbWidth <= 0)
+    m_bThumbsOff = static_cast<long long>(counter + 1) * m_nThumbWidth * m_nThumbHeight > kMaxThumbnailPixels;
+    emit thumbnailsOffChanged(m_bThumbsOff);
+    if (m_nThumbWidth <= 0 || m_bThumbsOff)
         return;
 
     const CTesuExpression& expression = *doc->m_pExpression;
@@ -347,7 +355,9 @@ void CLeftView::Rebuild()
 
 QTreeWidgetItem* CLeftView::InsertSubtree(const ExprNode* node, QTreeWidgetItem* parent, int& counter)
 {
-    auto* item = new QTreeWidgetItem(parent, QStringList(QString::fromStdString(FormatNodeLabel(*node))));
+    auto* item = new QTreeWidgetItem(QStringList(QString::fromStdString(FormatNodeLabel(*node))));
+    if (parent)
+        parent->addChild(item);
     item->setData(0, kNodeRole, QVariant::fromValue(reinterpret_cast<quintptr>(node)));
     item->setData(0, kIndexRole, counter);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -398,11 +408,18 @@ void CLeftView::AttachThumbnails()
     std::vector<QTreeWidgetItem*> items;
     if (QTreeWidgetItem* root = topLevelItemCount() > 0 ? topLevelItem(0) : nullptr)
         Collect(root, items);
-    for (QTreeWidgetItem* item : items) {
-        const int index = ItemIndex(item);
-        if (index >= 0 && static_cast<std::size_t>(index) < m_thumbIcons.size())
-            item->setIcon(0, m_thumbIcons[static_cast<std::size_t>(index)]);
+    // One change for the whole tree: the model's notice of each item would have the view
+    // lay out its rows again for every one of thousands.
+    {
+        const QSignalBlocker quiet(model());
+        for (QTreeWidgetItem* item : items) {
+            const int index = ItemIndex(item);
+            if (index >= 0 && static_cast<std::size_t>(index) < m_thumbIcons.size())
+                item->setIcon(0, m_thumbIcons[static_cast<std::size_t>(index)]);
+        }
     }
+    scheduleDelayedItemsLayout();
+    resizeColumnToContents(0);
     m_bThumbsAttached = true;
     emit thumbnailsAttached();
 }

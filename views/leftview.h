@@ -62,6 +62,10 @@ public:
 
     // Whether the thumbnails of the current tree are attached.
     bool ThumbnailsAttached() const { return m_bThumbsAttached; }
+    // Thumbnails take memory and time for every node: a tree whose thumbnails would hold more
+    // pixels than this shows none.
+    static constexpr long long kMaxThumbnailPixels = 32LL * 1024 * 1024;
+    bool ThumbnailsOff() const { return m_bThumbsOff; }
     // The running thumbnail calculation, if any.
     bool IsCalculating() const;
     // The item the tree menu acts on.
@@ -122,6 +126,8 @@ public:
 signals:
     // The thumbnails of a rebuild are attached.
     void thumbnailsAttached();
+    // The tree is too large for thumbnails (true), or has them again (false).
+    void thumbnailsOffChanged(bool off);
     // "As new picture" on a node: the main window opens a new document with the branch.
     void newPictureFromBranch(const ExprNode* node);
 
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<CalcTask> m_pThumbJob;
     std::vector<QIcon> m_thumbIcons;
     bool m_bThumbsAttached = false;
+    bool m_bThumbsOff = false;
     bool m_bInitialised = false;
     QPersistentModelIndex m_hContextItem;
     // An expression before an edit, and the document's revision of it.

@@ -102,7 +102,7 @@ bool Desktop::WaitForViews(int timeoutMs)
                 const CLeftView* tree = frame->TreeView();
                 if (picture->IsCalculating() || !picture->PictureReady())
                     return false;
-                if (tree->IsCalculating() || (tree->m_nThumbWidth > 0 && !tree->ThumbnailsAttached()))
+                if (tree->IsCalculating() || (tree->m_nThumbWidth > 0 && !tree->ThumbnailsOff() && !tree->ThumbnailsAttached()))
                     return false;
             }
             return true;

@@ -47,29 +47,36 @@ struct Seen {
     QStringList labels;
 };
 
-// Settings under which both jobs of a new document run long enough to be caught running.
-// Thumbnails are made in one pass over the pixels, so only their size makes them take long;
-// random trees are kept small so that their large thumbnails stay within a few hundred
-// megabytes.
+// Settings under which both jobs of a new document run long enough to be caught running:
+// the largest picture and thumbnails. Random trees are kept small.
 void LongJobs(SettingsStore& store)
 {
     store.WriteInt("Display", "DisplayX", 4096);
     store.WriteInt("Display", "DisplayY", 4096);
     store.WriteInt("Display", "AntiAlias", 1);
-    store.WriteInt("Tree", "ThumbSize", 2048);
+    store.WriteInt("Tree", "ThumbSize", 64);
     store.WriteInt("Prob", "Maxlevel", 2);
     store.WriteInt("Prob", "Termlevel", 1);
 }
 
-// A document whose every node reads both coordinates through slow functions: unlike a small
-// random tree, its thumbnails cannot be done before a test looks, even on a loaded machine.
+// A branch of 2^depth chains of slow functions over both coordinates.
+QByteArray SlowBranch(int depth, int k = 0)
+{
+    if (depth == 0)
+        return k % 2 ? "sin[exp[cos[ln[XYM[]]]]]" : "cos[ln[sin[exp[CIR[]]]]]";
+    return "plus[" + SlowBranch(depth - 1, 2 * k) + "," + SlowBranch(depth - 1, 2 * k + 1) + "]";
+}
+
+// A document of some thousand nodes, most of them slow functions of both coordinates: unlike
+// a small random tree, its thumbnails cannot be done before a test looks, even on a loaded
+// machine.
 class SlowDocument {
 public:
     SlowDocument()
     {
         QFile file(Path());
         if (file.open(QIODevice::WriteOnly))
-            file.write("sin[exp[cos[ln[plus[X[],times[Y[],XYM[]]]]]]]");
+            file.write(SlowBranch(10));
     }
     QString Path() const { return m_dir.filePath("slow.tesu"); }
 

@@ -11,10 +11,13 @@
 #include "tesuview.h"
 #include "updatehint.h"
 #include "viewsettings.h"
+#include "textarchive.h"
+#include "unusualtrees.h"
 #include "viewtesting.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMdiArea>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,6 +167,92 @@ private slots:
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
         }
         QVERIFY(desktop.ui.messages.empty());
+    }
+
+    // A large tree's thumbnails reach the view as one change, not one per item (each of which
+    // made the view lay out every row again: seconds for a few thousand nodes).
+    void thumbnailsOfALargeTreeArriveInOneStep()
+    {
+        Desktop desktop(TreeSettings(16));
+        desktop.Frame().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        QVERIFY(desktop.WaitForViews());
+        const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(10));
+        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
+        QVERIFY(doc);
+        CLeftView* tree = desktop.Frame().FrameOf(*doc)->TreeView();
+        QSignalSpy changes(tree->model(), &QAbstractItemModel::dataChanged);
+        QVERIFY(desktop.WaitForViews(60000));
+        QVERIFY(tree->ThumbnailsAttached());
+        QVERIFY(changes.count() <= 1);
+        // Every item has its thumbnail.
+        const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(*tree);
+        QCOMPARE(items.size(), std::size_t(2047));
+        for (const QTreeWidgetItem* item : {items.front(), items[1000], items.back()})
+            QVERIFY(!item->icon(0).isNull());
+    }
+
+    // A tree whose thumbnails would take too much memory shows none, and the status bar says
+    // so while its window is active; a smaller tree in the same window has them again.
+    void thumbnailsAreOffForTreesTooLarge()
+    {
+        // Thumbnails of 128 x 128: the limit lies at 2048 nodes.
+        Desktop desktop(TreeSettings(128));
+        QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
+        const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(11));
+        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
+        QVERIFY(doc);
+        CLeftView* tree = desktop.Frame().FrameOf(*doc)->TreeView();
+        QVERIFY(desktop.WaitForViews(60000));
+        QVERIFY(tree->ThumbnailsOff());
+        QVERIFY(!tree->IsCalculating());
+        QVERIFY(NoItemHasAnIcon(*tree));
+        QVERIFY2(desktop.Frame().MessagePaneText().contains(QLatin1String("too many nodes for thumbnails")),
+                 qPrintable(desktop.Frame().MessagePaneText()));
+
+        // Another window's tree has its thumbnails: the message goes while it is active.
+        CTesuDoc* first = desktop.Frame().Documents().front();
+        desktop.Frame().MdiArea()->setActiveSubWindow(desktop.Frame().FrameOf(*first));
+        QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
+        desktop.Frame().MdiArea()->setActiveSubWindow(desktop.Frame().FrameOf(*doc));
+        QVERIFY(desktop.Frame().MessagePaneText().contains(QLatin1String("too many nodes")));
+
+        // A random tree, far smaller, in the same window.
+        desktop.Frame().RunCommand(ID_GENERATE_RANDOM);
+        QVERIFY(doc->m_pExpression->NodesHandedOut() < 2048);
+        {
+            QVERIFY(desktop.WaitForViews(60000));
+            QVERIFY(!tree->ThumbnailsOff());
+            QVERIFY(tree->ThumbnailsAttached());
+            QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
+        }
+    }
+
+    // The undo list keeps at most a bounded number of nodes in all, however large the trees;
+    // the newest step is always kept.
+    void undoHistoryIsBoundedByItsNodes()
+    {
+        Desktop desktop(TreeSettings(0));
+        CLeftView* tree = desktop.ActiveFrame()->TreeView();
+        const std::string text = unusualtrees::BalancedArithmetic(16);   // 131071 nodes
+        CTesuExpression large;
+        TextArchiveReader reader(text, "large.tesu");
+        QVERIFY(large.Read(reader, large.ResetPool()));
+        const long long nodes = large.NodesHandedOut();
+        for (int step = 0; step < 12; ++step) {
+            auto copy = std::make_unique<CTesuExpression>();
+            copy->ResetPool();
+            copy->CopyFrom(large.GetRoot());
+            tree->PushUndo(std::move(copy), std::uint64_t(step));
+        }
+        QCOMPARE(tree->UndoCount(), std::size_t(CLeftView::kMaxUndoNodes / nodes));
+        // One step larger than the whole bound is still kept, alone.
+        auto copy = std::make_unique<CTesuExpression>();
+        copy->ResetPool();
+        for (long long k = 0; k < CLeftView::kMaxUndoNodes + 1; ++k)
+            QVERIFY(copy->NewNode());
+        tree->PushUndo(std::move(copy), 99);
+        QCOMPARE(tree->UndoCount(), std::size_t(1));
     }
 
     void zeroThumbSizeShowsLabelsOnlyAndNeverStartsAJob()
