@@ -40,6 +40,7 @@
 #include <QPrinter>
 #include <QPageSetupDialog>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -49,6 +50,11 @@
 namespace {
 
 const QString kTesuFilter = QStringLiteral("Tesu Files (*.tesu)");
+
+// Where the main window's place and its bars are kept.
+const std::string kMisc = "Misc";
+const std::string kWindowGeometry = "WindowGeometry";
+const std::string kWindowState = "WindowState";
 
 // The commands that need an open document.
 const int kDocumentCommands[] = {
@@ -114,8 +120,45 @@ CMainFrame::CMainFrame(CTesuApp& app, SettingsStore& store, UiServices& ui)
     connect(qApp, &QApplication::focusChanged, this, &CMainFrame::UpdateCommands);
 }
 
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    m_wasShown = true;
+}
+
+bool CMainFrame::RestoreWindowLayout()
+{
+    const QByteArray geometry = QByteArray::fromBase64(
+        QByteArray::fromStdString(m_store.ReadString(kMisc, kWindowGeometry, std::string())));
+    const QByteArray state =
+        QByteArray::fromBase64(QByteArray::fromStdString(m_store.ReadString(kMisc, kWindowState, std::string())));
+    // A value that is not a layout (edited, from another version) leaves the defaults.
+    const bool restored = !geometry.isEmpty() && restoreGeometry(geometry);
+    if (!state.isEmpty())
+        restoreState(state);
+    Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBarHidden());
+    return restored;
+}
+
+bool CMainFrame::ToolBarHidden() const
+{
+    // Before the window first shows, every child counts as hidden; only one hidden on purpose
+    // (by the command or a restored layout) is.
+    return m_pToolBar->testAttribute(Qt::WA_WState_ExplicitShowHide) && m_pToolBar->isHidden();
+}
+
+void CMainFrame::SaveWindowLayout()
+{
+    m_store.WriteString(kMisc, kWindowGeometry, saveGeometry().toBase64().toStdString());
+    m_store.WriteString(kMisc, kWindowState, saveState().toBase64().toStdString());
+}
+
 CMainFrame::~CMainFrame()
 {
+    // Where the window was and what it showed, for the next start: only a window that was
+    // shown has a place worth keeping.
+    if (m_wasShown)
+        SaveWindowLayout();
     // The document windows go first: their views stop their jobs into the parking, and
     // they take leave of their documents.
     for (QMdiSubWindow* window : m_pMdi->subWindowList())
@@ -244,8 +287,7 @@ void CMainFrame::CreateActions()
     AddCommand(ID_TREE_SETTINGS, nullptr);
     AddCommand(ID_FUNCTION_CREATION, nullptr);
 
-    AddCommand(ID_WINDOW_CASCADE, nullptr);
-    connect(Action(ID_WINDOW_CASCADE), &QAction::triggered, m_pMdi, &QMdiArea::cascadeSubWindows);
+    AddCommand(ID_WINDOW_CASCADE, &CMainFrame::OnCascade);
     AddCommand(ID_WINDOW_TILE, nullptr);
     connect(Action(ID_WINDOW_TILE), &QAction::triggered, m_pMdi, &QMdiArea::tileSubWindows);
     AddCommand(ID_WINDOW_ARRANGE, &CMainFrame::OnArrangeIcons);
@@ -458,7 +500,7 @@ void CMainFrame::UpdateCommands()
             action->setEnabled(enabled(id));
     for (int id : kBackgroundCommands)
         Action(id)->setChecked(document && frame->HasBackground(id));
-    Action(ID_VIEW_TOOLBAR)->setChecked(m_pToolBar->isVisibleTo(this) || !isVisible());
+    Action(ID_VIEW_TOOLBAR)->setChecked(!ToolBarHidden());
     ShowMenuBar(document ? 129 : 127);
 }
 
@@ -516,6 +558,7 @@ CChildFrame* CMainFrame::CreateFrame(CTesuDoc& doc)
     auto* frame = new CChildFrame(*this, doc);
     frame->setWindowIcon(windowIcon());
     m_pMdi->addSubWindow(frame);
+    PlaceNewWindow(*frame);
     auto title = [frame, &doc] {
         frame->setWindowTitle(doc.Title() + QStringLiteral("[*]"));
         frame->setWindowModified(doc.IsModified());
@@ -714,6 +757,66 @@ void CMainFrame::OnWindowSplit()
 {
     if (CChildFrame* frame = ActiveFrame())
         KeyboardSplit::Start(*frame->Splitter());
+}
+
+namespace {
+
+// How far each window of a cascade lies from the one before: its title bar's height, so that
+// every title stays in sight.
+int CascadeStep(const QWidget& window)
+{
+    return window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window) + 4;
+}
+
+} // namespace
+
+void CMainFrame::PlaceNewWindow(CChildFrame& frame)
+{
+    // Below and right of the newest open window by one title bar's height, back at the top
+    // left when that would leave too little of the new window in the area; sized to show its
+    // picture, within the area.
+    const QSize area = m_pMdi->viewport()->size();
+    const int step = CascadeStep(frame);
+    QPoint at(0, 0);
+    const QList<QMdiSubWindow*> windows = m_pMdi->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it != &frame && !(*it)->isMinimized() && !(*it)->isMaximized()) {
+            at = (*it)->pos() + QPoint(step, step);
+            break;
+        }
+    QSize size = frame.InitialSize();
+    // A hidden area has no size of its own yet.
+    if (m_pMdi->isVisible() && area.width() > 0 && area.height() > 0) {
+        if (at.x() + std::min(size.width(), area.width()) / 2 > area.width() ||
+            at.y() + std::min(size.height(), area.height()) / 2 > area.height())
+            at = QPoint(0, 0);
+        size = size.boundedTo(area);
+    }
+    frame.resize(size);
+    frame.move(at);
+}
+
+void CMainFrame::OnCascade()
+{
+    // Each window one title bar lower and further right than the one behind it, keeping its
+    // own size as far as the area allows, so that no picture is cut to make room.
+    const QSize area = m_pMdi->viewport()->size();
+    int k = 0;
+    for (QMdiSubWindow* window : m_pMdi->subWindowList(QMdiArea::StackingOrder)) {
+        if (window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        const int step = CascadeStep(*window);
+        QPoint at(k * step, k * step);
+        if (at.x() + step * 4 > area.width() || at.y() + step * 4 > area.height()) {
+            k = 0;
+            at = QPoint(0, 0);
+        }
+        window->resize(window->size().boundedTo(area - QSize(at.x(), at.y())));
+        window->move(at);
+        ++k;
+    }
 }
 
 void CMainFrame::OnArrangeIcons()

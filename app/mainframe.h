@@ -77,6 +77,12 @@ public:
     CTesuDoc* ActiveDocument() const;
     QMdiArea* MdiArea() const { return m_pMdi; }
 
+    // The window's place, size and bars as the last run left them; false (nothing changed)
+    // when none are stored or they cannot be read.
+    bool RestoreWindowLayout();
+    void SaveWindowLayout();
+    bool ToolBarHidden() const;
+
     // Files dropped on the window, in order.
     void OnDropFiles(const QStringList& files);
 
@@ -103,6 +109,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -133,6 +140,11 @@ private:
     void OnBatch();
     void OnNextPane(bool forward);
     void OnArrangeIcons();
+    // "&Cascade": every window one title bar below the one behind it, at its own size.
+    void OnCascade();
+    // A new document's window: where the newest one is, a title bar lower, at the size that
+    // shows its picture.
+    void PlaceNewWindow(CChildFrame& frame);
     // Split: the bar between the active document's panes moves by keyboard.
     void OnWindowSplit();
     void OnSubWindowActivated(QMdiSubWindow* window);
@@ -167,5 +179,6 @@ private:
     QLabel* m_pMessagePane = nullptr;
     PicturePane* m_pPicturePane = nullptr;
     int m_nMenuResource = 0;
+    bool m_wasShown = false;
     std::unique_ptr<QPrinter> m_pPrinter;
 };

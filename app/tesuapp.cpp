@@ -18,19 +18,22 @@ bool CTesuApp::InitInstance(SettingsStore& store, UiServices& ui, const QStringL
 {
     QImageReader::setAllocationLimit(kPictureAllocationLimitMiB);
     m_pMainFrame = std::make_unique<CMainFrame>(*this, store, ui);
+    // The window's place and size of the last run; the first time, room for two documents side
+    // by side, but never more than the screen has. It is shown before the documents open, so
+    // that their windows are placed and sized in the area as the user sees it.
+    if (!m_pMainFrame->RestoreWindowLayout()) {
+        QSize size(1100, 760);
+        if (const QScreen* screen = m_pMainFrame->screen())
+            size = size.boundedTo(screen->availableSize() * 0.9);
+        m_pMainFrame->resize(size);
+    }
+    if (showWindow)
+        m_pMainFrame->show();
     if (files.isEmpty()) {
         m_pMainFrame->OnFileNew();
     } else {
         for (const QString& file : files)
             m_pMainFrame->OpenDocumentFile(file);
-    }
-    if (showWindow) {
-        // Room for two documents side by side, but never more than the screen has.
-        QSize size(1100, 760);
-        if (const QScreen* screen = m_pMainFrame->screen())
-            size = size.boundedTo(screen->availableSize() * 0.9);
-        m_pMainFrame->resize(size);
-        m_pMainFrame->show();
     }
     if (CTesuWelcome::ShowAtStart(store))
         ShowWelcome();

@@ -6,12 +6,16 @@
 #include "keyboardsplit.h"
 #include "leftview.h"
 #include "mainframe.h"
+#include "settingsstore.h"
 #include "tesudoc.h"
 #include "tesuview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QScreen>
+#include <QStyle>
+#include <QToolBar>
 #include <QSplitter>
 #include <QTest>
 
@@ -122,6 +126,84 @@ private slots:
         QVERIFY(frame.Action(ID_BG_DARKGRAY)->isChecked());
         QVERIFY(!frame.Action(ID_BG_WHITE)->isChecked());
         QCOMPARE(first->PictureView()->BackgroundColor(), QColor(Qt::white));
+    }
+
+    // New windows each open a title bar lower and further right than the newest one before,
+    // so that every title stays in sight, at the size that shows their picture.
+    void newWindowsLeaveEveryTitleInSight()
+    {
+        Desktop desktop([](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", 160);
+            store.WriteInt("Display", "DisplayY", 120);
+        });
+        CMainFrame& frame = desktop.Frame();
+        frame.resize(1100, 760);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        for (int k = 0; k < 3; ++k)
+            frame.RunCommand(ID_NEW_RANDOM);
+        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        QCOMPARE(windows.size(), 4);
+        const int title = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[1]);
+        for (int i = 1; i < windows.size(); ++i) {
+            const QPoint step = windows[i]->pos() - windows[i - 1]->pos();
+            QVERIFY2(step.y() >= title && step.x() > 0, qPrintable(QStringLiteral("window %1 moved by %2, %3")
+                                                                       .arg(i).arg(step.x()).arg(step.y())));
+            QCOMPARE(windows[i]->size(), qobject_cast<CChildFrame*>(windows[i])->InitialSize());
+            QVERIFY(frame.MdiArea()->viewport()->rect().contains(windows[i]->geometry()));
+        }
+    }
+
+    // Cascade puts each window a title bar below the one behind it and keeps its size.
+    void cascadeKeepsTheWindowsSizes()
+    {
+        Desktop desktop([](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", 160);
+            store.WriteInt("Display", "DisplayY", 120);
+        });
+        CMainFrame& frame = desktop.Frame();
+        frame.resize(1100, 760);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        frame.RunCommand(ID_FILE_NEW);
+        frame.RunCommand(ID_FILE_NEW);
+        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+        windows[0]->move(300, 200);
+        windows[1]->move(10, 300);
+        std::vector<QSize> sizes;
+        for (QMdiSubWindow* window : windows)
+            sizes.push_back(window->size());
+        frame.RunCommand(ID_WINDOW_CASCADE);
+        const int title = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[0]);
+        for (int i = 0; i < windows.size(); ++i) {
+            QCOMPARE(windows[i]->size(), sizes[std::size_t(i)]);
+            if (i > 0)
+                QVERIFY(windows[i]->y() - windows[i - 1]->y() >= title);
+        }
+        QCOMPARE(windows[0]->pos(), QPoint(0, 0));
+    }
+
+    // The main window's place, size and bars are kept from one run to the next; a stored
+    // value that is no layout leaves the defaults.
+    void mainWindowGeometryIsRemembered()
+    {
+        Desktop desktop;
+        CMainFrame* frame = &desktop.Frame();
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        frame->resize(812, 577);
+        frame->RunCommand(ID_VIEW_TOOLBAR);   // the toolbar hidden
+        QVERIFY(frame->ToolBar()->isHidden());
+        desktop.Restart();
+        frame = &desktop.Frame();
+        QCOMPARE(frame->size(), QSize(812, 577));
+        QVERIFY(frame->ToolBar()->isHidden());
+        QVERIFY(!frame->Action(ID_VIEW_TOOLBAR)->isChecked());
+
+        desktop.Store().WriteString("Misc", "WindowGeometry", "not a layout");
+        desktop.Store().WriteString("Misc", "WindowState", "@@@");
+        desktop.Restart();
+        QCOMPARE(desktop.Frame().size(), QSize(1100, 760).boundedTo(desktop.Frame().screen()->availableSize() * 0.9));
     }
 };
 

@@ -243,8 +243,14 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&main));
         }
         QVERIFY(desktop.WaitForViews());
-        for (QMdiSubWindow* window : main.MdiArea()->subWindowList()) {
-            QVERIFY(window->width() > main.MdiArea()->viewport()->width());
+        const QList<QMdiSubWindow*> windows = main.MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        for (QMdiSubWindow* window : windows) {
+            // Made while the area shows, they fit it; made before (the start document always),
+            // they keep their size.
+            if (shownFirst && window != windows.first())
+                QVERIFY(window->width() <= main.MdiArea()->viewport()->width());
+            else
+                QVERIFY(window->width() > main.MdiArea()->viewport()->width());
             QVERIFY2(window->x() >= 0 && window->y() >= 0,
                      qPrintable(QStringLiteral("at %1, %2").arg(window->x()).arg(window->y())));
         }
