@@ -595,9 +595,11 @@ void CLeftView::OnEndLabelEdit(QTreeWidgetItem* item, const QString& text)
     // picture and the thumbnails as they are, finished or still being calculated.
     CTesuExpression candidate(doc->m_pExpression->Context());
     candidate.ResetPool();
-    if (!doc->RebuildExpression(&candidate)) {
+    if (!doc->RebuildExpression(&candidate, false)) {
+        // The tree shows the label in effect while the message says why the text was refused.
         m_pPendingSnapshot.reset();
         item->setText(0, m_strOldLabel);
+        doc->ShowNotAccepted();
         ReopenLabelEditor(item, text);
         return;
     }

@@ -206,7 +206,15 @@ void CTesuDoc::OnGenerateRandom()
     UpdateAllViews(nullptr, HINT_REFRESH);
 }
 
-int CTesuDoc::RebuildExpression(CTesuExpression* target)
+void CTesuDoc::ShowNotAccepted()
+{
+    QString text = QStringLiteral("Not accepted");
+    if (!m_readFailure.isEmpty())
+        text += QStringLiteral("\n\n") + m_readFailure;
+    m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+}
+
+int CTesuDoc::RebuildExpression(CTesuExpression* target, bool tellWhy)
 {
     CTesuExpression temporary(ExprContext{&m_app.Messages(), &m_app.Picture(), nullptr, nullptr});
     temporary.ResetPool();
@@ -214,10 +222,8 @@ int CTesuDoc::RebuildExpression(CTesuExpression* target)
     const QTreeWidgetItem* root = tree ? tree->RootItem() : nullptr;
     m_readFailure.clear();
     if (!root || !ReadTreeItem(root, temporary)) {
-        QString text = QStringLiteral("Not accepted");
-        if (!m_readFailure.isEmpty())
-            text += QStringLiteral("\n\n") + m_readFailure;
-        m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+        if (tellWhy)
+            ShowNotAccepted();
         return 0;
     }
     if (!target) {

@@ -43,7 +43,10 @@ public:
 
     // Makes `target` (the document's own expression when null) the expression that the tree
     // view's labels describe. 0 with "Not accepted" when they do not form one.
-    int RebuildExpression(CTesuExpression* target);
+    // With `tellWhy` false the message waits for ShowNotAccepted.
+    int RebuildExpression(CTesuExpression* target, bool tellWhy = true);
+    // "Not accepted" with the reason of the last rebuild that failed.
+    void ShowNotAccepted();
     // Fills the expression's current node from a tree item and its children; the next node
     // to fill, or null when a label is not valid or the tree grows deeper than an expression
     // may be (`depth` is the item's level, the root's 0).

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class FakeUi final : public UiServices {
@@ -39,9 +40,14 @@ public:
     QImage clipboardImage;
     QString clipboardText;
 
+    // Called while a message is shown, to look at the program meanwhile.
+    std::function<void()> whileMessageShows;
+
     void Message(QWidget*, const QString& caption, const QString& text, Icon icon) override
     {
         messages.push_back({caption, text, icon});
+        if (whileMessageShows)
+            whileMessageShows();
     }
     bool AskYesNo(QWidget*, const QString&, const QString& text) override
     {

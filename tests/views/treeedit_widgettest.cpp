@@ -159,6 +159,8 @@ private slots:
         const QString before = Text(*opened.doc);
         const QStringList labelsBefore = LabelsInPreOrder(tree);
         HintLog hints(desktop.Frame());
+        QStringList labelsWhileRefused;
+        desktop.ui.whileMessageShows = [&] { labelsWhileRefused = LabelsInPreOrder(tree); };
         QVERIFY(TypeLabel(tree, ItemAt(tree, path), text));
 
         if (rebuilt.isEmpty()) {
@@ -169,6 +171,8 @@ private slots:
             QCOMPARE(Text(*opened.doc), before);
             QVERIFY(!opened.doc->IsModified());
             QCOMPARE(tree.UndoCount(), std::size_t(0));
+            // While the message says why, the tree shows the labels in effect, not the text.
+            QCOMPARE(labelsWhileRefused, labelsBefore);
             // The item shows its old label, the editor the rejected text, all of it selected.
             QCOMPARE(LabelsInPreOrder(tree), labels);
             QLineEdit* editor = tree.LabelEditor();
