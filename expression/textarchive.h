@@ -34,7 +34,13 @@ public:
     const std::string& Text() const { return m_text; }
     const std::string& FilePath() const { return m_filePath; }
 
+    // Files keep six decimals of each parameter; a branch on its way between trees of the
+    // program keeps every bit (the reader takes either).
+    bool ExactNumbers() const { return m_exactNumbers; }
+    void SetExactNumbers(bool exact) { m_exactNumbers = exact; }
+
 private:
     std::string m_text;
     std::string m_filePath;
+    bool m_exactNumbers = false;
 };

@@ -96,28 +96,31 @@ void CTesuExpression::WriteNode(TextArchiveWriter& archive, const ExprNode* node
     const NodeKind kind = node->kind;
     if (kind < 0 || kind >= kKindCount)
         return;   // a failed root is never written
+    const auto number = [&archive](double value) {
+        return archive.ExactNumbers() ? FormatExact(value) : FormatFixed(value, 6);
+    };
     archive.Put(KindName[kind]);
     archive.Put("[");
     switch (kind) {
     case K_BW:
-        archive.Put(FormatFixed(node->param[0], 6));
+        archive.Put(number(node->param[0]));
         break;
     case K_RGB:
     case K_SPIRC:
-        archive.Put(FormatFixed(node->param[0], 6));
+        archive.Put(number(node->param[0]));
         archive.Put(",");
-        archive.Put(FormatFixed(node->param[1], 6));
+        archive.Put(number(node->param[1]));
         archive.Put(",");
-        archive.Put(FormatFixed(node->param[2], 6));
+        archive.Put(number(node->param[2]));
         break;
     case K_R2C:
-        archive.Put(FormatFixed(node->param[0], 6));
+        archive.Put(number(node->param[0]));
         archive.Put(",");
-        archive.Put(FormatFixed(node->param[1], 6));
+        archive.Put(number(node->param[1]));
         archive.Put(",");
         break;
     case K_SPIR:
-        archive.Put(FormatFixed(node->param[2], 6));
+        archive.Put(number(node->param[2]));
         break;
     case K_PIC:
         if (m_bPictureFileWritten == 0) {

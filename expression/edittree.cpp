@@ -1,0 +1,214 @@
+// Edits of an expression tree as plain values, and the building of the result.
+#include "edittree.h"
+
+#include "tesuexpression.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::unique_ptr<EditNode> EditNode::Clone() const
+{
+    auto copy = std::make_unique<EditNode>(kind);
+    std::memcpy(copy->param, param, sizeof param);
+    copy->children.reserve(children.size());
+    for (const auto& child : children)
+        copy->children.push_back(child->Clone());
+    return copy;
+}
+
+std::unique_ptr<EditNode> ToEditTree(const ExprNode* node)
+{
+    if (!node)
+        return nullptr;
+    auto copy = std::make_unique<EditNode>(node->kind);
+    std::memcpy(copy->param, node->param, sizeof node->param);
+    const int count = std::clamp(node->childCount, 0, 3);
+    for (int i = 0; i < count && node->child[i]; ++i)
+        copy->children.push_back(ToEditTree(node->child[i]));
+    return copy;
+}
+
+EditNode* NodeAt(EditNode& root, const NodePath& path)
+{
+    EditNode* node = &root;
+    for (int index : path) {
+        if (index < 0 || index >= static_cast<int>(node->children.size()))
+            return nullptr;
+        node = node->children[static_cast<std::size_t>(index)].get();
+    }
+    return node;
+}
+
+const ExprNode* NodeAt(const ExprNode* root, const NodePath& path)
+{
+    const ExprNode* node = root;
+    for (int index : path) {
+        if (!node || index < 0 || index >= std::clamp(node->childCount, 0, 3))
+            return nullptr;
+        node = node->child[index];
+    }
+    return node;
+}
+
+namespace {
+
+bool FindPath(const ExprNode* at, const ExprNode* node, NodePath& path, int depth)
+{
+    if (at == node)
+        return true;
+    if (depth > kMaxTreeDepth)
+        return false;
+    const int count = std::clamp(at->childCount, 0, 3);
+    for (int i = 0; i < count; ++i) {
+        if (!at->child[i])
+            continue;
+        path.push_back(i);
+        if (FindPath(at->child[i], node, path, depth + 1))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+// Fills the expression's current node from `source` (the builders' protocol: the next node is
+// taken at once); the next node to fill, or null.
+ExprNode* Build(const EditNode& source, CTesuExpression& target, int depth, std::string& error)
+{
+    ExprNode* node = target.GetCurrentNode();
+    ExprNode* next = target.NewNode();
+    if (!next) {
+        error = "The tree has more nodes than an expression may have.";
+        return nullptr;
+    }
+    node->kind = source.kind;
+    std::memcpy(node->param, source.param, sizeof node->param);
+    node->childCount = 0;
+    node->child[0] = node->child[1] = node->child[2] = nullptr;
+    const int arity = source.kind >= 0 && source.kind < kKindCount ? KindArity[source.kind] : 0;
+    if (arity > 0 && depth >= kMaxTreeDepth) {
+        error = "The tree would be deeper than " + std::to_string(kMaxTreeDepth) + " levels.";
+        return nullptr;
+    }
+    static const EditNode black(K_RGB);
+    for (int i = 0; i < arity; ++i) {
+        const EditNode& argument = i < static_cast<int>(source.children.size()) ? *source.children[std::size_t(i)] : black;
+        node->child[node->childCount++] = next;
+        next = Build(argument, target, depth + 1, error);
+        if (!next)
+            return nullptr;
+    }
+    return next;
+}
+
+EditNode* ParentOf(EditNode& root, const NodePath& path)
+{
+    if (path.empty())
+        return nullptr;
+    return NodeAt(root, NodePath(path.begin(), path.end() - 1));
+}
+
+} // namespace
+
+bool PathOf(const ExprNode* root, const ExprNode* node, NodePath& path)
+{
+    path.clear();
+    return root && node && FindPath(root, node, path, 0);
+}
+
+bool BuildExpression(const EditNode& tree, CTesuExpression& target, std::string& error)
+{
+    error.clear();
+    if (!target.ResetPool() || !Build(tree, target, 0, error))
+        return false;
+    target.UpdateUsesPicture();
+    return true;
+}
+
+bool Relabel(EditNode& root, const NodePath& at, NodeKind kind, const double param[3], bool keepArguments)
+{
+    EditNode* node = NodeAt(root, at);
+    if (!node || kind < 0 || kind >= kKindCount)
+        return false;
+    node->kind = kind;
+    std::memcpy(node->param, param, sizeof node->param);
+    if (!keepArguments || IsTerminal(kind))
+        node->children.clear();
+    else if (static_cast<int>(node->children.size()) > KindArity[kind])
+        node->children.resize(static_cast<std::size_t>(KindArity[kind]));
+    return true;
+}
+
+bool InsertAbove(EditNode& root, const NodePath& at)
+{
+    EditNode* node = NodeAt(root, at);
+    if (!node)
+        return false;
+    auto moved = std::make_unique<EditNode>(std::move(*node));
+    *node = EditNode(K_ID);
+    node->children.push_back(std::move(moved));
+    return true;
+}
+
+bool DeleteNode(EditNode& root, const NodePath& at)
+{
+    EditNode* node = NodeAt(root, at);
+    if (!node)
+        return false;
+    if (!IsTerminal(node->kind) && !node->children.empty()) {
+        std::unique_ptr<EditNode> first = std::move(node->children.front());
+        *node = std::move(*first);
+    } else {
+        *node = EditNode(K_BW);
+    }
+    return true;
+}
+
+bool ReplaceBranch(EditNode& root, const NodePath& at, std::unique_ptr<EditNode> branch)
+{
+    EditNode* node = NodeAt(root, at);
+    if (!node || !branch)
+        return false;
+    *node = std::move(*branch);
+    return true;
+}
+
+bool IsInBranch(const NodePath& inner, const NodePath& outer)
+{
+    return inner.size() >= outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to)
+{
+    if (from.empty() || from == to || IsInBranch(to, from))
+        return false;
+    EditNode* dragged = NodeAt(root, from);
+    EditNode* target = NodeAt(root, to);
+    EditNode* parent = ParentOf(root, from);
+    if (!dragged || !target || !parent)
+        return false;
+    auto& siblings = parent->children;
+    const auto fromIndex = static_cast<std::size_t>(from.back());
+    if (to.size() == from.size() && std::equal(from.begin(), from.end() - 1, to.begin())) {
+        // Among the arguments of one function: the branch goes just before the target, the
+        // others keep their order (so onto the next argument it stays where it is).
+        std::size_t toIndex = static_cast<std::size_t>(to.back());
+        if (fromIndex < toIndex)
+            --toIndex;
+        std::unique_ptr<EditNode> branch = std::move(siblings[fromIndex]);
+        siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(fromIndex));
+        siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(toIndex), std::move(branch));
+        return true;
+    }
+    if (IsInBranch(from, to)) {
+        // Onto an ancestor: the branch takes its place, and the rest of the ancestor goes.
+        std::unique_ptr<EditNode> branch = std::move(siblings[fromIndex]);
+        *target = std::move(*branch);
+        return true;
+    }
+    // Nodes are owned through pointers, so the target stays where it is while the branch
+    // leaves its old place.
+    std::unique_ptr<EditNode> branch = std::move(siblings[fromIndex]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(fromIndex));
+    *target = std::move(*branch);
+    return true;
+}
