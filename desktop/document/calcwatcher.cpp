@@ -1,0 +1,118 @@
+// The job bridge: queued messages from the worker, and the end of jobs that outlive their owner.
+#include "calcwatcher.h"
+
+#include <QCoreApplication>
+
+#include <mutex>
+
+// Takes the worker's messages to the watcher's thread. The watcher detaches it before it goes;
+// a message after that is dropped.
+class CalcWatcher::Sink final : public JobSink {
+public:
+    explicit Sink(CalcWatcher* watcher) : m_watcher(watcher) {}
+
+    void PostJobMessage(unsigned, std::intptr_t value, std::intptr_t) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (CalcWatcher* watcher = m_watcher)
+            QMetaObject::invokeMethod(watcher, [watcher, value] { watcher->OnMessage(value); }, Qt::QueuedConnection);
+    }
+
+    void Detach()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_watcher = nullptr;
+    }
+
+private:
+    std::mutex m_mutex;
+    CalcWatcher* m_watcher;
+};
+
+CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
+    : QObject(parent), m_task(std::make_unique<Task>()), m_sink(std::make_shared<Sink>(this))
+{
+    Task& task = *m_task;
+    task.tree.ResetPool();
+    if (request.root)
+        task.tree.CopyFrom(request.root);
+    task.input = request.input;
+    CCalcBitmap& job = task.job;
+    job.m_pRoot = request.root ? task.tree.GetRoot() : nullptr;
+    job.m_pInput = task.input.get();
+    job.m_pTarget = &task.target;
+    job.m_bAntialias = request.antialias;
+    job.m_engine = request.engine;
+    if (request.thumbnails)
+        job.m_pImageList = &task.images;
+    if (!task.target.Create(request.width, request.height)) {
+        m_startFailure = tr("there is not enough memory for a picture of %1 x %2").arg(request.width).arg(request.height);
+        return;
+    }
+    m_started = job.Start(m_sink, WM_CALC_PROGRESS);
+    if (!m_started)
+        m_startFailure = tr("the calculation could not be started");
+}
+
+CalcWatcher::~CalcWatcher()
+{
+    m_sink->Detach();
+    // The job's own worker is joined with the task; asking it to stop first makes that short.
+    m_task->job.SetAbort(1);
+}
+
+bool CalcWatcher::IsRunning() const
+{
+    return m_started && !m_ended;
+}
+
+QString CalcWatcher::FailureText() const
+{
+    if (!m_startFailure.isEmpty())
+        return m_startFailure;
+    return m_ended && Outcome() == CalcOutcome::Failed ? QString::fromStdString(m_task->job.FailureText()) : QString();
+}
+
+bool CalcWatcher::Stop()
+{
+    return m_task->job.Stop();
+}
+
+void CalcWatcher::OnMessage(std::intptr_t value)
+{
+    if (m_ended)
+        return;
+    if (value > 0) {
+        if (!m_abandoned)
+            emit progress(static_cast<int>(value));
+        return;
+    }
+    // The end: the worker posted its last message and is ending now.
+    m_task->job.Join();
+    m_ended = true;
+    if (m_abandoned)
+        deleteLater();
+    else
+        emit finished();
+}
+
+void CalcWatcher::Abandon()
+{
+    m_abandoned = true;
+    disconnect();
+    m_task->job.SetAbort(1);
+    // Later, never here: the owner may be in a slot of this watcher's own signal.
+    if (!m_started || m_ended)
+        deleteLater();
+    else
+        setParent(QCoreApplication::instance());
+}
+
+void CalcWatcher::Dispose(CalcWatcher*& watcher)
+{
+    if (!watcher)
+        return;
+    CalcWatcher* going = watcher;
+    watcher = nullptr;
+    going->Abandon();
+}
