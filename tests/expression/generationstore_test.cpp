@@ -1,6 +1,6 @@
 // The "Prob" section: names, hundredths of a percent, normalisation, early stops and limits.
 #include "generationstore.h"
-#include "memorystore_support.h"
+#include "memorystore.h"
 
 #include <gtest/gtest.h>
 

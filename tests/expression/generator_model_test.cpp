@@ -3,7 +3,7 @@
 #include "catalogue.h"
 #include "generationstore.h"
 #include "generatormodel.h"
-#include "memorystore_support.h"
+#include "memorystore.h"
 #include "random15.h"
 #include "tesuexpression.h"
 #include "textarchive.h"

@@ -1,0 +1,106 @@
+// A document: one expression, its file, its undo history and its modified state. Views listen
+// to its signals; every change of the expression is an undo step.
+#pragma once
+
+#include "edittree.h"
+#include "tesuexpression.h"
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QUndoStack>
+
+#include <memory>
+
+class AppContext;
+class ExpressionStep;
+
+class Document final : public QObject {
+    Q_OBJECT
+public:
+    // The undo history keeps at most this many steps, and at most this many nodes in all the
+    // expressions it holds (the newest step is always kept).
+    static constexpr int kUndoLimit = 64;
+    static constexpr long long kMaxUndoNodes = 1'000'000;
+
+    explicit Document(AppContext& app, QObject* parent = nullptr);
+    ~Document() override;
+
+    // How a document starts. The default expression; a new random one (modified until saved);
+    // a copy of a branch of another document (the same); a ".tesu" file (false after a
+    // message saying why it cannot be read).
+    bool StartDefault();
+    bool StartRandom();
+    void StartFromBranch(const ExprNode* branch);
+    bool Open(const QString& path);
+    // Writes the expression so that a failed save leaves the former file intact; false after a
+    // message saying why. On success the document takes the path and is unmodified.
+    bool Save(const QString& path);
+
+    const CTesuExpression& Expression() const { return *m_expression; }
+    // The current state itself: each change makes a new one, so that a state never changes.
+    const std::shared_ptr<CTesuExpression>& State() const { return m_expression; }
+    // A new, empty expression with this document's context.
+    std::shared_ptr<CTesuExpression> NewExpression() const;
+
+    // Every change of the expression: `next` becomes the expression as one undo step named
+    // `text`; `focus` is the node to select afterwards.
+    void ChangeExpression(std::shared_ptr<CTesuExpression> next, const QString& text, const NodePath& focusBefore = {},
+                          const NodePath& focus = {});
+    // "&Generate Random": a new random expression, as its file will hold it, as one undo step.
+    // False after a message when none could be made.
+    bool GenerateRandom();
+    // The node to select after the last change (its path), for the views.
+    const NodePath& Focus() const { return m_focus; }
+
+    QUndoStack* UndoStack() { return &m_undo; }
+
+    bool IsModified() const { return m_modified; }
+    // The file's full path; empty for a document never saved.
+    const QString& FilePath() const { return m_filePath; }
+    // "Tesu1" for a new document, the file's name for an opened or saved one.
+    const QString& Title() const { return m_title; }
+
+    // Picture options of this document's views.
+    bool Antialias() const { return m_antialias; }
+    bool FollowsPictureSize() const { return m_followsPictureSize; }
+
+    // The input picture was replaced: the views calculate again, at the picture's size when the
+    // document follows it.
+    void InputPictureChanged(QSize size);
+
+signals:
+    // The expression is about to be replaced; expressionChanged() always follows.
+    void aboutToChange();
+    void expressionChanged();
+    // The input picture changed, the expression did not.
+    void inputPictureChanged();
+    // The picture's size should become `size` (a document that follows the input picture).
+    void pictureSizeChanged(QSize size);
+    void modificationChanged(bool modified);
+    void titleChanged(const QString& title);
+
+private:
+    friend class ExpressionStep;
+    // Makes `state` the expression and tells the views; only undo steps call it.
+    void SetState(std::shared_ptr<CTesuExpression> state, const NodePath& focus);
+    void Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving);
+    void SetTitle(const QString& title);
+    void UpdateModified();
+    // Drops the oldest undo steps while the history holds more nodes than it may.
+    void TrimHistory();
+    bool GenerateInto(CTesuExpression& expression);
+
+    AppContext& m_app;
+    std::shared_ptr<CTesuExpression> m_expression;
+    NodePath m_focus;
+    QUndoStack m_undo;
+    bool m_modified = false;
+    // A new random document or a branch's copy: worth saving before any edit.
+    bool m_unsaved = false;
+    bool m_trimming = false;
+    QString m_filePath;
+    QString m_title;
+    bool m_antialias = false;
+    bool m_followsPictureSize = false;
+};
