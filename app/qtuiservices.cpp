@@ -101,3 +101,13 @@ QString QtUiServices::ClipboardText()
 {
     return QApplication::clipboard()->text();
 }
+
+void QtUiServices::SetClipboardData(QMimeData* data)
+{
+    QApplication::clipboard()->setMimeData(data);
+}
+
+const QMimeData* QtUiServices::ClipboardData()
+{
+    return QApplication::clipboard()->mimeData();
+}

@@ -14,4 +14,6 @@ public:
     void SetClipboardImage(const QImage& image) override;
     void SetClipboardText(const QString& text) override;
     QString ClipboardText() override;
+    void SetClipboardData(QMimeData* data) override;
+    const QMimeData* ClipboardData() override;
 };

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QImage;
+class QMimeData;
 class QWidget;
 
 class UiServices {
@@ -33,4 +34,8 @@ public:
     virtual void SetClipboardImage(const QImage& image) = 0;
     virtual void SetClipboardText(const QString& text) = 0;
     virtual QString ClipboardText() = 0;
+    // Several forms at once (a branch as text and the tree as a picture); takes the data.
+    virtual void SetClipboardData(QMimeData* data) = 0;
+    // What the clipboard holds now; null when it holds nothing. Valid until it changes.
+    virtual const QMimeData* ClipboardData() = 0;
 };

@@ -5,11 +5,13 @@
 #include "uiservices.h"
 
 #include <QImage>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FakeUi final : public UiServices {
@@ -68,9 +70,37 @@ public:
     {
         return AnswerFile(caption, proposed, filters, selected);
     }
-    void SetClipboardImage(const QImage& image) override { clipboardImage = image; }
-    void SetClipboardText(const QString& text) override { clipboardText = text; }
-    QString ClipboardText() override { return clipboardText; }
+    void SetClipboardImage(const QImage& image) override
+    {
+        clipboardData.reset();
+        clipboardImage = image;
+    }
+    void SetClipboardText(const QString& text) override
+    {
+        clipboardData.reset();
+        clipboardText = text;
+    }
+    QString ClipboardText() override { return clipboardData ? clipboardData->text() : clipboardText; }
+    void SetClipboardData(QMimeData* data) override
+    {
+        clipboardData.reset(data);
+        clipboardText = data->text();
+        clipboardImage = data->imageData().value<QImage>();
+    }
+    const QMimeData* ClipboardData() override
+    {
+        if (!clipboardData) {
+            // What was put there as text or as a picture alone.
+            auto* data = new QMimeData;
+            if (!clipboardText.isEmpty())
+                data->setText(clipboardText);
+            if (!clipboardImage.isNull())
+                data->setImageData(clipboardImage);
+            clipboardData.reset(data);
+        }
+        return clipboardData.get();
+    }
+    std::unique_ptr<QMimeData> clipboardData;
 
 private:
     template <typename T>

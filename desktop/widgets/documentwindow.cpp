@@ -1,0 +1,206 @@
+// The document window: splitter, column widths, the tree pane's width on resize, backgrounds.
+#include "documentwindow.h"
+
+#include "appcontext.h"
+#include "commands.h"
+#include "document.h"
+#include "expressiontreeview.h"
+#include "pictureview.h"
+#include "viewsettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QPalette>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int ScrollBarWidth()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
+
+int CaptionHeight()
+{
+    return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+}
+
+// A colour as the settings keep it: red in bits 0-7, green 8-15, blue 16-23.
+int SettingOf(const QColor& colour)
+{
+    return colour.red() | colour.green() << 8 | colour.blue() << 16;
+}
+
+} // namespace
+
+DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* parent)
+    : QMdiSubWindow(parent), m_app(app), m_document(document)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(true);
+    m_tree = new ExpressionTreeView(app, document, m_splitter);
+    m_picture = new PictureView(app, document, m_splitter);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_picture);
+    // The columns' own minimum is 0: the panes may be as narrow as the layout rules make them,
+    // whatever their widgets would like. Space that no rule gives away goes to the picture.
+    m_tree->setMinimumWidth(1);
+    m_picture->setMinimumWidth(1);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    setWidget(m_splitter);
+
+    const ViewSettings& settings = app.Settings();
+    const int treeWidth = (settings.ThumbSize + 2) * app.Generation().Maxlevel;
+    const int pictureWidth = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
+    SetColumns(treeWidth, pictureWidth);
+    m_splitterReady = true;
+    resize(InitialSize());
+
+    auto title = [this] {
+        setWindowTitle(m_document.Title() + QStringLiteral("[*]"));
+        setWindowModified(m_document.IsModified());
+    };
+    title();
+    connect(&document, &Document::titleChanged, this, title);
+    connect(&document, &Document::modificationChanged, this, title);
+    // A drop from another window's tree makes this window the active one, its Undo at hand.
+    connect(m_tree, &ExpressionTreeView::droppedFromElsewhere, this, [this] {
+        if (QMdiArea* area = mdiArea())
+            area->setActiveSubWindow(this);
+    });
+}
+
+DocumentWindow::~DocumentWindow() = default;
+
+QSize DocumentWindow::InitialSize() const
+{
+    const ViewSettings& settings = m_app.Settings();
+    const int width = (settings.ThumbSize + 2) * m_app.Generation().Maxlevel +
+                      static_cast<int>(std::trunc(settings.DisplayX * 1.1)) + 3 * ScrollBarWidth();
+    const int height = static_cast<int>(std::trunc(settings.DisplayY * 1.1)) + 2 * CaptionHeight();
+    return QSize(width, height);
+}
+
+QColor DocumentWindow::BackgroundOf(const char* command)
+{
+    if (std::strcmp(command, command::kBlackBackground) == 0)
+        return QColor(0, 0, 0);
+    if (std::strcmp(command, command::kDarkGrayBackground) == 0)
+        return QColor(0x40, 0x40, 0x40);
+    if (std::strcmp(command, command::kGrayBackground) == 0)
+        return QApplication::palette().color(QPalette::Button);
+    if (std::strcmp(command, command::kWhiteBackground) == 0)
+        return QColor(0xFF, 0xFF, 0xFF);
+    return {};
+}
+
+void DocumentWindow::SetBackground(const char* command)
+{
+    const QColor colour = BackgroundOf(command);
+    if (!colour.isValid())
+        return;
+    m_app.Settings().BgColor = SettingOf(colour);
+    m_picture->SetBackgroundColor(colour);
+}
+
+bool DocumentWindow::HasBackground(const char* command) const
+{
+    return m_picture->BackgroundColor() == BackgroundOf(command);
+}
+
+void DocumentWindow::SetColumns(int tree, int picture)
+{
+    m_columnWidth[0] = std::max(tree, 0);
+    m_columnWidth[1] = std::max(picture, 0);
+    // The splitter shares its width between the panes by the sizes it is given: the tree pane
+    // gets its column's width exactly, the picture pane all the rest.
+    const int panes = std::max(0, m_splitter->width() - m_splitter->handleWidth());
+    const int treePane = std::min(m_columnWidth[0], panes);
+    m_splitter->setSizes({treePane, panes - treePane});
+}
+
+void DocumentWindow::LayOutColumns(int cx, int cy)
+{
+    if (!m_splitterReady)
+        return;
+    const QRect extent = m_tree->TreeExtent();
+    if (extent.isEmpty())
+        return;
+    const ViewSettings& settings = m_app.Settings();
+    // The width the panes share: the client area without the bar between them.
+    cx -= m_splitter->handleWidth();
+    int w = extent.width() + 70 + settings.ThumbSize;
+    const int h = extent.height() + settings.ThumbSize;
+    if (cy < h)
+        w += ScrollBarWidth();
+    int r = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
+    if (cx < r + w)
+        w = cx - r;
+    if (w < 5) {
+        w = 5;
+        r = cx - 5;
+    }
+    SetColumns(w, r);
+}
+
+void DocumentWindow::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    if (isMinimized() || !widget())
+        return;
+    // The first size is the one the window was created with, and the columns keep the widths
+    // they were created with; only later changes of size fit the tree pane to the tree.
+    if (!m_columnsPlaced) {
+        m_columnsPlaced = true;
+        SetColumns(m_columnWidth[0], m_columnWidth[1]);
+        return;
+    }
+    LayOutColumns(widget()->width(), widget()->height());
+}
+
+void DocumentWindow::showEvent(QShowEvent* event)
+{
+    QMdiSubWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The area places a new window when both are shown, which may be after this event. A
+    // window wider or higher than the area can land with its top-left corner outside, the
+    // tree pane out of sight; once placed, the corner is brought inside.
+    QTimer::singleShot(0, this, [this] {
+        const QPoint at = pos();
+        if (at.x() < 0 || at.y() < 0)
+            move(std::max(at.x(), 0), std::max(at.y(), 0));
+    });
+}
+
+void DocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_closeWithoutAsking) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    // The main window asks about unsaved changes and closes the window itself, later. The
+    // request goes out from this window's own queue, and one at a time: a window that is
+    // deleted first takes its request with it, and a second close before the first is
+    // answered asks nothing more.
+    event->ignore();
+    if (m_closeRequested)
+        return;
+    m_closeRequested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_closeRequested = false;
+            emit closeRequested();
+        },
+        Qt::QueuedConnection);
+}

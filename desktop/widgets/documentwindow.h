@@ -1,0 +1,68 @@
+// The window of one document: the tree view and the picture view side by side.
+#pragma once
+
+#include <QMdiSubWindow>
+
+class AppContext;
+class Document;
+class ExpressionTreeView;
+class PictureView;
+class QSplitter;
+
+class DocumentWindow final : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Creates the splitter and both views for the document. The window does not own the
+    // document; the views own their calculations.
+    DocumentWindow(AppContext& app, Document& document, QWidget* parent = nullptr);
+    ~DocumentWindow() override;
+
+    Document& GetDocument() const { return m_document; }
+    ExpressionTreeView* TreeView() const { return m_tree; }
+    PictureView* GetPictureView() const { return m_picture; }
+    QSplitter* Splitter() const { return m_splitter; }
+
+    // The window's size when it is created, from the settings: room for the tree of a random
+    // expression and the picture.
+    QSize InitialSize() const;
+
+    // The background commands: the colour each sets, and whether the picture view shows it now.
+    static QColor BackgroundOf(const char* command);
+    void SetBackground(const char* command);
+    bool HasBackground(const char* command) const;
+
+    // Lays the two columns out for a client area of the given size: the tree column as wide
+    // as the visible tree needs, or narrower so that the picture column keeps its width, but
+    // never below 5 pixels. Nothing while the tree has no rows.
+    void LayOutColumns(int cx, int cy);
+    // The width a column was last given (0: tree, 1: picture).
+    int ColumnWidth(int column) const { return m_columnWidth[column == 0 ? 0 : 1]; }
+
+    // Set while the window closes without asking to save (Close All, quitting).
+    void CloseWithoutAsking() { m_closeWithoutAsking = true; }
+
+signals:
+    // The user asked to close the window; the main window decides (save prompt) and closes it.
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SetColumns(int tree, int picture);
+
+    AppContext& m_app;
+    Document& m_document;
+    QSplitter* m_splitter = nullptr;
+    ExpressionTreeView* m_tree = nullptr;
+    PictureView* m_picture = nullptr;
+    bool m_splitterReady = false;
+    int m_columnWidth[2] = {0, 0};
+    // Set once the window has been shown at the size it was created with.
+    bool m_columnsPlaced = false;
+    bool m_shown = false;
+    bool m_closeRequested = false;
+    bool m_closeWithoutAsking = false;
+};

@@ -1,0 +1,555 @@
+// The tree view: rows from the expression model, thumbnails from one background pass, the label
+// editor, drag and drop, the clipboard, menus and printing.
+#include "expressiontreeview.h"
+
+#include "appcontext.h"
+#include "calcwatcher.h"
+#include "commands.h"
+#include "document.h"
+#include "expressionmodel.h"
+#include "inputpicture.h"
+#include "rasterimage.h"
+#include "uiservices.h"
+#include "viewsettings.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+const QColor kUnfocusedBackground(0xCF, 0xCF, 0xCF);
+const QColor kFocusedBackground(0xFF, 0xFF, 0xFF);
+
+// Print pages of the tree, in units of the picture the tree is drawn into.
+constexpr int kPageWidth = 1000;
+constexpr int kPageHeight = 1400;
+
+} // namespace
+
+ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWidget* parent)
+    : QTreeView(parent), m_app(app), m_document(document)
+{
+    setObjectName(QStringLiteral("expressionTree"));
+    m_model = new ExpressionModel(document, this);
+    setModel(m_model);
+    header()->hide();
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+    // Deep rows of large trees are measured too; a few thousand rows are measured quickly.
+    header()->setResizeContentsPrecision(10000);
+    setRootIsDecorated(true);
+    setUniformRowHeights(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A drop puts the branch onto the node under it; the tree scrolls and opens branches while
+    // a drag rests near its edge or over a closed branch.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragDropOverwriteMode(true);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
+    setAutoScroll(true);
+    setAutoExpandDelay(500);
+    setWhatsThis(tr(
+        "The expression of the picture, one item per function, each with a small picture of its own branch.\n\n"
+        "Drag an item onto another item to put its branch in that item's place (onto an item of the same "
+        "function: to move it among the arguments). Hold Shift while you drop to put a copy there instead "
+        "and keep the branch where it is. Drop it onto an item in the tree of another picture's window to "
+        "put a copy of the branch there: that picture changes and can undo it, this one stays as it is.\n\n"
+        "F2 or a click on the selected item edits its label; a double click opens its branch as a new picture. "
+        "Copy and Paste take branches as text, to and from other pictures and other programs."));
+    SetBackground(kUnfocusedBackground);
+
+    m_treeMenu = new QMenu(this);
+    QAction* asNew = AddCommand(m_treeMenu, command::kAsNewPicture, &ExpressionTreeView::AsNewPicture);
+    m_treeMenu->setDefaultAction(asNew);
+    asNew->setStatusTip(tr("Open this branch as a picture of its own; drag it onto an item of another picture's "
+                           "tree to copy it there"));
+    asNew->setWhatsThis(tr("Opens this branch as a picture of its own in a new window; so does a double click on the "
+                           "item. To cross two pictures, drag an item of one picture's tree onto an item of the "
+                           "other's: a copy of the branch takes that item's place there."));
+    m_treeMenu->addSeparator();
+    QAction* insert = AddCommand(m_treeMenu, command::kInsertNode, &ExpressionTreeView::InsertNode);
+    insert->setWhatsThis(tr("Inserts an \"id\" node above this one and opens its label, to be renamed into the "
+                            "function you want."));
+    QAction* edit = AddCommand(m_treeMenu, command::kEditNode, &ExpressionTreeView::EditNode);
+    edit->setStatusTip(tr("Edit the label of this node; drag a node onto another to move its branch there, with "
+                          "Shift to copy it"));
+    edit->setWhatsThis(tr("Edits the label of this node: a function name (sin, plus, ...) or a constant such as "
+                          "BW(0.500). To move a branch, drag it onto another item; hold Shift while you drop to "
+                          "copy it instead."));
+    AddCommand(m_treeMenu, command::kDeleteNode, &ExpressionTreeView::DeleteNode);
+    m_treeMenu->addSeparator();
+    AddCommand(m_treeMenu, command::kCut, &ExpressionTreeView::Cut);
+    AddCommand(m_treeMenu, command::kCopy, &ExpressionTreeView::Copy);
+    AddCommand(m_treeMenu, command::kPaste, &ExpressionTreeView::Paste);
+    m_treeMenu->addSeparator();
+    AddCommand(m_treeMenu, command::kExpandFully, &ExpressionTreeView::ExpandFully);
+    AddCommand(m_treeMenu, command::kCollapseFully, &ExpressionTreeView::CollapseFully);
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(tr("&Settings..."))->setEnabled(false);
+
+    m_emptyAreaMenu = new QMenu(this);
+    AddCommand(m_emptyAreaMenu, command::kCopy, &ExpressionTreeView::Copy);
+    m_emptyAreaMenu->addAction(tr("&Settings..."))->setEnabled(false);
+
+    // After every change the tree shows the new expression, opened as the settings say, with
+    // the edited node selected; its thumbnails are calculated anew.
+    connect(&document, &Document::aboutToChange, this, &ExpressionTreeView::StopThumbnails);
+    connect(&document, &Document::expressionChanged, this, &ExpressionTreeView::OnExpressionChanged);
+    connect(&document, &Document::inputPictureChanged, this, &ExpressionTreeView::StartThumbnails);
+    connect(&document, &Document::pictureSizeChanged, this, &ExpressionTreeView::StartThumbnails);
+    // A refused edit is told once the editor has closed, and the editor opens again on the
+    // text; never inside the editor's own end.
+    connect(m_model, &ExpressionModel::editRefused, this, &ExpressionTreeView::ShowRefusal, Qt::QueuedConnection);
+    connect(m_model, &ExpressionModel::dropRefused, this, [this](const QString& message) {
+        m_app.Ui().Message(this, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
+    }, Qt::QueuedConnection);
+
+    SetThumbnailSize(app.Settings().ThumbSize);
+    OnExpressionChanged();
+}
+
+ExpressionTreeView::~ExpressionTreeView()
+{
+    StopThumbnails();
+}
+
+QAction* ExpressionTreeView::AddCommand(QMenu* menu, const char* name, void (ExpressionTreeView::*handler)())
+{
+    QAction* action = MakeCommandAction(name, menu);
+    action->setShortcutVisibleInContextMenu(true);
+    // The shortcuts are the window's; inside the menu they only show.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    menu->addAction(action);
+    connect(action, &QAction::triggered, this, handler);
+    return action;
+}
+
+void ExpressionTreeView::SetBackground(const QColor& colour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, colour);
+    setPalette(p);
+}
+
+void ExpressionTreeView::focusInEvent(QFocusEvent* event)
+{
+    SetBackground(kFocusedBackground);
+    QTreeView::focusInEvent(event);
+}
+
+void ExpressionTreeView::focusOutEvent(QFocusEvent* event)
+{
+    SetBackground(kUnfocusedBackground);
+    QTreeView::focusOutEvent(event);
+}
+
+void ExpressionTreeView::SetThumbnailSize(int size)
+{
+    if (size > 0) {
+        m_thumbnailSize = size;
+        setIndentation(size);
+    }
+    const QSize shown = m_thumbnailSize > 0 ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize();
+    setIconSize(shown);
+    StartThumbnails();
+}
+
+void ExpressionTreeView::OnExpressionChanged()
+{
+    if (m_app.Settings().ExpandTree)
+        expandAll();
+    const QModelIndex focus = m_model->IndexOf(m_document.Focus());
+    if (focus.isValid()) {
+        setCurrentIndex(focus);
+        scrollTo(focus);
+    }
+    StartThumbnails();
+}
+
+bool ExpressionTreeView::IsCalculating() const
+{
+    return m_thumbnails && m_thumbnails->IsRunning();
+}
+
+void ExpressionTreeView::StopThumbnails()
+{
+    CalcWatcher::Dispose(m_thumbnails);
+}
+
+void ExpressionTreeView::StartThumbnails()
+{
+    StopThumbnails();
+    m_thumbnailsAttached = false;
+    const bool off = static_cast<long long>(m_model->NodeCount()) * m_thumbnailSize * m_thumbnailSize >
+                     kMaxThumbnailPixels;
+    if (off != m_thumbnailsOff) {
+        m_thumbnailsOff = off;
+        emit thumbnailsOffChanged(off);
+    }
+    m_model->SetThumbnailSize(m_thumbnailSize > 0 && !off ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize());
+    if (m_thumbnailSize <= 0 || off || m_model->NodeCount() == 0)
+        return;
+    const CTesuExpression& expression = m_document.Expression();
+    CalcWatcher::Request request;
+    request.root = expression.GetRoot();
+    if (expression.m_bUsesPicture)
+        request.input = m_app.Picture().SharedPicture();
+    request.width = request.height = m_thumbnailSize;
+    request.thumbnails = true;
+    m_thumbnails = new CalcWatcher(request, this);
+    if (!m_thumbnails->Started()) {
+        StopThumbnails();
+        return;
+    }
+    connect(m_thumbnails, &CalcWatcher::finished, this, &ExpressionTreeView::OnThumbnailsFinished);
+}
+
+void ExpressionTreeView::OnThumbnailsFinished()
+{
+    CalcWatcher* watcher = m_thumbnails;
+    m_thumbnails = nullptr;
+    const std::vector<Raster> images = watcher->TakeThumbnails();
+    watcher->deleteLater();
+    std::vector<QPixmap> pixmaps;
+    pixmaps.reserve(images.size());
+    for (const Raster& image : images)
+        pixmaps.push_back(QPixmap::fromImage(RasterToImage(image)));
+    m_model->SetThumbnails(std::move(pixmaps));
+    m_thumbnailsAttached = true;
+    emit thumbnailsAttached();
+}
+
+QModelIndex ExpressionTreeView::ContextIndex() const
+{
+    return currentIndex();
+}
+
+QLineEdit* ExpressionTreeView::LabelEditor() const
+{
+    if (state() != QAbstractItemView::EditingState)
+        return nullptr;
+    return qobject_cast<QLineEdit*>(indexWidget(currentIndex()));
+}
+
+void ExpressionTreeView::ShowRefusal(const QModelIndex& index, const QString& text, const QString& reason)
+{
+    QString message = tr("Not accepted");
+    if (!reason.isEmpty())
+        message += QStringLiteral("\n\n") + reason;
+    const QPersistentModelIndex at(index);
+    m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
+    // The editor opens again on the refused text, to be corrected.
+    if (!at.isValid())
+        return;
+    setCurrentIndex(at);
+    scrollTo(at);
+    edit(at);
+    if (QLineEdit* editor = LabelEditor()) {
+        editor->setText(text);
+        editor->selectAll();
+        editor->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ExpressionTreeView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The mouse's request comes through the viewport (its position is the viewport's), the
+    // keyboard's through the view, for the current node.
+    QModelIndex index;
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(viewport()->mapFromGlobal(global));
+    } else {
+        index = currentIndex();
+        if (index.isValid())
+            global = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    if (index.isValid()) {
+        setCurrentIndex(index);
+        m_treeMenu->popup(global);
+    } else {
+        m_emptyAreaMenu->popup(global);
+    }
+}
+
+void ExpressionTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid()) {
+            setCurrentIndex(index);
+            AsNewPicture();
+            return;
+        }
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void ExpressionTreeView::keyPressEvent(QKeyEvent* event)
+{
+    if (state() != EditingState && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_F2 && currentIndex().isValid()) {
+            edit(currentIndex());
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && currentIndex().isValid()) {
+            DeleteNode();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ExpressionTreeView::AsNewPicture()
+{
+    if (const ExprNode* node = m_model->Node(ContextIndex()))
+        emit newPictureFromBranch(node);
+}
+
+void ExpressionTreeView::InsertNode()
+{
+    // The new node is selected and its label opened, to be renamed.
+    if (m_model->InsertAbove(ContextIndex()))
+        edit(currentIndex());
+}
+
+void ExpressionTreeView::EditNode()
+{
+    const QModelIndex index = ContextIndex();
+    if (!index.isValid())
+        return;
+    scrollTo(index);
+    edit(index);
+}
+
+void ExpressionTreeView::DeleteNode()
+{
+    m_model->DeleteNode(ContextIndex());
+}
+
+namespace {
+
+void SetExpanded(QTreeView& view, const QModelIndex& index, bool expand)
+{
+    // Children first when closing, so that the whole branch is closed in one pass.
+    const int rows = view.model()->rowCount(index);
+    for (int row = 0; row < rows; ++row)
+        SetExpanded(view, view.model()->index(row, 0, index), expand);
+    view.setExpanded(index, expand);
+}
+
+} // namespace
+
+void ExpressionTreeView::ExpandFully()
+{
+    const QModelIndex index = ContextIndex();
+    if (!index.isValid())
+        return;
+    expandRecursively(index);
+    scrollTo(index);
+}
+
+void ExpressionTreeView::CollapseFully()
+{
+    const QModelIndex index = ContextIndex();
+    if (index.isValid())
+        SetExpanded(*this, index, false);
+}
+
+void ExpressionTreeView::Copy()
+{
+    if (QLineEdit* editor = LabelEditor()) {
+        if (editor->hasSelectedText())
+            m_app.Ui().SetClipboardText(editor->selectedText());
+        return;
+    }
+    // The branch as text for trees and text editors, the whole tree as a picture for others.
+    QMimeData* data = nullptr;
+    if (currentIndex().isValid())
+        data = m_model->mimeData({currentIndex()});
+    if (!data)
+        data = new QMimeData;
+    const QImage picture = RenderFullTree(true);
+    if (!picture.isNull())
+        data->setImageData(picture);
+    data->removeFormat(ExpressionModel::kSourceMimeType);
+    m_app.Ui().SetClipboardData(data);
+}
+
+void ExpressionTreeView::Cut()
+{
+    if (QLineEdit* editor = LabelEditor()) {
+        if (editor->hasSelectedText()) {
+            m_app.Ui().SetClipboardText(editor->selectedText());
+            editor->del();
+        }
+        return;
+    }
+    if (!currentIndex().isValid())
+        return;
+    Copy();
+    DeleteNode();
+}
+
+bool ExpressionTreeView::CanPaste() const
+{
+    const QMimeData* data = m_app.Ui().ClipboardData();
+    if (IsEditingLabel())
+        return data && data->hasText();
+    return currentIndex().isValid() && ExpressionModel::HoldsBranch(data);
+}
+
+void ExpressionTreeView::Paste()
+{
+    const QMimeData* data = m_app.Ui().ClipboardData();
+    if (QLineEdit* editor = LabelEditor()) {
+        if (data && data->hasText())
+            editor->insert(data->text());
+        return;
+    }
+    m_model->PasteBranch(currentIndex(), data);
+}
+
+// --- dragging ---------------------------------------------------------------------------------
+
+Qt::DropAction ExpressionTreeView::DropActionFor(const QDropEvent* event) const
+{
+    // Within its own tree a branch moves, or with Shift held is copied; from another window it
+    // is always copied.
+    const bool copy = event->source() != this || (event->modifiers() & Qt::ShiftModifier);
+    return copy ? Qt::CopyAction : Qt::MoveAction;
+}
+
+void ExpressionTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsDragEnabled))
+        return;
+    QMimeData* data = m_model->mimeData({index});
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    const QRect rect = visualRect(index);
+    const QPixmap row = viewport()->grab(rect);
+    if (!row.isNull()) {
+        // Half transparent, so that the drop target shows through.
+        QPixmap faint(row.size());
+        faint.setDevicePixelRatio(row.devicePixelRatio());
+        faint.fill(Qt::transparent);
+        QPainter painter(&faint);
+        painter.setOpacity(0.6);
+        painter.drawPixmap(0, 0, row);
+        painter.end();
+        drag->setPixmap(faint);
+        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+    }
+    // The drop itself changes the expression, moves included: nothing is removed here after.
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void ExpressionTreeView::dragMoveEvent(QDragMoveEvent* event)
+{
+    QTreeView::dragMoveEvent(event);
+    if (event->isAccepted())
+        event->setDropAction(DropActionFor(event));
+}
+
+void ExpressionTreeView::dropEvent(QDropEvent* event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    const Qt::DropAction action = DropActionFor(event);
+    if (!target.isValid() || !m_model->canDropMimeData(event->mimeData(), action, -1, 0, target)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+    setState(NoState);
+    viewport()->update();
+    const bool elsewhere = event->source() != this;
+    m_model->dropMimeData(event->mimeData(), action, -1, 0, target);
+    // Its window comes to the front, with its Undo at hand.
+    if (elsewhere)
+        emit droppedFromElsewhere();
+}
+
+// --- extent, the clipboard's picture and printing ------------------------------------------------
+
+QRect ExpressionTreeView::TreeExtent()
+{
+    if (m_model->rowCount() == 0)
+        return {};
+    executeDelayedItemsLayout();
+    // With pixel scrolling the scroll ranges are the contents' size beyond the viewport.
+    // Taller than the viewport, the rows are as high as the scroll range says; shorter, they
+    // are few, and end where the last one does.
+    int height = verticalScrollBar()->maximum() + viewport()->height();
+    if (verticalScrollBar()->maximum() == 0) {
+        QModelIndex last = m_model->index(0, 0);
+        for (QModelIndex below = indexBelow(last); below.isValid(); below = indexBelow(last))
+            last = below;
+        height = std::max(visualRect(last).bottom() + 1, 1);
+    }
+    const int width = header()->sectionSize(0);
+    return QRect(-horizontalScrollBar()->value(), -verticalScrollBar()->value(), std::max(width, 1), height);
+}
+
+QImage ExpressionTreeView::RenderFullTree(bool forClipboard)
+{
+    const QRect extent = TreeExtent();
+    if (extent.isEmpty())
+        return {};
+    const int thumb = m_thumbnailSize;
+    const QSize saved = size();
+    const QSize full(extent.width() + 70 + thumb, extent.height() + (forClipboard ? thumb / 2 : thumb));
+    resize(full + QSize(frameWidth() * 2, frameWidth() * 2));
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    QImage image(full, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QPalette savedPalette = palette();
+    SetBackground(Qt::white);
+    viewport()->render(&image);
+    setPalette(savedPalette);
+    resize(saved);
+    return image;
+}
+
+void ExpressionTreeView::PreparePrinting()
+{
+    m_printImage = RenderFullTree();
+    m_pagesAcross = m_printImage.isNull() ? 0 : m_printImage.width() / kPageWidth + 1;
+    m_pagesDown = m_printImage.isNull() ? 0 : m_printImage.height() / kPageHeight + 1;
+}
+
+void ExpressionTreeView::PrintPage(QPainter& painter, const QRect& page, int pageNumber)
+{
+    if (m_printImage.isNull() || m_pagesAcross <= 0 || pageNumber < 1)
+        return;
+    const int column = (pageNumber - 1) % m_pagesAcross;
+    const int row = (pageNumber - 1) / m_pagesAcross;
+    // A page shows 1000 x 1400 units of the tree, scaled to the page's height, with a margin
+    // of (100, 200) units.
+    const double scale = static_cast<double>(page.height()) / kPageHeight;
+    painter.save();
+    painter.translate(page.topLeft());
+    painter.scale(scale, scale);
+    painter.translate(100, 200);
+    const QRect source(column * kPageWidth, row * kPageHeight, kPageWidth, kPageHeight);
+    painter.drawImage(QPoint(0, 0), m_printImage, source);
+    painter.restore();
+}

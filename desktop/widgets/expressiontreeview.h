@@ -1,0 +1,120 @@
+// The tree view: the document's expression, one row per node with a thumbnail of its own
+// branch, and the editor of the picture: labels, inserted and deleted nodes, branches moved
+// and copied by drag and drop and through the clipboard.
+#pragma once
+
+#include "edittree.h"
+
+#include <QImage>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+
+class AppContext;
+class CalcWatcher;
+class Document;
+class ExpressionModel;
+class QMenu;
+class QMimeData;
+class QPainter;
+struct ExprNode;
+
+class ExpressionTreeView final : public QTreeView {
+    Q_OBJECT
+public:
+    // Thumbnails take memory and time for every node: a tree whose thumbnails would hold more
+    // pixels than this shows none.
+    static constexpr long long kMaxThumbnailPixels = 32LL * 1024 * 1024;
+
+    ExpressionTreeView(AppContext& app, Document& document, QWidget* parent = nullptr);
+    ~ExpressionTreeView() override;
+
+    Document& GetDocument() const { return m_document; }
+    ExpressionModel* Model() const { return m_model; }
+
+    // Thumbnails: their size (0: none), whether they are calculated, attached or off because
+    // the tree is too large.
+    int ThumbnailSize() const { return m_thumbnailSize; }
+    // A new size (0 keeps the current one) for this view; the indent follows it.
+    void SetThumbnailSize(int size);
+    bool IsCalculating() const;
+    bool ThumbnailsAttached() const { return m_thumbnailsAttached; }
+    bool ThumbnailsOff() const { return m_thumbnailsOff; }
+
+    // The node a command of the tree's menu acts on: the current one.
+    QModelIndex ContextIndex() const;
+    QMenu* TreeMenu() const { return m_treeMenu; }
+    QMenu* EmptyAreaMenu() const { return m_emptyAreaMenu; }
+    // The open label editor's text box, if any.
+    class QLineEdit* LabelEditor() const;
+    bool IsEditingLabel() const { return LabelEditor() != nullptr; }
+
+    // The commands of the tree.
+    void AsNewPicture();
+    void InsertNode();
+    void EditNode();
+    void DeleteNode();
+    void ExpandFully();
+    void CollapseFully();
+    // "&Copy": the label editor's selected text while a label is edited; else the current
+    // node's branch as text, with the whole tree as a picture. "Cu&t": the same, then the node
+    // goes. "&Paste": the clipboard's text into the label editor, or a branch in its text onto
+    // the current node.
+    void Copy();
+    void Cut();
+    void Paste();
+    bool CanPaste() const;
+
+    // The union of the rows' rectangles, in viewport coordinates: the space the tree needs.
+    QRect TreeExtent();
+    // The tree at its full extent, as one picture: for printing with room of a thumbnail below
+    // the last row, for the clipboard with half of that.
+    QImage RenderFullTree(bool forClipboard = false);
+    // Printing: the tree tiled over pages of 1000 x 1400 units.
+    void PreparePrinting();
+    int PrintPagesAcross() const { return m_pagesAcross; }
+    int PrintPagesDown() const { return m_pagesDown; }
+    void PrintPage(QPainter& painter, const QRect& page, int pageNumber);
+
+signals:
+    // The thumbnails of the current tree are attached.
+    void thumbnailsAttached();
+    // The tree is too large for thumbnails (true), or has them again (false).
+    void thumbnailsOffChanged(bool off);
+    // "As new picture" on a node: the main window opens a new document with the branch.
+    void newPictureFromBranch(const ExprNode* node);
+    // A branch of another window's tree was dropped here.
+    void droppedFromElsewhere();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+private:
+    void OnExpressionChanged();
+    void StartThumbnails();
+    void StopThumbnails();
+    void OnThumbnailsFinished();
+    void SetBackground(const QColor& colour);
+    void ShowRefusal(const QModelIndex& index, const QString& text, const QString& reason);
+    Qt::DropAction DropActionFor(const QDropEvent* event) const;
+    QAction* AddCommand(QMenu* menu, const char* name, void (ExpressionTreeView::*handler)());
+
+    AppContext& m_app;
+    Document& m_document;
+    ExpressionModel* m_model = nullptr;
+    CalcWatcher* m_thumbnails = nullptr;
+    int m_thumbnailSize = 0;
+    bool m_thumbnailsAttached = false;
+    bool m_thumbnailsOff = false;
+    QMenu* m_treeMenu = nullptr;
+    QMenu* m_emptyAreaMenu = nullptr;
+    int m_pagesAcross = 0;
+    int m_pagesDown = 0;
+    QImage m_printImage;
+};

@@ -1,0 +1,354 @@
+// The picture view: calculation in the background, "Working..." with its strip, the centred
+// picture, copy, save and printing.
+#include "pictureview.h"
+
+#include "appcontext.h"
+#include "calcwatcher.h"
+#include "commands.h"
+#include "document.h"
+#include "imagefile.h"
+#include "imageformats.h"
+#include "imagetypes.h"
+#include "inputpicture.h"
+#include "rasterimage.h"
+#include "settingsstore.h"
+#include "uiservices.h"
+#include "viewsettings.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QScrollBar>
+
+namespace {
+
+const QColor kWorkingGreen(0, 255, 0);
+
+// A settings colour (red in bits 0-7, green 8-15, blue 16-23) as a QColor.
+QColor ColourFromSetting(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+int LimitSide(int side)
+{
+    return static_cast<unsigned>(side) >= 4096u ? 4096 : std::max(side, 1);
+}
+
+} // namespace
+
+PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
+    : QAbstractScrollArea(parent), m_app(app), m_document(document)
+{
+    setObjectName(QStringLiteral("pictureView"));
+    m_background = ColourFromSetting(app.Settings().BgColor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setWhatsThis(tr("The picture of the expression. It is calculated in the background; \"Working...\" and a green "
+                    "strip show how far the calculation is."));
+
+    m_contextMenu = new QMenu(this);
+    auto add = [this](const char* name, auto handler, bool enabled) {
+        QAction* action = MakeCommandAction(name, m_contextMenu);
+        action->setShortcutVisibleInContextMenu(true);
+        action->setEnabled(enabled);
+        m_contextMenu->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    add(command::kCopy, &PictureView::Copy, true);
+    add(command::kCustomCopy, [] {}, false);
+    add(command::kSaveBitmap, &PictureView::SaveBitmap, true);
+    add(command::kSaveCustomBitmap, [] {}, false);
+    m_contextMenu->addAction(tr("&Setting..."))->setEnabled(false);
+
+    // Every change of what the picture shows starts a new calculation.
+    connect(&document, &Document::expressionChanged, this, &PictureView::Recalculate);
+    connect(&document, &Document::inputPictureChanged, this, &PictureView::Recalculate);
+    connect(&document, &Document::pictureSizeChanged, this, &PictureView::SetPictureSize);
+
+    const ViewSettings& settings = app.Settings();
+    QSize size(settings.DisplayX, settings.DisplayY);
+    const InputPicture& picture = app.Picture();
+    if (document.FollowsPictureSize() && picture.HasRaster())
+        size = QSize(picture.Width(), picture.Height());
+    m_size = QSize(LimitSide(size.width()), LimitSide(size.height()));
+    Recalculate();
+}
+
+PictureView::~PictureView()
+{
+    StopCalculation();
+}
+
+bool PictureView::IsCalculating() const
+{
+    return m_watcher && m_watcher->IsRunning();
+}
+
+void PictureView::SetPictureSize(QSize size)
+{
+    m_size = QSize(LimitSide(size.width()), LimitSide(size.height()));
+    m_display = Raster();
+    m_image = QImage();
+    Recalculate();
+}
+
+void PictureView::UpdateScrollBars()
+{
+    const QSize area = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, m_size.width() - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, m_size.height() - area.height()));
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setPageStep(area.height());
+}
+
+void PictureView::StopCalculation()
+{
+    CalcWatcher::Dispose(m_watcher);
+}
+
+void PictureView::Recalculate()
+{
+    UpdateScrollBars();
+    StopCalculation();
+    m_ready = false;
+    m_progress = 0;
+    m_failure.clear();
+    const CTesuExpression& expression = m_document.Expression();
+    CalcWatcher::Request request;
+    request.root = expression.GetRoot();
+    if (expression.m_bUsesPicture)
+        request.input = m_app.Picture().SharedPicture();
+    request.width = m_size.width();
+    request.height = m_size.height();
+    request.antialias = m_document.Antialias();
+    m_watcher = new CalcWatcher(request, this);
+    if (!m_watcher->Started()) {
+        m_failure = m_watcher->FailureText();
+        StopCalculation();
+        viewport()->update();
+        return;
+    }
+    connect(m_watcher, &CalcWatcher::progress, this, [this](int columns) {
+        m_progress = columns;
+        viewport()->update();
+        emit progressed(columns);
+    });
+    connect(m_watcher, &CalcWatcher::finished, this, &PictureView::OnFinished);
+    viewport()->update();
+}
+
+void PictureView::OnFinished()
+{
+    CalcWatcher* watcher = m_watcher;
+    m_watcher = nullptr;
+    // A stopped calculation leaves the picture as it was: a new one is on its way.
+    if (watcher->Outcome() != CalcOutcome::Aborted) {
+        m_failure = watcher->FailureText();
+        m_display = watcher->TakePicture();
+        m_image = RasterToImage(m_display);
+        m_ready = true;
+    }
+    watcher->deleteLater();
+    viewport()->update();
+    if (m_ready)
+        emit pictureReady();
+}
+
+QPoint PictureView::PictureOrigin() const
+{
+    const QSize area = viewport()->size();
+    const int x = std::max(0, (area.width() - m_size.width()) >> 1);
+    const int y = std::max(0, (area.height() - m_size.height()) >> 1);
+    return QPoint(x - horizontalScrollBar()->value(), y - verticalScrollBar()->value());
+}
+
+void PictureView::SetBackgroundColor(const QColor& colour)
+{
+    if (m_background == colour)
+        return;
+    m_background = colour;
+    viewport()->update();
+}
+
+void PictureView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    if (m_ready && !m_image.isNull()) {
+        const QRect picture(PictureOrigin(), m_image.size());
+        // The background around the picture only: the picture covers the rest.
+        const QRegion around = QRegion(area).subtracted(picture);
+        for (const QRect& r : around)
+            painter.fillRect(r, m_background);
+        painter.drawImage(picture.topLeft(), m_image);
+    } else {
+        painter.fillRect(area, m_background);
+        DrawWorking(painter);
+    }
+}
+
+QRect PictureView::WorkingTextRect() const
+{
+    // The text's extent as a single line, moved from the client area's top-left corner to
+    // its centre.
+    const QRect area = viewport()->rect();
+    QRect text(QPoint(0, 0), QFontMetrics(viewport()->font()).size(Qt::TextSingleLine, tr("Working...")));
+    text.translate((area.right() + text.left() - area.left() - text.right()) >> 1,
+                   (area.bottom() + text.top() - area.top() - text.bottom()) >> 1);
+    return text;
+}
+
+QRect PictureView::ProgressStripRect(int columns) const
+{
+    if (columns <= 0 || m_size.width() <= 0)
+        return {};
+    QRect strip = WorkingTextRect();
+    // The finished fraction of the text's width, in unsigned arithmetic.
+    strip.setWidth(static_cast<int>(static_cast<unsigned>(columns) * static_cast<unsigned>(strip.width()) /
+                                    static_cast<unsigned>(m_size.width())));
+    return strip;
+}
+
+void PictureView::DrawWorking(QPainter& painter) const
+{
+    const QRect text = WorkingTextRect();
+    const QString working = tr("Working...");
+    painter.setPen(kWorkingGreen);
+    painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, working);
+    const QRect strip = ProgressStripRect(m_progress);
+    if (strip.isEmpty())
+        return;
+    // The strip: green, with the letters it covers in the background colour.
+    painter.save();
+    painter.setClipRect(strip);
+    painter.fillRect(strip, kWorkingGreen);
+    painter.setPen(m_background);
+    painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, working);
+    painter.restore();
+}
+
+void PictureView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void PictureView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void PictureView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Asked for from the keyboard, the menu opens where the mouse is.
+    m_contextMenu->popup(event->reason() == QContextMenuEvent::Mouse ? event->globalPos() : QCursor::pos());
+}
+
+void PictureView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void PictureView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool PictureView::WaitForPicture()
+{
+    if (!m_ready && IsCalculating()) {
+        // The picture being calculated is the one to copy or save, not the one shown before.
+        QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_size.width(), 1), this);
+        progress.setWindowTitle(QStringLiteral("Tesu"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(0);
+        progress.setAutoReset(false);
+        progress.setAutoClose(false);
+        progress.setValue(m_progress);
+        connect(this, &PictureView::progressed, &progress, &QProgressDialog::setValue);
+        connect(this, &PictureView::pictureReady, &progress, &QProgressDialog::accept);
+        if (!m_ready && progress.exec() != QDialog::Accepted)
+            return false;
+    }
+    // A picture whose calculation failed somewhere is not the expression's picture: it is shown,
+    // but not copied or saved as if it were.
+    if (m_ready && !m_display.IsNull() && m_failure.isEmpty())
+        return true;
+    QString text = tr("The picture could not be calculated.");
+    if (!m_failure.isEmpty())
+        text += QStringLiteral("\n\n") + m_failure;
+    m_app.Ui().Message(this, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+    return false;
+}
+
+void PictureView::Copy()
+{
+    if (!WaitForPicture())
+        return;
+    m_app.Ui().SetClipboardImage(RasterToImage(m_display));
+}
+
+void PictureView::SaveBitmap()
+{
+    if (!WaitForPicture())
+        return;
+    const QStringList filters = SaveImageTypeFilterEntries();
+    SettingsStore& store = m_app.Store();
+    int selected = InitialSaveType(filters, store.ReadInt("Bitmap", "FilterLoad", -1));
+    // The document's name with the type's extension, in the document's folder when it has one.
+    QString name = m_document.Title().left(1023);
+    if (name.endsWith(QLatin1String(".tesu"), Qt::CaseInsensitive))
+        name.chop(5);
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    const QString extension = selected < filters.size() ? FirstExtension(filters[selected]) : QString();
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    const QString proposed =
+        m_document.FilePath().isEmpty() ? name : QFileInfo(m_document.FilePath()).dir().filePath(name);
+    const QString path = m_app.Ui().SaveFileName(this, tr("Save Bitmap as.."), proposed, filters, selected,
+                                                  extension.isEmpty() ? QStringLiteral("png") : extension);
+    if (path.isEmpty())
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string reason;
+    const int result = SaveImageFile(m_display, path.toStdString(), WritableImageFormats(), reason);
+    QGuiApplication::restoreOverrideCursor();
+    if (result != 0) {
+        QString text = QString::fromStdString(SaveImageErrorText(path.toStdString()));
+        if (!reason.empty())
+            text += QStringLiteral("\n\n") + QString::fromStdString(reason);
+        m_app.Ui().Message(this, QString::fromLatin1(kSaveImageErrorCaption), text, UiServices::Icon::Error);
+        return;
+    }
+    store.WriteInt("Bitmap", "FilterLoad", selected);
+}
+
+void PictureView::PrintPage(QPainter& painter, const QRect& page) const
+{
+    if (!m_ready || m_image.isNull())
+        return;
+    QFont font = painter.font();
+    font.setPixelSize(100);
+    painter.save();
+    painter.setFont(font);
+    painter.drawText(page, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, m_document.Title());
+    painter.restore();
+    const int scale = std::min(page.width() / m_size.width(), page.height() / m_size.height());
+    if (scale <= 0)
+        return;
+    const QRect target(page.left() + ((page.width() - scale * m_size.width()) >> 1),
+                       page.top() + ((page.height() - scale * m_size.height()) >> 1), scale * m_size.width(),
+                       scale * m_size.height());
+    painter.drawImage(target, m_image);
+}

@@ -1,0 +1,97 @@
+// The picture view: the document's picture, calculated in the background and shown centred on
+// its background colour, with "Working..." and a progress strip meanwhile.
+#pragma once
+
+#include "raster.h"
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+
+class AppContext;
+class CalcWatcher;
+class Document;
+class QMenu;
+class QPainter;
+
+class PictureView final : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Takes its size from the settings (or the input picture, for a document that follows it)
+    // and starts the first calculation.
+    PictureView(AppContext& app, Document& document, QWidget* parent = nullptr);
+    ~PictureView() override;
+
+    Document& GetDocument() const { return m_document; }
+
+    // The size of the picture.
+    QSize PictureSize() const { return m_size; }
+    // Makes the picture `size` large (each side 1 to 4096) and calculates it again.
+    void SetPictureSize(QSize size);
+    // The last finished picture (empty before the first one).
+    const Raster& DisplayRaster() const { return m_display; }
+    // Whether the picture of the current expression is finished.
+    bool PictureReady() const { return m_ready; }
+    // The columns done of the running calculation (0 when none reported yet).
+    int ProgressColumns() const { return m_progress; }
+    bool IsCalculating() const;
+    // Why the last picture could not be completely calculated; empty when it could.
+    const QString& FailureText() const { return m_failure; }
+
+    QColor BackgroundColor() const { return m_background; }
+    void SetBackgroundColor(const QColor& colour);
+    // Where the picture's top-left corner lies in the viewport when it is shown.
+    QPoint PictureOrigin() const;
+
+    // Whether the picture of the current expression is there to be copied or saved: waits for
+    // a calculation under way, with its progress and Cancel; false (after a message saying
+    // why, unless the user cancelled) when there is no whole picture.
+    bool WaitForPicture();
+    // "&Copy": the picture to the clipboard. "Save &Bitmap...": the picture to an image file.
+    void Copy();
+    void SaveBitmap();
+    // Draws the picture on a printer page: the title at the bottom, the picture scaled by a
+    // whole factor and centred. Nothing when the picture is not ready.
+    void PrintPage(QPainter& painter, const QRect& page) const;
+
+    QMenu* ContextMenu() const { return m_contextMenu; }
+
+    // Where "Working..." is drawn in the viewport, and the part of it that the progress strip
+    // covers for `columns` finished columns (empty for none).
+    QRect WorkingTextRect() const;
+    QRect ProgressStripRect(int columns) const;
+
+signals:
+    // A calculation finished (completed or not) and the picture shows it.
+    void pictureReady();
+    // The running calculation has finished `columns` columns.
+    void progressed(int columns);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void Recalculate();
+    void StopCalculation();
+    void OnFinished();
+    void UpdateScrollBars();
+    void DrawWorking(QPainter& painter) const;
+
+    AppContext& m_app;
+    Document& m_document;
+    QSize m_size;
+    Raster m_display;          // the last finished picture
+    QImage m_image;            // the same, as the screen draws it
+    CalcWatcher* m_watcher = nullptr;
+    bool m_ready = false;
+    int m_progress = 0;
+    QString m_failure;
+    QColor m_background;
+    QMenu* m_contextMenu = nullptr;
+};
