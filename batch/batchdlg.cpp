@@ -1,7 +1,7 @@
 // The batch dialog: its controls and their rules, the "Batch" settings, and the batch engine it drives.
 #include "batchdlg.h"
 
-#include "appservices.h"
+#include "appcontext.h"
 #include "batchprompts.h"
 #include "elidedpathlabel.h"
 #include "imageformats.h"
@@ -169,7 +169,7 @@ private:
     const QImage* m_pImage = nullptr;
 };
 
-CBatchDlg::CBatchDlg(AppServices& app, QWidget* parent, BatchPrompts* prompts)
+CBatchDlg::CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts)
     : QDialog(parent), m_app(app), m_pPrompts(prompts)
 {
     if (!m_pPrompts) {

@@ -12,7 +12,7 @@
 #include <map>
 #include <memory>
 
-class AppServices;
+class AppContext;
 class BatchPreview;
 class BatchPrompts;
 class BatchReportRelay;
@@ -64,7 +64,7 @@ class CBatchDlg final : public QDialog, private BatchHost {
     Q_OBJECT
 public:
     // `prompts` asks the overwrite question and chooses folders; null: the platform's own.
-    CBatchDlg(AppServices& app, QWidget* parent, BatchPrompts* prompts = nullptr);
+    CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts = nullptr);
     // A run still going on is aborted.
     ~CBatchDlg() override;
 
@@ -147,7 +147,7 @@ private:
     void CallEngine(F&& call);
     void DeliverDeferred();
 
-    AppServices& m_app;
+    AppContext& m_app;
     std::unique_ptr<BatchPrompts> m_pOwnPrompts;
     BatchPrompts* m_pPrompts = nullptr;
     std::shared_ptr<BatchReportRelay> m_pRelay;

@@ -1,35 +1,16 @@
-// What documents and views reach of the application: the process-wide state and services.
+// What documents and views of the first desktop shell reach of the application: the shared
+// state of every document and, beyond it, the parking of late jobs and the one-shot requests.
 #pragma once
 
-#include "catalogue.h"
+#include "appcontext.h"
 
-class InputPicture;
 class JobParking;
-class MessageSink;
-class Random15;
-class SettingsStore;
-class UiServices;
-class QWidget;
 struct ExprNode;
-struct ViewSettings;
 
-class AppServices {
+class AppServices : public AppContext {
 public:
-    virtual ~AppServices() = default;
-
-    virtual ViewSettings& Settings() = 0;
-    virtual const GenerationSettings& Generation() = 0;
-    virtual InputPicture& Picture() = 0;
-    // The one random sequence of the process, seeded once at start.
-    virtual Random15& Random() = 0;
-    // Message boxes of the core (caption "Tesu", owned by the main window).
-    virtual MessageSink& Messages() = 0;
-    virtual UiServices& Ui() = 0;
-    virtual SettingsStore& Store() = 0;
     // Where calculations that did not stop in time finish before they are freed.
     virtual JobParking& Parking() = 0;
-    // The main window, as owner of dialogs; may be null.
-    virtual QWidget* MainWindow() = 0;
 
     // The one-shot requests for the next new document: each is cleared when taken.
     virtual bool TakeNewRandom() = 0;
