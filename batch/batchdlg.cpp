@@ -921,9 +921,12 @@ void CBatchDlg::ShowMessage(const BatchMessage& message)
     m_app.Ui().Message(this, FromStd(message.caption), text, UiServices::Icon::Warning);
 }
 
-OverwriteAnswer CBatchDlg::AskOverwrite(const std::string& path)
+OverwriteAnswer CBatchDlg::AskOverwrite(const std::vector<std::string>& paths)
 {
-    return m_pPrompts->AskOverwrite(this, FromStd(path));
+    QStringList files;
+    for (const std::string& path : paths)
+        files << FromStd(path);
+    return m_pPrompts->AskOverwrite(this, files);
 }
 
 void CBatchDlg::FeedbackChanged(const BatchFeedback& feedback)

@@ -113,7 +113,7 @@ private:
     // BatchHost.
     void PostReport(const BatchReport& report) override;
     void ShowMessage(const BatchMessage& message) override;
-    OverwriteAnswer AskOverwrite(const std::string& path) override;
+    OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
 
     void CreateControls();

@@ -73,7 +73,7 @@ struct BatchEngine::Slot {
     std::string tesuText;
     bool writePicture = false;
     bool writeTesu = false;
-    bool cancelAfter = false;      // Cancel for the ".tesu" file: the run stops after this picture
+    bool pictureKept = false;      // the picture file was there and is left as it was
     bool saveStarted = false;
     Clock::time_point started;
 
@@ -302,12 +302,18 @@ void BatchEngine::Pump()
     }
 }
 
-bool BatchEngine::AskAbout(const std::string& path, bool& write)
+bool BatchEngine::AskAbout(Slot& slot, bool& write)
 {
     write = true;
-    if (!m_bPrompt || path.empty() || !FileExists(path))
+    if (!m_bPrompt)
         return true;
-    switch (m_host.AskOverwrite(path)) {
+    std::vector<std::string> existing;
+    for (const std::string* path : {&slot.picturePath, &slot.tesuPath})
+        if (!path->empty() && FileExists(*path))
+            existing.push_back(*path);
+    if (existing.empty())
+        return true;
+    switch (m_host.AskOverwrite(existing)) {
     case OverwriteAnswer::Yes:
         return true;
     case OverwriteAnswer::YesToAll:
@@ -323,6 +329,21 @@ bool BatchEngine::AskAbout(const std::string& path, bool& write)
         write = false;
         return false;
     }
+}
+
+// "No" for a picture's files: what is there stays as it is, and nothing is written beside it
+// that could come from another expression. Only where picture k is the same in every run
+// (a seeded run, or a folder's files) is a missing one of the two made, to complete the pair.
+void BatchEngine::KeepExisting(Slot& slot)
+{
+    slot.pictureKept = FileExists(slot.picturePath);
+    if (!m_params.reproducible) {
+        slot.writePicture = false;
+        slot.writeTesu = false;
+        return;
+    }
+    slot.writePicture = !slot.pictureKept;
+    slot.writeTesu = slot.writeTesu && !FileExists(slot.tesuPath);
 }
 
 bool BatchEngine::PrepareExpression(Slot& slot)
@@ -398,7 +419,7 @@ void BatchEngine::PrepareNext()
     slot.k = k;
     slot.ordinal = m_nextOrdinal++;
     slot.discard = false;
-    slot.cancelAfter = false;
+    slot.pictureKept = false;
     slot.saveStarted = false;
     slot.sourcePath = SourceOf(k);
     slot.picturePath = BatchPictureFile(m_params, k, slot.sourcePath);
@@ -414,27 +435,15 @@ void BatchEngine::PrepareNext()
     slot.writeTesu = !slot.tesuPath.empty();
     slot.calculate = true;
     if (m_params.askBeforeCalculating) {
-        if (!AskAbout(slot.picturePath, slot.writePicture)) {
+        bool write = true;
+        if (!AskAbout(slot, write)) {
             m_pendingEnd = BatchEnd::Cancelled;
             m_bStop = true;
             return;
         }
-        if (!slot.writePicture) {
-            // A picture left in place gets its missing ".tesu" file only when that file holds
-            // the very expression the picture was made from.
-            if (!m_params.reproducible)
-                slot.writeTesu = false;
-            slot.calculate = false;
-        }
-        if (slot.writeTesu) {
-            bool write = true;
-            if (!AskAbout(slot.tesuPath, write)) {
-                // As when asked after the calculation: the picture is still made, then the run stops.
-                slot.cancelAfter = true;
-                m_pendingEnd = BatchEnd::Cancelled;
-                DiscardFrom(k + 1);
-            }
-            slot.writeTesu = write;
+        if (!write) {
+            KeepExisting(slot);
+            slot.calculate = slot.writePicture;
         }
     }
 
@@ -568,18 +577,16 @@ void BatchEngine::FinishCalculated(Slot& slot)
     Changed();
 
     if (slot.calculate && !m_params.askBeforeCalculating) {
-        if (!AskAbout(slot.picturePath, slot.writePicture)) {
-            // Cancel: the file asked about is not written, and the run stops.
+        bool write = true;
+        if (!AskAbout(slot, write)) {
+            // Cancel: neither file of the picture is written, and the run stops.
             Release(slot);
             m_pendingEnd = BatchEnd::Cancelled;
             DiscardFrom(slot.k);
             return;
         }
-        if (slot.writeTesu && !AskAbout(slot.tesuPath, slot.writeTesu)) {
-            slot.cancelAfter = true;
-            m_pendingEnd = BatchEnd::Cancelled;
-            DiscardFrom(slot.k + 1);
-        }
+        if (!write)
+            KeepExisting(slot);
     }
 
     if (!slot.writePicture && !slot.writeTesu) {
@@ -616,6 +623,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     record.tesuPath = slot.tesuPath;
     record.sourcePath = slot.sourcePath;
     record.calculated = slot.calculate;
+    record.pictureKept = slot.pictureKept;
     if (slot.saveStarted) {
         record.pictureWritten = slot.save.m_bPictureWritten;
         record.tesuWritten = slot.save.m_bTesuWritten;
@@ -628,7 +636,6 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     const BatchSaveJob::Failure failure = slot.saveStarted ? slot.save.m_failure : BatchSaveJob::Failure::None;
     const std::string reason = slot.save.m_strReason;
     const std::uint64_t k = slot.k;
-    const bool cancelAfter = slot.cancelAfter;
     Release(slot);
 
     if (failure == BatchSaveJob::Failure::Picture)
@@ -651,10 +658,8 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     }
     m_feedback.batchBarPos = record.ordinal;
     const std::uint64_t next = NextInShard(k + 1);
-    m_feedback.bitmapName = (m_bStop || m_bFinishing || cancelAfter) ? std::string() : NameOf(next);
+    m_feedback.bitmapName = (m_bStop || m_bFinishing) ? std::string() : NameOf(next);
     Changed();
-    if (cancelAfter)
-        m_bStop = true;
 }
 
 void BatchEngine::Release(Slot& slot)

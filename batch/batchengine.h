@@ -65,6 +65,7 @@ struct BatchPictureRecord {
     bool tesuWritten = false;
     std::string sourcePath;       // mode 1: the file the picture was made from
     bool calculated = false;      // false: the picture was left in place before calculating
+    bool pictureKept = false;     // the picture file was there and was left as it was
     int width = 0;                // the saved picture's size, margins included
     int height = 0;
     double seconds = 0;           // from the start of its calculation to its files being written
@@ -90,8 +91,10 @@ public:
     // Any thread: deliver the report to the engine's HandleReport, later, on the engine's thread.
     virtual void PostReport(const BatchReport& report) = 0;
     virtual void ShowMessage(const BatchMessage& message) = 0;
-    // The file exists: may it be replaced?
-    virtual OverwriteAnswer AskOverwrite(const std::string& path) = 0;
+    // The files of one picture that exist already, its picture first, then its ".tesu" file:
+    // may they be replaced? One answer stands for the picture's files together, so that a
+    // picture and its expression never come from two runs.
+    virtual OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) = 0;
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
 };
@@ -155,7 +158,8 @@ private:
     bool CanStartMore() const;
     void PrepareNext();
     bool PrepareExpression(Slot& slot);
-    bool AskAbout(const std::string& path, bool& write);
+    bool AskAbout(Slot& slot, bool& write);
+    void KeepExisting(Slot& slot);
     void StartCalculation(Slot& slot);
     void FinishCalculated(Slot& slot);
     void FinishSaved(Slot& slot, bool quiet);

@@ -68,7 +68,7 @@ void BatchConsole::ShowMessage(const BatchMessage& message)
     Note(message.reason.empty() ? message.text : message.text + ": " + message.reason);
 }
 
-OverwriteAnswer BatchConsole::AskOverwrite(const std::string& path)
+OverwriteAnswer BatchConsole::AskOverwrite(const std::vector<std::string>& paths)
 {
     switch (m_policy) {
     case OverwritePolicy::Replace:
@@ -77,8 +77,10 @@ OverwriteAnswer BatchConsole::AskOverwrite(const std::string& path)
         return OverwriteAnswer::No;
     case OverwritePolicy::Refuse:
     default:
-        Note("\"" + path + "\" exists and is left as it is; --overwrite replaces existing files, --skip-existing "
-             "keeps them and goes on");
+        Note("\"" + paths.front() + "\" " +
+             (paths.size() > 1 ? "exists, and so does \"" + paths[1] + "\"; both are left as they are"
+                               : std::string("exists and is left as it is")) +
+             "; --overwrite replaces existing files, --skip-existing keeps them and goes on");
         return OverwriteAnswer::Cancel;
     }
 }

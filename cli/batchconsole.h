@@ -23,7 +23,7 @@ public:
 
     void PostReport(const BatchReport& report) override;
     void ShowMessage(const BatchMessage& message) override;
-    OverwriteAnswer AskOverwrite(const std::string& path) override;
+    OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
     void PictureFinished(const BatchPictureRecord& record) override;
 

@@ -350,7 +350,9 @@ TEST_P(BatchOverwrite, YesToAllReplacesEverythingAndAsksNoMore)
     rig.host.answers = {OverwriteAnswer::YesToAll};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
-    EXPECT_EQ(rig.host.asked, std::vector<std::string>{bmp.File("TesuPic000001.bmp")});
+    // One question for picture 1, naming both of its files.
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{
+                                  {bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}}));
     EXPECT_FALSE(Former(bmp.File("TesuPic000001.bmp")));
     EXPECT_FALSE(Former(bmp.File("TesuPic000002.bmp")));
     EXPECT_FALSE(Former(tesu.File("TesuPic000001.tesu")));
@@ -359,16 +361,18 @@ TEST_P(BatchOverwrite, YesToAllReplacesEverythingAndAsksNoMore)
     EXPECT_EQ(rig.engine.Written(), 3u);
 }
 
-TEST_P(BatchOverwrite, NoForThePictureYesForItsTesuFile)
+TEST_P(BatchOverwrite, NoKeepsBothFilesOfThePictureAndTheRunGoesOn)
 {
     Existing(bmp.File("TesuPic000001.bmp"));
     Existing(tesu.File("TesuPic000001.tesu"));
+    // A second answer would be Yes: there is none to give.
     rig.host.answers = {OverwriteAnswer::No, OverwriteAnswer::Yes};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
-    EXPECT_EQ(rig.host.asked, (std::vector<std::string>{bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}));
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{
+                                  {bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}}));
     EXPECT_TRUE(Former(bmp.File("TesuPic000001.bmp")));
-    EXPECT_FALSE(Former(tesu.File("TesuPic000001.tesu")));
+    EXPECT_TRUE(Former(tesu.File("TesuPic000001.tesu")));
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Done);
     EXPECT_EQ(rig.engine.Written(), 2u);
     EXPECT_EQ(rig.engine.Skipped(), 1u);
@@ -390,15 +394,48 @@ TEST_P(BatchOverwrite, CancelStopsWithoutWritingTheFileAskedAbout)
     EXPECT_FALSE(rig.engine.Feedback().locked);
 }
 
-TEST_P(BatchOverwrite, CancelForTheTesuFileKeepsItsPicture)
+TEST_P(BatchOverwrite, CancelForAPictureWhoseTesuFileExistsWritesNeither)
 {
     Existing(tesu.File("TesuPic000002.tesu"));
     rig.host.answers = {OverwriteAnswer::Cancel};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Cancelled);
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{{tesu.File("TesuPic000002.tesu")}}));
     EXPECT_TRUE(Former(tesu.File("TesuPic000002.tesu")));
-    EXPECT_EQ(FolderEntries(bmp.Path()), Names({"TesuPic000001.bmp", "TesuPic000002.bmp"}));
+    EXPECT_EQ(FolderEntries(bmp.Path()), Names({"TesuPic000001.bmp"}));
+    EXPECT_EQ(FolderEntries(tesu.Path()), Names({"TesuPic000001.tesu", "TesuPic000002.tesu"}));
+}
+
+// A run whose picture k differs from run to run (an unseeded generator, as the dialog's):
+// "No" writes nothing of the picture, so that a kept picture never gets the ".tesu" file of
+// another expression, nor a kept ".tesu" file the picture of another one.
+TEST_P(BatchOverwrite, NoWritesNeitherFileWhenTheRunIsNotReproducible)
+{
+    for (const bool pictureExists : {true, false}) {
+        SCOPED_TRACE(pictureExists ? "the picture exists" : "its tesu file exists");
+        TempFolder t{"tesu-batch-no-tesu"}, b{"tesu-batch-no-bmp"};
+        const std::string picture = b.File("TesuPic000001.bmp"), text = t.File("TesuPic000001.tesu");
+        const std::string& existing = pictureExists ? picture : text;
+        Existing(existing);
+        BatchParameters p = SmallRun(t.Path().string(), b.Path().string(), 2);
+        p.askBeforeCalculating = GetParam();
+        p.reproducible = false;
+        rig.host.answers = {OverwriteAnswer::No};
+        rig.host.asked.clear();
+        rig.host.records.clear();
+        rig.engine.Create(p);
+        ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
+        EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Done);
+        EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{{existing}}));
+        EXPECT_TRUE(Former(existing));
+        EXPECT_FALSE(std::filesystem::exists(pictureExists ? text : picture));
+        ASSERT_EQ(rig.host.records.size(), 2u);
+        EXPECT_FALSE(rig.host.records[0].pictureWritten || rig.host.records[0].tesuWritten);
+        EXPECT_EQ(rig.host.records[0].pictureKept, pictureExists);
+        // Picture 2 is made whole.
+        EXPECT_TRUE(rig.host.records[1].pictureWritten && rig.host.records[1].tesuWritten);
+    }
 }
 
 TEST_P(BatchOverwrite, NoPromptReplacesWithoutAsking)

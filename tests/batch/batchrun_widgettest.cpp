@@ -191,37 +191,56 @@ private slots:
         QVERIFY(rig.desktop.ui.messages.empty());
     }
 
-    // Two pictures whose files exist already: the questions asked, in order, and the files
-    // the answers replace. Answers: Yes, All (Yes to All), No, Cancel.
+    // Two pictures whose files exist already: the questions asked, in order, one per picture
+    // naming its existing files, and the files the answers replace. Answers: Yes, All (Yes to
+    // All), No, Cancel. A picture's files are replaced together or not at all.
     void overwriteAnswers_data()
     {
         QTest::addColumn<bool>("prompt");
+        QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("answers");
-        QTest::addColumn<QStringList>("asked");
-        QTest::addColumn<QStringList>("replaced");
+        QTest::addColumn<QStringList>("asked");      // the questions, their files joined by "+"
+        QTest::addColumn<QStringList>("replaced");   // written anew, of the existing files
+        QTest::addColumn<QStringList>("made");       // written, of the files that were not there
         QTest::addColumn<BatchEnd>("end");
         QTest::addColumn<bool>("boxAfter");
         const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
-        QTest::newRow("Yes each time") << true << "YYYY" << all << all << BatchEnd::Done << true;
-        QTest::newRow("Yes to All at the first") << true << "A" << all.mid(0, 1) << all << BatchEnd::Done << false;
-        QTest::newRow("Yes to All for the second file") << true << "YA" << all.mid(0, 2) << all << BatchEnd::Done
-                                                        << false;
-        QTest::newRow("No for the picture, Yes for its tesu file")
-            << true << "NYYY" << all << all.mid(1) << BatchEnd::Done << true;
-        QTest::newRow("No each time") << true << "NNNN" << all << QStringList{} << BatchEnd::Done << true;
-        QTest::newRow("Cancel at the first") << true << "C" << all.mid(0, 1) << QStringList{} << BatchEnd::Cancelled
-                                             << true;
-        QTest::newRow("Cancel for the tesu file") << true << "YC" << all.mid(0, 2) << all.mid(0, 1)
-                                                  << BatchEnd::Cancelled << true;
-        QTest::newRow("no prompt") << false << "" << QStringList{} << all << BatchEnd::Done << false;
+        const QStringList pairs = {"TesuPic000001.bmp+TesuPic000001.tesu", "TesuPic000002.bmp+TesuPic000002.tesu"};
+        QTest::newRow("Yes each time") << true << all << "YY" << pairs << all << QStringList{} << BatchEnd::Done << true;
+        QTest::newRow("Yes to All at the first") << true << all << "A" << pairs.mid(0, 1) << all << QStringList{}
+                                                 << BatchEnd::Done << false;
+        QTest::newRow("Yes to All for the second") << true << all << "YA" << pairs << all << QStringList{}
+                                                   << BatchEnd::Done << false;
+        QTest::newRow("No for the first, Yes for the second")
+            << true << all << "NY" << pairs << all.mid(2) << QStringList{} << BatchEnd::Done << true;
+        QTest::newRow("No each time") << true << all << "NN" << pairs << QStringList{} << QStringList{}
+                                      << BatchEnd::Done << true;
+        QTest::newRow("Cancel at the first") << true << all << "C" << pairs.mid(0, 1) << QStringList{}
+                                             << QStringList{} << BatchEnd::Cancelled << true;
+        QTest::newRow("Yes, then Cancel") << true << all << "YC" << pairs << all.mid(0, 2) << QStringList{}
+                                          << BatchEnd::Cancelled << true;
+        // A kept picture gets no new .tesu file beside it, a kept .tesu file no new picture.
+        QTest::newRow("No for a picture without its tesu file")
+            << true << QStringList{"TesuPic000001.bmp"} << "N" << QStringList{"TesuPic000001.bmp"} << QStringList{}
+            << QStringList{"TesuPic000002.bmp", "TesuPic000002.tesu"} << BatchEnd::Done << true;
+        QTest::newRow("No for a tesu file without its picture")
+            << true << QStringList{"TesuPic000001.tesu"} << "N" << QStringList{"TesuPic000001.tesu"} << QStringList{}
+            << QStringList{"TesuPic000002.bmp", "TesuPic000002.tesu"} << BatchEnd::Done << true;
+        QTest::newRow("Yes for a picture without its tesu file")
+            << true << QStringList{"TesuPic000001.bmp"} << "Y" << QStringList{"TesuPic000001.bmp"}
+            << QStringList{"TesuPic000001.bmp"} << all.mid(1) << BatchEnd::Done << true;
+        QTest::newRow("no prompt") << false << all << "" << QStringList{} << all << QStringList{} << BatchEnd::Done
+                                   << false;
     }
 
     void overwriteAnswers()
     {
         QFETCH(bool, prompt);
+        QFETCH(QStringList, existing);
         QFETCH(QString, answers);
         QFETCH(QStringList, asked);
         QFETCH(QStringList, replaced);
+        QFETCH(QStringList, made);
         QFETCH(BatchEnd, end);
         QFETCH(bool, boxAfter);
         DialogRig rig;
@@ -230,32 +249,39 @@ private slots:
         rig.StoreSmallRun(folder, folder);
         rig.Store().WriteInt("Batch", "NoOverwrite", prompt ? 1 : 0);
         const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
-        for (const QString& name : all)
+        for (const QString& name : existing)
             WriteText(folder + "/" + name, "old");
         CBatchDlg& dialog = rig.Open();
         Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
         rig.prompts.overwriteAnswers = Answers(answers);
         bool lockedWhileAsking = true;
-        rig.prompts.whileAsking = [&](const QString&) {
+        rig.prompts.whileAsking = [&](const QStringList&) {
             lockedWhileAsking = lockedWhileAsking && dialog.IsRunning() && !dialog.Control(IDC_BATCH_OK)->isEnabled() &&
                                 !dialog.Control(IDC_BATCH_CREATE)->isEnabled();
         };
         QVERIFY(RunToEnd(dialog));
 
         QStringList askedNames;
-        for (const QString& path : rig.prompts.asked) {
-            QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
-            askedNames << FileName(path);
+        for (const QStringList& question : rig.prompts.asked) {
+            QStringList names;
+            for (const QString& path : question) {
+                QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+                names << FileName(path);
+            }
+            askedNames << names.join(QLatin1Char('+'));
         }
         QCOMPARE(askedNames, asked);
         QVERIFY(lockedWhileAsking);
         QCOMPARE(dialog.LastEnd(), end);
-        QStringList replacedNames;
-        for (const QString& name : all)
-            if (Contents(folder + "/" + name) != "old")
+        QStringList replacedNames, madeNames;
+        for (const QString& name : all) {
+            if (existing.contains(name) && Contents(folder + "/" + name) != "old")
                 replacedNames << name;
+            if (!existing.contains(name) && QFileInfo::exists(folder + "/" + name))
+                madeNames << name;
+        }
         QCOMPARE(replacedNames, replaced);
-        QCOMPARE(Entries(folder), all);
+        QCOMPARE(madeNames, made);
         QCOMPARE(Button(dialog, IDC_BATCH_OVERWRITE)->isChecked(), boxAfter);
         QVERIFY(rig.desktop.ui.messages.empty());
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
