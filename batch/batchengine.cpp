@@ -166,6 +166,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_bPrompt = m_params.overwritePrompt;
     m_feedback.overwritePrompt = m_bPrompt;
     m_written = m_skipped = m_failed = 0;
+    m_bOutputReady = false;
     m_next = 1;
     m_nextOrdinal = 1;
     m_generated = 0;
@@ -430,6 +431,16 @@ void BatchEngine::PrepareNext()
 
     if (!PrepareExpression(slot))
         return;
+    // The first picture is ready to be made: every check has passed.
+    if (!m_bOutputReady) {
+        if (!m_host.PrepareOutput(m_params)) {
+            if (m_pendingEnd == BatchEnd::None || m_pendingEnd == BatchEnd::Interrupted)
+                m_pendingEnd = BatchEnd::Failed;
+            m_bStop = true;
+            return;
+        }
+        m_bOutputReady = true;
+    }
 
     slot.writePicture = true;
     slot.writeTesu = !slot.tesuPath.empty();

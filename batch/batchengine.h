@@ -95,6 +95,10 @@ public:
     // may they be replaced? One answer stands for the picture's files together, so that a
     // picture and its expression never come from two runs.
     virtual OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) = 0;
+    // Once a run, after every check and before its first file is written: makes what the run
+    // writes into (its folders, a manifest). False stops the run as failed; the host has said
+    // why. So a run refused by a check leaves nothing behind.
+    virtual bool PrepareOutput(const BatchParameters&) { return true; }
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
 };
@@ -187,6 +191,7 @@ private:
     BatchEnd m_pendingEnd = BatchEnd::None;
     bool m_bPrompt = true;
     bool m_bWarnedNoPicture = false;
+    bool m_bOutputReady = false;   // PrepareOutput said yes in this run
 
     std::uint64_t m_n = 0;
     std::uint64_t m_shardTotal = 0;

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <filesystem>
+#include <system_error>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -72,6 +75,37 @@ std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::
     if (p.sameName)
         return JoinPath(p.bmpDir, FileNameOf(source));
     return JoinPath(p.bmpDir, NumberedName(p, k, ".tesu"));
+}
+
+std::string BatchPictureFolder(const BatchParameters& p)
+{
+    return p.createMode == 1 && p.sameName ? p.tesuDir : p.bmpDir;
+}
+
+bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason)
+{
+    std::vector<std::string> folders;
+    // Named after their sources, pictures go beside them, and only copies into the bitmap directory.
+    if (!(p.createMode == 1 && p.sameName && !p.saveCopy))
+        folders.push_back(p.bmpDir);
+    if (p.createMode == 0 && !p.saveCopy)
+        folders.push_back(p.tesuDir);
+    for (const std::string& wanted : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(wanted.empty() ? std::string(".") : wanted, ec);
+        if (ec && !std::filesystem::is_directory(wanted)) {
+            folder = wanted;
+            reason = ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* BatchMarginName(int marginMode)
+{
+    static const char* const kNames[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
+    return kNames[marginMode >= 0 && marginMode < 5 ? marginMode : 0];
 }
 
 bool InShard(const BatchParameters& p, std::uint64_t k)
@@ -197,6 +231,15 @@ std::string CannotOpenForWriting(const std::string& path)
 std::string CannotCalculate(const std::string& path)
 {
     return "Can not calculate bitmap \"" + path + "\"";
+}
+
+std::string CannotMakeFolder(const std::string& path)
+{
+    return "Can not make the folder \"" + path + "\"";
+}
+std::string CannotWriteManifest(const std::string& path)
+{
+    return "Can not write the manifest \"" + path + "\"";
 }
 
 } // namespace batchtext

@@ -58,6 +58,18 @@ std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const st
 // The ".tesu" file written for picture k; empty when none is written (mode 1 without save copy).
 std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
 
+// The folder that holds a run's pictures, and its manifest: the Tesu directory when files
+// are named after their sources, the bitmap directory otherwise.
+std::string BatchPictureFolder(const BatchParameters& p);
+// Makes the folders a run writes into when they are missing: the bitmap directory (unless
+// nothing goes there) and, for new random expressions written apart, the Tesu directory.
+// False with the folder and the reason when one cannot be made.
+bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason);
+
+// The name of a margin mode on the command line and in manifests: "normal", "portrait-2:3",
+// "portrait-3:4", "landscape-3:2", "landscape-4:3".
+const char* BatchMarginName(int marginMode);
+
 // Whether picture k belongs to the shard of the parameters.
 bool InShard(const BatchParameters& p, std::uint64_t k);
 // How many of pictures 1 to n belong to the shard.
@@ -100,4 +112,6 @@ std::string CannotOpenForReading(const std::string& path);
 std::string CannotSaveBitmap(const std::string& path);    // "Can not save bitmap "%s""
 std::string CannotOpenForWriting(const std::string& path);   // "Can not open tesu file "%s" for writing"
 std::string CannotCalculate(const std::string& path);
+std::string CannotMakeFolder(const std::string& path);       // "Can not make the folder "%s""
+std::string CannotWriteManifest(const std::string& path);    // "Can not write the manifest "%s
 } // namespace batchtext

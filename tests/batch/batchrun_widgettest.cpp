@@ -4,6 +4,7 @@
 #include "batchdialogtesting.h"
 #include "commandtable.h"
 #include "elidedpathlabel.h"
+#include "mathsfingerprint.h"
 
 #include <QAction>
 #include <QLabel>
@@ -393,6 +394,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(Entries(bmp), QStringList{});
         QCOMPARE(Entries(tesu), QStringList{});
+        // Nothing is made for a run that does not start, not even its manifest.
+        QCOMPARE(QDir(bmp).entryList(QDir::Files), QStringList{});
     }
 
     // 4096 itself is accepted.
@@ -451,24 +454,96 @@ private slots:
         QCOMPARE(QImage(folder + "/" + bitmaps[0]).size(), size);
     }
 
-    // A picture that cannot be written stops the run with the message naming it.
-    void unwritableFolderStopsTheRun()
+    // A missing picture folder is made, as the command line makes it.
+    void missingPictureFolderIsMade()
     {
         DialogRig rig;
         const QString tesu = rig.Folder(QStringLiteral("tesu"));
-        const QString missing = rig.desktop.Path(QStringLiteral("missing"));
+        const QString missing = rig.desktop.Path(QStringLiteral("missing/and/deeper"));
         rig.StoreSmallRun(tesu, missing);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QCOMPARE(Entries(missing), (QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"}));
+        QCOMPARE(Entries(tesu), (QStringList{"TesuPic000001.tesu", "TesuPic000002.tesu"}));
+    }
+
+    // A picture folder that cannot be made (a file stands where one of its folders would) stops
+    // the run before anything is written, with a message that names it and says why.
+    void pictureFolderThatCannotBeMadeStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString plain = rig.desktop.Path(QStringLiteral("plain"));
+        WriteText(plain, "a file, not a folder");
+        const QString bmp = plain + QStringLiteral("/pictures");
+        rig.StoreSmallRun(tesu, bmp);
         CBatchDlg& dialog = rig.Open();
         Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
-        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000001.bmp\"").arg(missing);
+        const QString expected = QStringLiteral("Can not make the folder \"%1\"\n").arg(bmp);
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{});
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
         QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+    }
+
+    // A picture that cannot be written (a folder stands in its place) stops the run with the
+    // message naming it, and its .tesu file is not written either.
+    void unwritablePictureStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.Folder(QStringLiteral("bmp/TesuPic000001.bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        rig.Store().WriteInt("Batch", "NoOverwrite", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000001.bmp\"").arg(bmp);
+        QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
+        QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
+        QCOMPARE(Entries(tesu), QStringList{});
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+    }
+
+    // Every run writes a manifest beside its pictures, as the command line does: its header
+    // and one line per picture written, with the run's size and margins and this machine's
+    // maths library.
+    void runWritesAManifest()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 20, 20);
+        rig.Store().WriteInt("Batch", "Mode", 1);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        const QStringList lines = Manifest(bmp);
+        QCOMPARE(lines.size(), qsizetype(4));
+        QCOMPARE(lines[0], QStringLiteral("number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths"));
+        for (int k = 1; k <= 3; ++k) {
+            const QStringList cells = lines[k].split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), qsizetype(9));
+            QCOMPARE(cells[0], QString::number(k));
+            QCOMPARE(cells[1], bmp + QStringLiteral("/TesuPic00000%1.bmp").arg(k));
+            QCOMPARE(cells[2], tesu + QStringLiteral("/TesuPic00000%1.tesu").arg(k));
+            QCOMPARE(cells[3], QString());   // no seed: the dialog's generator is not seeded by the user
+            QCOMPARE(cells.mid(4, 3), (QStringList{"20x20", "0", "portrait-2:3"}));
+            QCOMPARE(cells[8], QString::fromStdString(MathsFingerprint()));
+        }
+        QVERIFY(Manifest(tesu).isEmpty());
     }
 
     // A long picture path is shortened in its middle and does not widen the dialog.
