@@ -192,6 +192,15 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     if (m_params.createMode == 1) {
         std::string reason;
         ListTesuFiles(m_params.tesuDir, m_files, reason);
+        // The list is fixed here, for the whole run. Copies that the run writes into the
+        // folder it reads are never sources: a run resumed, or a shard started, after some
+        // copies were written reads the sources of the whole run, no more.
+        if (CopiesIntoTheFolderRead(m_params)) {
+            std::erase_if(m_files, [this](const TesuFileEntry& file) {
+                const auto slash = file.path.rfind('/');
+                return IsCopyName(m_params, slash == std::string::npos ? file.path : file.path.substr(slash + 1));
+            });
+        }
         m_n = m_files.size();
         m_feedback.numberOfPictures = m_n;
         if (m_n == 0) {
@@ -398,11 +407,12 @@ bool BatchEngine::PrepareExpression(Slot& slot)
         return false;
     }
     if (!slot.tesuPath.empty()) {
-        // The copy is the expression as read, written anew by the writer.
-        TextArchiveWriter writer(slot.tesuPath);
-        expression.m_bPictureFileWritten = 0;
-        expression.Write(writer, expression.GetRoot());
-        slot.tesuText = writer.Text();
+        // The copy is the expression as read, written anew by the writer; the picture is made
+        // from the copy's text (parameters of six decimals), so that the copy renders to it.
+        if (!SettleToStoredForm(expression, slot.tesuPath, slot.tesuText, error)) {
+            StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch, error}, slot.k);
+            return false;
+        }
     }
     return true;
 }
@@ -425,6 +435,10 @@ void BatchEngine::PrepareNext()
     slot.sourcePath = SourceOf(k);
     slot.picturePath = BatchPictureFile(m_params, k, slot.sourcePath);
     slot.tesuPath = BatchTesuFile(m_params, k, slot.sourcePath);
+    // Named after its source in the source's own folder, the copy would be the source itself,
+    // rewritten: the source stays as it is, and there is no copy.
+    if (m_params.createMode == 1 && !slot.tesuPath.empty() && SameFile(slot.tesuPath, slot.sourcePath))
+        slot.tesuPath.clear();
     slot.tesuText.clear();
     slot.input.reset();
     slot.started = Clock::now();

@@ -108,6 +108,46 @@ const char* BatchMarginName(int marginMode)
     return kNames[marginMode >= 0 && marginMode < 5 ? marginMode : 0];
 }
 
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a.empty() ? "." : a, b.empty() ? "." : b, ec);
+    if (!ec)
+        return same;
+    // One of them does not exist yet: the same folder only if the names are.
+    const auto normal = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path.empty() ? "." : path, error), error)
+            .lexically_normal();
+    };
+    return normal(a) == normal(b);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool CopiesIntoTheFolderRead(const BatchParameters& p)
+{
+    return p.createMode == 1 && p.saveCopy && !p.sameName && SameFolder(p.bmpDir, p.tesuDir);
+}
+
+bool IsCopyName(const BatchParameters& p, const std::string& name)
+{
+    static const std::string kSuffix = ".tesu";
+    if (name.size() <= p.prefix.size() + kSuffix.size() || name.compare(0, p.prefix.size(), p.prefix) != 0 ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    const std::string digits = name.substr(p.prefix.size(), name.size() - p.prefix.size() - kSuffix.size());
+    if (digits.size() < 6 || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // The number text as the run writes it: six digits at least, no other leading zeros.
+    const std::uint64_t number = std::stoull(digits);
+    return number > p.offset && BatchNumberText(number - p.offset, p.offset) == digits;
+}
+
 bool InShard(const BatchParameters& p, std::uint64_t k)
 {
     if (p.shardCount <= 1)

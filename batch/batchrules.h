@@ -70,6 +70,16 @@ bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string
 // "portrait-3:4", "landscape-3:2", "landscape-4:3".
 const char* BatchMarginName(int marginMode);
 
+// Whether two paths name one folder (or one file), through links and ".." alike.
+bool SameFolder(const std::string& a, const std::string& b);
+bool SameFile(const std::string& a, const std::string& b);
+// Files mode: whether the copies of the ".tesu" files go into the folder the run reads, named
+// by prefix and number.
+bool CopiesIntoTheFolderRead(const BatchParameters& p);
+// Whether a file name is one the run gives its copies: the prefix, a number text of k + offset
+// for some k of 1 or more, and ".tesu".
+bool IsCopyName(const BatchParameters& p, const std::string& name);
+
 // Whether picture k belongs to the shard of the parameters.
 bool InShard(const BatchParameters& p, std::uint64_t k);
 // How many of pictures 1 to n belong to the shard.

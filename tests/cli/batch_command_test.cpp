@@ -258,6 +258,35 @@ TEST(BatchCommand, FailuresExitWithOneAndSayWhy)
     EXPECT_NE(bad.err.find("Error loading file \"" + out.File("bad.tesu") + "\": "), std::string::npos) << bad.err;
 }
 
+// Files mode with its copies into the folder it reads (the defaults: both folders ".") as the
+// command line runs it: resuming makes nothing more, and a copy never rewrites its source.
+TEST(BatchCommand, FilesModeIntoItsOwnFolderReadsOnlyItsSources)
+{
+    TempFolder dir{"tesu-cli-batch-own"};
+    for (int i = 0; i < 5; ++i)
+        WriteFile(dir.File("s" + std::to_string(i) + ".tesu"), "plus[X[],BW[0.123456789" + std::to_string(i) + "]]");
+    const std::vector<std::string> run = {"batch", "--mode", "files", "--tesu-dir", dir.Path().string(),
+                                          "--bitmap-dir", dir.Path().string(), "--save-copy", "--size", "8x8", "-q"};
+    const CliResult first = RunCli(run);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("5 pictures written"), std::string::npos) << first.err;
+    std::vector<std::string> resume = run;
+    resume.push_back("--skip-existing");
+    const CliResult second = RunCli(resume);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("0 pictures written, 5 skipped"), std::string::npos) << second.err;
+    EXPECT_EQ(Lines(ReadFile(dir.File("tesu-manifest.tsv"))).size(), 6u);
+
+    std::vector<std::string> sameName = {"batch", "--mode", "files", "--same-name", "--save-copy", "--overwrite",
+                                         "--tesu-dir", dir.Path().string(), "--bitmap-dir", dir.Path().string(),
+                                         "--size", "8x8", "-q"};
+    const CliResult named = RunCli(sameName);
+    ASSERT_EQ(named.status, 0) << named.err;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(HoldsBytes(dir.File("s" + std::to_string(i) + ".tesu"),
+                               "plus[X[],BW[0.123456789" + std::to_string(i) + "]]"));
+}
+
 // Every check comes before anything is made: a run refused by one leaves neither its folders
 // nor a manifest behind.
 TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
