@@ -108,6 +108,16 @@ BatchEngine::~BatchEngine()
     // The slots' destructors join their workers.
 }
 
+std::size_t BatchEngine::RasterBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto* slots : {&m_slots, &m_parked})
+        for (const auto& slot : *slots)
+            bytes += static_cast<std::size_t>(slot->raster.Width()) * static_cast<std::size_t>(slot->raster.Height()) *
+                     sizeof(std::uint32_t);
+    return bytes;
+}
+
 std::size_t BatchEngine::ParkedWorkers() const
 {
     return static_cast<std::size_t>(std::count_if(m_parked.begin(), m_parked.end(),
@@ -231,9 +241,11 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     }
 
     const ExprContext context{m_sources.messages, m_sources.picture, m_sources.settings, m_sources.random};
-    // Pictures are finished in order, and a quick picture may wait for a slow one before it:
+    // Pictures are reported in order, and a quick picture may wait for a slow one before it:
     // with several jobs, more pictures than jobs are under way, so that a finished one waiting
-    // for its turn does not keep a core idle. One job makes one picture after the other.
+    // for its turn does not keep a core idle (where no question comes after the calculation it
+    // is written meanwhile and waits without its raster). One job makes one picture after the
+    // other.
     const int inFlight = m_params.jobs == 1 ? 1 : m_params.jobs * 3;
     for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
@@ -273,9 +285,12 @@ bool BatchEngine::CanStartMore() const
 {
     if (!m_bRunning || m_bStop || m_bFinishing || m_next > m_n)
         return false;
-    const auto calculating = std::count_if(m_slots.begin(), m_slots.end(),
-                                           [](const auto& s) { return s->state == Slot::State::Calculating; });
-    return calculating < m_params.jobs &&
+    // A picture being written holds its raster and its encoded file: it counts as one of the
+    // jobs, so that memory stays at what J pictures need.
+    const auto working = std::count_if(m_slots.begin(), m_slots.end(), [](const auto& s) {
+        return s->state == Slot::State::Calculating || s->state == Slot::State::Saving;
+    });
+    return working < m_params.jobs &&
            std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
 }
 
@@ -287,10 +302,16 @@ void BatchEngine::Pump()
             FinishSaved(front, false);
             continue;
         }
+        // A calculated picture is written at once, its raster freed, even while an earlier one
+        // is still being calculated; its end is still reported in order (FinishSaved). Where
+        // the questions come after the calculation, pictures are asked about in order.
         bool finished = false;
         for (Slot* slot : m_active) {
-            if (slot->state == Slot::State::Calculating)
+            if (slot->state == Slot::State::Calculating) {
+                if (m_params.askBeforeCalculating)
+                    continue;
                 break;
+            }
             if (slot->state == Slot::State::Calculated) {
                 FinishCalculated(*slot);
                 finished = true;
@@ -483,7 +504,7 @@ void BatchEngine::PrepareNext()
 void BatchEngine::StartCalculation(Slot& slot)
 {
     const int x = static_cast<int>(m_params.x), y = static_cast<int>(m_params.y);
-    if ((slot.raster.Width() != x || slot.raster.Height() != y) && !slot.raster.Create(x, y)) {
+    if (!slot.raster.Create(x, y)) {
         slot.state = Slot::State::Calculated;
         ++m_failed;
         StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch,
@@ -595,10 +616,9 @@ void BatchEngine::FinishCalculated(Slot& slot)
         }
         DrawPreview(slot.raster);
     }
+    // The progress line counts the picture once its files are written (FinishSaved), not
+    // while the overwrite question about it may still be open.
     m_feedback.pictureBarPos = 0;
-    m_feedback.progressLine = ReadyOfText(slot.ordinal, m_shardTotal);
-    const std::uint32_t elapsed = m_tick() - m_startTick;
-    m_feedback.timeLine = TimeEstimateText(m_shardTotal, slot.ordinal, elapsed, m_tick() - m_startTick);
     Changed();
 
     if (slot.calculate && !m_params.askBeforeCalculating) {
@@ -669,6 +689,11 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
         ++m_written;
     else
         ++m_skipped;
+    if (failure != BatchSaveJob::Failure::Picture) {
+        m_feedback.progressLine = ReadyOfText(record.ordinal, m_shardTotal);
+        const std::uint32_t elapsed = m_tick() - m_startTick;
+        m_feedback.timeLine = TimeEstimateText(m_shardTotal, record.ordinal, elapsed, m_tick() - m_startTick);
+    }
     m_host.PictureFinished(record);
     if (quiet)
         return;
@@ -691,9 +716,10 @@ void BatchEngine::Release(Slot& slot)
 {
     slot.state = Slot::State::Free;
     slot.input.reset();
-    // Margins made the raster larger: the next picture is calculated at X by Y again.
-    if (m_params.marginMode != 0)
-        slot.raster.Release();
+    // The picture is written (or given up): its raster goes at once, so that a run holds the
+    // rasters of the pictures under way and no more, however many slots it has. Its workers
+    // have ended: nothing writes the raster any longer.
+    slot.raster.Release();
     std::erase(m_active, &slot);
 }
 

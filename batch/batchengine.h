@@ -150,6 +150,8 @@ public:
     std::uint64_t FailedCount() const { return m_failed; }
     // Workers of earlier runs that still have not ended.
     std::size_t ParkedWorkers() const;
+    // The memory the pictures' rasters hold now, in bytes: those of the pictures under way.
+    std::size_t RasterBytes() const;
 
     // The millisecond tick counter of the time estimate (tests give their own).
     void SetTickSource(std::function<std::uint32_t()> tick) { m_tick = std::move(tick); }

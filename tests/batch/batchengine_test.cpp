@@ -615,6 +615,31 @@ TEST_F(BatchEngineTest, AbortDuringPictureFiveWritesNoFifthPictureAndANewRunStar
     EXPECT_EQ(rig.engine.ParkedWorkers(), 0u);
 }
 
+// A run holds the rasters of the pictures under way and no more: a picture's raster goes as
+// soon as its files are written, and slots without a picture hold none.
+TEST_F(BatchEngineTest, RastersGoAsSoonAsTheirPicturesAreWritten)
+{
+    BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 12);
+    p.x = 64;
+    p.y = 48;
+    p.jobs = 3;
+    p.threadsPerJob = 1;
+    const std::size_t one = 64 * 48 * sizeof(std::uint32_t);
+    std::vector<std::size_t> held;
+    rig.host.onPicture = [&](const BatchPictureRecord&) { held.push_back(rig.engine.RasterBytes()); };
+    ASSERT_TRUE(rig.engine.Create(p));
+    ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
+    ASSERT_EQ(held.size(), 12u);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        // After picture i + 1 at most the later pictures under way (never more than the run's
+        // 3 x 3 slots, one of them just freed) hold one each.
+        const std::size_t later = std::min<std::size_t>(held.size() - 1 - i, 8);
+        EXPECT_LE(held[i], later * one) << "after picture " << i + 1;
+    }
+    EXPECT_EQ(held.back(), 0u);
+    EXPECT_EQ(rig.engine.RasterBytes(), 0u);
+}
+
 TEST_F(BatchEngineTest, FinishAfterCurrentWritesThePicturesUnderWay)
 {
     BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 20);

@@ -288,6 +288,24 @@ private slots:
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
     }
 
+    // While the question about a picture is open, the progress line counts only the pictures
+    // whose files are written, not the one asked about.
+    void progressLineCountsOnlyFinishedPictures()
+    {
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder);
+        for (const char* name : {"TesuPic000001.bmp", "TesuPic000002.bmp"})
+            WriteText(folder + "/" + QString::fromLatin1(name), "old");
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        QStringList shown;
+        rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(); };
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 pictures of 2 ready (50%)"}));
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
+    }
+
     // Rendering a folder's files: the number of pictures becomes the number found, the file
     // being rendered shows beside its label while the run goes on, oldest file first.
     void existingFilesOldestFirst()
