@@ -884,8 +884,14 @@ void CBatchDlg::OnCreate()
     m_bInCreate = true;
     CallEngine([this] { m_pEngine->Create(m_params); });
     m_bInCreate = false;
-    if (m_pEngine->LastEnd() == BatchEnd::Refused)
+    if (m_pEngine->LastEnd() == BatchEnd::Refused) {
         PutFields();
+        return;
+    }
+    // The fields made files: they are stored as OK stores them, so that closing with Cancel
+    // afterwards does not lose the settings of the files on disk.
+    LimitSize();
+    StoreSettings();
 }
 
 void CBatchDlg::OnAbort()

@@ -524,6 +524,12 @@ void BatchEngine::StartCalculation(Slot& slot)
     slot.calc.m_pInput = slot.input.get();
     slot.calc.m_bAntialias = m_params.antialias;
     slot.calc.m_nThreads = m_params.threadsPerJob;
+    // The bar starts again with the picture it follows.
+    if (std::none_of(m_active.begin(), m_active.end(),
+                     [](const Slot* s) { return s->state == Slot::State::Calculating; })) {
+        m_feedback.pictureBarPos = 0;
+        Changed();
+    }
     slot.state = Slot::State::Calculating;
     slot.started = Clock::now();
     if (!slot.calc.Start(slot.sink, WM_CALC_PROGRESS)) {
@@ -551,12 +557,14 @@ void BatchEngine::HandleReport(const BatchReport& report)
     if (report.message == WM_CALC_PROGRESS) {
         if (slot.state != Slot::State::Calculating)
             return;
-        // The picture bar follows the first picture still being calculated.
+        // The picture bar follows the first picture still being calculated. A picture that is
+        // done fills it, until the next one starts: quick pictures would otherwise be over,
+        // and the bar back at 0, before it was ever drawn.
         const auto first = std::find_if(m_active.begin(), m_active.end(),
                                         [](const Slot* s) { return s->state == Slot::State::Calculating; });
         const bool shown = first != m_active.end() && *first == &slot;
         if (report.value >= 0 && shown) {
-            m_feedback.pictureBarPos = static_cast<int>(report.value);
+            m_feedback.pictureBarPos = report.value == 0 ? m_feedback.pictureBarMax : static_cast<int>(report.value);
             Changed();
         }
         if (report.value > 0)
@@ -618,7 +626,6 @@ void BatchEngine::FinishCalculated(Slot& slot)
     }
     // The progress line counts the picture once its files are written (FinishSaved), not
     // while the overwrite question about it may still be open.
-    m_feedback.pictureBarPos = 0;
     Changed();
 
     if (slot.calculate && !m_params.askBeforeCalculating) {
@@ -806,5 +813,15 @@ void BatchEngine::EndRun(BatchEnd end)
     m_feedback.batchBarPos = 0;
     if (end == BatchEnd::Done)
         m_feedback.bitmapName.clear();
+    // A run that did not get to its end says how it ended where a done one gives its time,
+    // instead of "done" or the seconds that would have remained.
+    const std::uint32_t total = m_tick() - m_startTick;
+    switch (end) {
+    case BatchEnd::Failed: m_feedback.timeLine = EndedText("failed", total); break;
+    case BatchEnd::Cancelled: m_feedback.timeLine = EndedText("cancelled", total); break;
+    case BatchEnd::Aborted: m_feedback.timeLine = EndedText("aborted", total); break;
+    case BatchEnd::Interrupted: m_feedback.timeLine = EndedText("stopped", total); break;
+    default: break;
+    }
     Changed();
 }

@@ -188,6 +188,14 @@ std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t ela
     return text;
 }
 
+std::string EndedText(const char* how, std::uint32_t totalMs)
+{
+    const std::uint32_t total = totalMs / 1000;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s after %u minutes %u seconds", how, total / 60, total % 60);
+    return text;
+}
+
 std::string ReadyText()
 {
     return "0 pictures ready";

@@ -92,6 +92,10 @@ void PreviewSize(int marginMode, int& width, int& height);
 // reading for the total time, used when less than a second remains.
 std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t elapsedMs, std::uint32_t totalMs);
 
+// The time line of a run that ended before its last picture: "failed after %d minutes %d
+// seconds", with `how` in place of "failed".
+std::string EndedText(const char* how, std::uint32_t totalMs);
+
 // The progress lines.
 std::string ReadyText();                                              // "0 pictures ready"
 std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "%d pictures of %d ready (%d%%)"

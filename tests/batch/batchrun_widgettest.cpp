@@ -172,6 +172,9 @@ private slots:
         Click(dialog, IDC_BATCH_ABORT);
         QVERIFY(!dialog.IsRunning());
         QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
+        // No seconds remaining of a run that is over: it says it was aborted.
+        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
+                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
         QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
         QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
@@ -286,6 +289,73 @@ private slots:
         QCOMPARE(Button(dialog, IDC_BATCH_OVERWRITE)->isChecked(), boxAfter);
         QVERIFY(rig.desktop.ui.messages.empty());
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        // The time line tells how the run ended: its time when done, that it was cancelled
+        // otherwise (never the seconds that would have remained).
+        const QString timeLine = Label(dialog, IDC_BATCH_TIME_LINE)->text();
+        QVERIFY2(timeLine.startsWith(end == BatchEnd::Done ? QStringLiteral("done in 0 minutes ")
+                                                           : QStringLiteral("cancelled after 0 minutes ")),
+                 qPrintable(timeLine));
+    }
+
+    // The bar "Progress of bitmap" follows each picture: from 0 up, full when the picture is
+    // done (however quick), from 0 again with the next, and empty when the run is over.
+    void pictureBarFollowsEachPicture()
+    {
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder, 120, 100);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        auto* bar = dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR);
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, &dialog, [&values](int value) { values << value; });
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(bar->maximum(), 120);
+        QCOMPARE(values.count(120), qsizetype(3));
+        // Within each picture the bar only grows.
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] >= values[i - 1] || values[i] == 0, qPrintable(QString::number(i)));
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The fields of a run are stored when Create starts it, as OK stores them: closing the
+    // dialog with Cancel or Escape afterwards keeps the settings of the files on disk.
+    void fieldsOfARunAreStoredWhenItStarts_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void fieldsOfARunAreStoredWhenItStarts()
+    {
+        QFETCH(bool, escape);
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        rig.Store().WriteInt("Batch", "KeepAspect", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Run"));
+        Type(dialog, IDC_BATCH_X, QStringLiteral("9"));
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        Click(dialog, IDC_BATCH_ANTIALIAS);
+        SelectType(dialog, QStringLiteral("*.png"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(Entries(bmp), QStringList{"Run000001.png"});
+        // A field changed after the run is not stored by Cancel.
+        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Later"));
+        if (escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            Click(dialog, IDC_BATCH_CANCEL);
+        QVERIFY(!dialog.isVisible());
+        CBatchDlg& again = rig.Open();
+        QCOMPARE(Shown(again, IDC_BATCH_PREFIX), QStringLiteral("Run"));
+        QCOMPARE(Shown(again, IDC_BATCH_X), QStringLiteral("9"));
+        QCOMPARE(Shown(again, IDC_BATCH_ANTIALIAS), QStringLiteral("1"));
+        QCOMPARE(Shown(again, IDC_BATCH_TYPE), QStringLiteral("*.png"));
+        QCOMPARE(rig.Store().ReadString("Batch", "Filename", ""), std::string("Run"));
     }
 
     // While the question about a picture is open, the progress line counts only the pictures
@@ -512,13 +582,14 @@ private slots:
     }
 
     // A picture that cannot be written (a folder stands in its place) stops the run with the
-    // message naming it, and its .tesu file is not written either.
+    // message naming it, and its .tesu file is not written either; the time line says that
+    // the run failed.
     void unwritablePictureStopsTheRun()
     {
         DialogRig rig;
         const QString tesu = rig.Folder(QStringLiteral("tesu"));
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
-        rig.Folder(QStringLiteral("bmp/TesuPic000001.bmp"));
+        rig.Folder(QStringLiteral("bmp/TesuPic000002.bmp"));
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "NoOverwrite", 0);
         CBatchDlg& dialog = rig.Open();
@@ -526,10 +597,13 @@ private slots:
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
-        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000001.bmp\"").arg(bmp);
+        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000002.bmp\"").arg(bmp);
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
-        QCOMPARE(Entries(tesu), QStringList{});
+        QCOMPARE(Entries(tesu), QStringList{"TesuPic000001.tesu"});
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
+        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
+                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
         QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
     }
