@@ -287,6 +287,37 @@ TEST(BatchCommand, FilesModeIntoItsOwnFolderReadsOnlyItsSources)
                                "plus[X[],BW[0.123456789" + std::to_string(i) + "]]"));
 }
 
+// A run that meets pictures made under another maths library says so, naming both
+// fingerprints, whatever this machine's library is; pictures of its own make no warning.
+TEST(BatchCommand, PicturesOfAnotherMathsLibraryAreReported)
+{
+    TempFolder out{"tesu-cli-batch-maths"};
+    const CliResult first = RunCli(Seeded(out.Path().string(), {"--count", "3"}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find("warning"), std::string::npos) << first.err;
+    const CliResult same = RunCli(Seeded(out.Path().string(), {"--count", "3", "--skip-existing"}));
+    EXPECT_EQ(same.err.find("warning"), std::string::npos) << same.err;
+
+    // Pictures 1 and 3 as another machine's shard would have recorded them.
+    const std::string other = MathsFingerprint() == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+    std::string text;
+    for (std::string line : Lines(ReadFile(out.File("tesu-manifest.tsv")))) {
+        if (line.rfind("1\t", 0) == 0 || line.rfind("3\t", 0) == 0)
+            line = line.substr(0, line.rfind('\t') + 1) + other;
+        text += line + "\n";
+    }
+    WriteFile(out.File("tesu-manifest.tsv"), text);
+    const CliResult resumed = RunCli(Seeded(out.Path().string(), {"--count", "4", "--skip-existing"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("warning: 2 pictures in \"" + out.Path().string() +
+                               "\" were made under maths library fingerprint " + other +
+                               ", and this machine's is " + MathsFingerprint()),
+              std::string::npos)
+        << resumed.err;
+    // Told once, not again at the end of the run.
+    EXPECT_EQ(resumed.err.find("warning"), resumed.err.rfind("warning")) << resumed.err;
+}
+
 // Every check comes before anything is made: a run refused by one leaves neither its folders
 // nor a manifest behind.
 TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
