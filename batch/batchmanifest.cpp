@@ -212,15 +212,16 @@ bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::
     if (written)
         std::snprintf(seconds, sizeof seconds, "%.3f", record.seconds);
     std::string tesu = !record.tesuPath.empty() ? record.tesuPath : record.sourcePath;
-    // A picture found in place names only what is there with it, and the seed only where the
-    // seed makes that very picture.
+    // A picture found in place names only what is there with it, and the run's columns only
+    // where the run makes that very picture (otherwise it may come from any other run).
     if (!written && !Exists(tesu))
         tesu.clear();
-    const std::string seed = written || m_reproducible ? m_seed : std::string();
+    const bool ours = written || m_reproducible;
+    const std::string run = ours ? m_seed + '\t' + m_size + '\t' + (m_antialias ? "1" : "0") + '\t' + m_margins
+                                 : std::string("\t\t\t");
     const std::string maths = written ? MathsFingerprint() : std::string();
     const std::string line = std::to_string(record.number) + '\t' + Cell(record.picturePath) + '\t' + Cell(tesu) +
-                             '\t' + seed + '\t' + m_size + '\t' + (m_antialias ? "1" : "0") + '\t' + m_margins +
-                             '\t' + seconds + '\t' + maths + '\n';
+                             '\t' + run + '\t' + seconds + '\t' + maths + '\n';
     // One write of a whole line to a file opened for appending: the kernel puts it at the end
     // in one piece, whatever other processes of this machine append.
     const ssize_t n = ::write(m_fd, line.data(), line.size());

@@ -48,7 +48,8 @@ public:
 
     // The line of a finished picture: one for a picture written, and one for a picture found in
     // place that no manifest of the folder names (a run stopped between writing a picture and
-    // its line); its seconds and maths library are not known and are left empty. Nothing for
+    // its line); its seconds and maths library are not known and are left empty, and so are
+    // the seed, size, antialias and margins unless the run is reproducible. Nothing for
     // a picture neither written nor there. Each line is written with one write, so that lines
     // of processes writing at once do not mix. False with a reason when it could not be written.
     bool Record(const BatchPictureRecord& record, std::string& error);
