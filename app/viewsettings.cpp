@@ -20,6 +20,11 @@ int LimitDisplaySide(int side)
     return side == 0 ? 1 : side;
 }
 
+int LimitThumbSize(int side)
+{
+    return static_cast<unsigned>(side) > static_cast<unsigned>(kMaxThumbSize) ? kMaxThumbSize : side;
+}
+
 void ViewSettings::Load(SettingsStore& store)
 {
     const ViewSettings defaults;
@@ -37,6 +42,7 @@ void ViewSettings::Load(SettingsStore& store)
 
     DisplayX = LimitDisplaySide(DisplayX);
     DisplayY = LimitDisplaySide(DisplayY);
+    ThumbSize = LimitThumbSize(ThumbSize);
 }
 
 void ViewSettings::SaveOnExit(SettingsStore& store) const

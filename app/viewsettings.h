@@ -19,12 +19,20 @@ struct ViewSettings {
     // "Misc"
     int FilterLoad = 0;            // file type last chosen in the Load picture dialog
 
-    // Reads every value (absent ones get the defaults above), then limits the display size.
+    // Reads every value (absent ones get the defaults above), then limits the display size
+    // and the thumbnail size.
     void Load(SettingsStore& store);
     // Writes what changes in memory while the program runs: "BgColor" and "FilterLoad".
     void SaveOnExit(SettingsStore& store) const;
 };
 
+// The largest thumbnail side the tree display settings accept.
+inline constexpr int kMaxThumbSize = 64;
+
 // A raster side as read from the store: 4096 or more, taken as unsigned (so any negative
 // value too), becomes 4096; 0 becomes 1.
 int LimitDisplaySide(int side);
+// A thumbnail side as read from the store: the range the tree display settings accept, 0 to
+// 64; more, taken as unsigned (so any negative value too), becomes 64. A hand-edited size of
+// thousands would make every tree's thumbnails take gigabytes.
+int LimitThumbSize(int side);

@@ -884,8 +884,14 @@ void CBatchDlg::OnCreate()
     m_bInCreate = true;
     CallEngine([this] { m_pEngine->Create(m_params); });
     m_bInCreate = false;
-    if (m_pEngine->LastEnd() == BatchEnd::Refused)
+    if (m_pEngine->LastEnd() == BatchEnd::Refused) {
         PutFields();
+        return;
+    }
+    // The fields made files: they are stored as OK stores them, so that closing with Cancel
+    // afterwards does not lose the settings of the files on disk.
+    LimitSize();
+    StoreSettings();
 }
 
 void CBatchDlg::OnAbort()
@@ -921,9 +927,44 @@ void CBatchDlg::ShowMessage(const BatchMessage& message)
     m_app.Ui().Message(this, FromStd(message.caption), text, UiServices::Icon::Warning);
 }
 
-OverwriteAnswer CBatchDlg::AskOverwrite(const std::string& path)
+OverwriteAnswer CBatchDlg::AskOverwrite(const std::vector<std::string>& paths)
 {
-    return m_pPrompts->AskOverwrite(this, FromStd(path));
+    QStringList files;
+    for (const std::string& path : paths)
+        files << FromStd(path);
+    return m_pPrompts->AskOverwrite(this, files);
+}
+
+bool CBatchDlg::PrepareOutput(const BatchParameters& parameters)
+{
+    // The folders are made as the command line makes them; the manifest goes beside the pictures.
+    std::string folder, reason;
+    if (!MakeBatchFolders(parameters, folder, reason)) {
+        ShowMessage({batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason});
+        return false;
+    }
+    const std::string path = JoinPath(BatchPictureFolder(parameters), BatchManifest::kFileName);
+    m_pManifest = std::make_unique<BatchManifest>();
+    m_bManifestFailed = false;
+    if (!m_pManifest->Open(path, reason)) {
+        m_pManifest.reset();
+        ShowMessage({batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason});
+        return false;
+    }
+    // The dialog's generator is not seeded by the user: there is no seed to record.
+    m_pManifest->SetRun(std::string(), std::to_string(parameters.x) + "x" + std::to_string(parameters.y),
+                        parameters.antialias, BatchMarginName(parameters.marginMode), parameters.reproducible);
+    return true;
+}
+
+void CBatchDlg::PictureFinished(const BatchPictureRecord& record)
+{
+    std::string reason;
+    if (!m_pManifest || m_bManifestFailed || m_pManifest->Record(record, reason))
+        return;
+    // Said once a run; the pictures matter more than their list, and the run goes on.
+    m_bManifestFailed = true;
+    ShowMessage({batchtext::CannotWriteManifest(m_pManifest->Path()), batchtext::kCaptionBatch, reason});
 }
 
 void CBatchDlg::FeedbackChanged(const BatchFeedback& feedback)

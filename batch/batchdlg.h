@@ -2,6 +2,7 @@
 #pragma once
 
 #include "batchengine.h"
+#include "batchmanifest.h"
 
 #include <QDialog>
 #include <QImage>
@@ -113,8 +114,10 @@ private:
     // BatchHost.
     void PostReport(const BatchReport& report) override;
     void ShowMessage(const BatchMessage& message) override;
-    OverwriteAnswer AskOverwrite(const std::string& path) override;
+    OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
+    bool PrepareOutput(const BatchParameters& parameters) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
+    void PictureFinished(const BatchPictureRecord& record) override;
 
     void CreateControls();
     void OnInitDialog();
@@ -154,6 +157,9 @@ private:
     std::unique_ptr<BatchEngine> m_pEngine;
     int m_nEngineDepth = 0;
     std::deque<BatchReport> m_deferred;
+    // The manifest of the current or last run, as the command line writes it.
+    std::unique_ptr<BatchManifest> m_pManifest;
+    bool m_bManifestFailed = false;
 
     Fields m_fields;
     BatchParameters m_params;

@@ -73,7 +73,7 @@ struct BatchEngine::Slot {
     std::string tesuText;
     bool writePicture = false;
     bool writeTesu = false;
-    bool cancelAfter = false;      // Cancel for the ".tesu" file: the run stops after this picture
+    bool pictureKept = false;      // the picture file was there and is left as it was
     bool saveStarted = false;
     Clock::time_point started;
 
@@ -106,6 +106,16 @@ BatchEngine::~BatchEngine()
         slot->save.SetAbort(1);
     }
     // The slots' destructors join their workers.
+}
+
+std::size_t BatchEngine::RasterBytes() const
+{
+    std::size_t bytes = 0;
+    for (const auto* slots : {&m_slots, &m_parked})
+        for (const auto& slot : *slots)
+            bytes += static_cast<std::size_t>(slot->raster.Width()) * static_cast<std::size_t>(slot->raster.Height()) *
+                     sizeof(std::uint32_t);
+    return bytes;
 }
 
 std::size_t BatchEngine::ParkedWorkers() const
@@ -166,6 +176,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_bPrompt = m_params.overwritePrompt;
     m_feedback.overwritePrompt = m_bPrompt;
     m_written = m_skipped = m_failed = 0;
+    m_bOutputReady = false;
     m_next = 1;
     m_nextOrdinal = 1;
     m_generated = 0;
@@ -191,6 +202,15 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     if (m_params.createMode == 1) {
         std::string reason;
         ListTesuFiles(m_params.tesuDir, m_files, reason);
+        // The list is fixed here, for the whole run. Copies that the run writes into the
+        // folder it reads are never sources: a run resumed, or a shard started, after some
+        // copies were written reads the sources of the whole run, no more.
+        if (CopiesIntoTheFolderRead(m_params)) {
+            std::erase_if(m_files, [this](const TesuFileEntry& file) {
+                const auto slash = file.path.rfind('/');
+                return IsCopyName(m_params, slash == std::string::npos ? file.path : file.path.substr(slash + 1));
+            });
+        }
         m_n = m_files.size();
         m_feedback.numberOfPictures = m_n;
         if (m_n == 0) {
@@ -221,9 +241,11 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     }
 
     const ExprContext context{m_sources.messages, m_sources.picture, m_sources.settings, m_sources.random};
-    // Pictures are finished in order, and a quick picture may wait for a slow one before it:
+    // Pictures are reported in order, and a quick picture may wait for a slow one before it:
     // with several jobs, more pictures than jobs are under way, so that a finished one waiting
-    // for its turn does not keep a core idle. One job makes one picture after the other.
+    // for its turn does not keep a core idle (where no question comes after the calculation it
+    // is written meanwhile and waits without its raster). One job makes one picture after the
+    // other.
     const int inFlight = m_params.jobs == 1 ? 1 : m_params.jobs * 3;
     for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
@@ -263,9 +285,12 @@ bool BatchEngine::CanStartMore() const
 {
     if (!m_bRunning || m_bStop || m_bFinishing || m_next > m_n)
         return false;
-    const auto calculating = std::count_if(m_slots.begin(), m_slots.end(),
-                                           [](const auto& s) { return s->state == Slot::State::Calculating; });
-    return calculating < m_params.jobs &&
+    // A picture being written holds its raster and its encoded file: it counts as one of the
+    // jobs, so that memory stays at what J pictures need.
+    const auto working = std::count_if(m_slots.begin(), m_slots.end(), [](const auto& s) {
+        return s->state == Slot::State::Calculating || s->state == Slot::State::Saving;
+    });
+    return working < m_params.jobs &&
            std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->state == Slot::State::Free; });
 }
 
@@ -277,10 +302,16 @@ void BatchEngine::Pump()
             FinishSaved(front, false);
             continue;
         }
+        // A calculated picture is written at once, its raster freed, even while an earlier one
+        // is still being calculated; its end is still reported in order (FinishSaved). Where
+        // the questions come after the calculation, pictures are asked about in order.
         bool finished = false;
         for (Slot* slot : m_active) {
-            if (slot->state == Slot::State::Calculating)
+            if (slot->state == Slot::State::Calculating) {
+                if (m_params.askBeforeCalculating)
+                    continue;
                 break;
+            }
             if (slot->state == Slot::State::Calculated) {
                 FinishCalculated(*slot);
                 finished = true;
@@ -302,12 +333,18 @@ void BatchEngine::Pump()
     }
 }
 
-bool BatchEngine::AskAbout(const std::string& path, bool& write)
+bool BatchEngine::AskAbout(Slot& slot, bool& write)
 {
     write = true;
-    if (!m_bPrompt || path.empty() || !FileExists(path))
+    if (!m_bPrompt)
         return true;
-    switch (m_host.AskOverwrite(path)) {
+    std::vector<std::string> existing;
+    for (const std::string* path : {&slot.picturePath, &slot.tesuPath})
+        if (!path->empty() && FileExists(*path))
+            existing.push_back(*path);
+    if (existing.empty())
+        return true;
+    switch (m_host.AskOverwrite(existing)) {
     case OverwriteAnswer::Yes:
         return true;
     case OverwriteAnswer::YesToAll:
@@ -323,6 +360,21 @@ bool BatchEngine::AskAbout(const std::string& path, bool& write)
         write = false;
         return false;
     }
+}
+
+// "No" for a picture's files: what is there stays as it is, and nothing is written beside it
+// that could come from another expression. Only where picture k is the same in every run
+// (a seeded run, or a folder's files) is a missing one of the two made, to complete the pair.
+void BatchEngine::KeepExisting(Slot& slot)
+{
+    slot.pictureKept = FileExists(slot.picturePath);
+    if (!m_params.reproducible) {
+        slot.writePicture = false;
+        slot.writeTesu = false;
+        return;
+    }
+    slot.writePicture = !slot.pictureKept;
+    slot.writeTesu = slot.writeTesu && !FileExists(slot.tesuPath);
 }
 
 bool BatchEngine::PrepareExpression(Slot& slot)
@@ -376,11 +428,12 @@ bool BatchEngine::PrepareExpression(Slot& slot)
         return false;
     }
     if (!slot.tesuPath.empty()) {
-        // The copy is the expression as read, written anew by the writer.
-        TextArchiveWriter writer(slot.tesuPath);
-        expression.m_bPictureFileWritten = 0;
-        expression.Write(writer, expression.GetRoot());
-        slot.tesuText = writer.Text();
+        // The copy is the expression as read, written anew by the writer; the picture is made
+        // from the copy's text (parameters of six decimals), so that the copy renders to it.
+        if (!SettleToStoredForm(expression, slot.tesuPath, slot.tesuText, error)) {
+            StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch, error}, slot.k);
+            return false;
+        }
     }
     return true;
 }
@@ -398,43 +451,45 @@ void BatchEngine::PrepareNext()
     slot.k = k;
     slot.ordinal = m_nextOrdinal++;
     slot.discard = false;
-    slot.cancelAfter = false;
+    slot.pictureKept = false;
     slot.saveStarted = false;
     slot.sourcePath = SourceOf(k);
     slot.picturePath = BatchPictureFile(m_params, k, slot.sourcePath);
     slot.tesuPath = BatchTesuFile(m_params, k, slot.sourcePath);
+    // Named after its source in the source's own folder, the copy would be the source itself,
+    // rewritten: the source stays as it is, and there is no copy.
+    if (m_params.createMode == 1 && !slot.tesuPath.empty() && SameFile(slot.tesuPath, slot.sourcePath))
+        slot.tesuPath.clear();
     slot.tesuText.clear();
     slot.input.reset();
     slot.started = Clock::now();
 
     if (!PrepareExpression(slot))
         return;
+    // The first picture is ready to be made: every check has passed.
+    if (!m_bOutputReady) {
+        if (!m_host.PrepareOutput(m_params)) {
+            if (m_pendingEnd == BatchEnd::None || m_pendingEnd == BatchEnd::Interrupted)
+                m_pendingEnd = BatchEnd::Failed;
+            m_bStop = true;
+            return;
+        }
+        m_bOutputReady = true;
+    }
 
     slot.writePicture = true;
     slot.writeTesu = !slot.tesuPath.empty();
     slot.calculate = true;
     if (m_params.askBeforeCalculating) {
-        if (!AskAbout(slot.picturePath, slot.writePicture)) {
+        bool write = true;
+        if (!AskAbout(slot, write)) {
             m_pendingEnd = BatchEnd::Cancelled;
             m_bStop = true;
             return;
         }
-        if (!slot.writePicture) {
-            // A picture left in place gets its missing ".tesu" file only when that file holds
-            // the very expression the picture was made from.
-            if (!m_params.reproducible)
-                slot.writeTesu = false;
-            slot.calculate = false;
-        }
-        if (slot.writeTesu) {
-            bool write = true;
-            if (!AskAbout(slot.tesuPath, write)) {
-                // As when asked after the calculation: the picture is still made, then the run stops.
-                slot.cancelAfter = true;
-                m_pendingEnd = BatchEnd::Cancelled;
-                DiscardFrom(k + 1);
-            }
-            slot.writeTesu = write;
+        if (!write) {
+            KeepExisting(slot);
+            slot.calculate = slot.writePicture;
         }
     }
 
@@ -449,7 +504,7 @@ void BatchEngine::PrepareNext()
 void BatchEngine::StartCalculation(Slot& slot)
 {
     const int x = static_cast<int>(m_params.x), y = static_cast<int>(m_params.y);
-    if ((slot.raster.Width() != x || slot.raster.Height() != y) && !slot.raster.Create(x, y)) {
+    if (!slot.raster.Create(x, y)) {
         slot.state = Slot::State::Calculated;
         ++m_failed;
         StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch,
@@ -469,6 +524,12 @@ void BatchEngine::StartCalculation(Slot& slot)
     slot.calc.m_pInput = slot.input.get();
     slot.calc.m_bAntialias = m_params.antialias;
     slot.calc.m_nThreads = m_params.threadsPerJob;
+    // The bar starts again with the picture it follows.
+    if (std::none_of(m_active.begin(), m_active.end(),
+                     [](const Slot* s) { return s->state == Slot::State::Calculating; })) {
+        m_feedback.pictureBarPos = 0;
+        Changed();
+    }
     slot.state = Slot::State::Calculating;
     slot.started = Clock::now();
     if (!slot.calc.Start(slot.sink, WM_CALC_PROGRESS)) {
@@ -496,12 +557,14 @@ void BatchEngine::HandleReport(const BatchReport& report)
     if (report.message == WM_CALC_PROGRESS) {
         if (slot.state != Slot::State::Calculating)
             return;
-        // The picture bar follows the first picture still being calculated.
+        // The picture bar follows the first picture still being calculated. A picture that is
+        // done fills it, until the next one starts: quick pictures would otherwise be over,
+        // and the bar back at 0, before it was ever drawn.
         const auto first = std::find_if(m_active.begin(), m_active.end(),
                                         [](const Slot* s) { return s->state == Slot::State::Calculating; });
         const bool shown = first != m_active.end() && *first == &slot;
         if (report.value >= 0 && shown) {
-            m_feedback.pictureBarPos = static_cast<int>(report.value);
+            m_feedback.pictureBarPos = report.value == 0 ? m_feedback.pictureBarMax : static_cast<int>(report.value);
             Changed();
         }
         if (report.value > 0)
@@ -561,25 +624,21 @@ void BatchEngine::FinishCalculated(Slot& slot)
         }
         DrawPreview(slot.raster);
     }
-    m_feedback.pictureBarPos = 0;
-    m_feedback.progressLine = ReadyOfText(slot.ordinal, m_shardTotal);
-    const std::uint32_t elapsed = m_tick() - m_startTick;
-    m_feedback.timeLine = TimeEstimateText(m_shardTotal, slot.ordinal, elapsed, m_tick() - m_startTick);
+    // The progress line counts the picture once its files are written (FinishSaved), not
+    // while the overwrite question about it may still be open.
     Changed();
 
     if (slot.calculate && !m_params.askBeforeCalculating) {
-        if (!AskAbout(slot.picturePath, slot.writePicture)) {
-            // Cancel: the file asked about is not written, and the run stops.
+        bool write = true;
+        if (!AskAbout(slot, write)) {
+            // Cancel: neither file of the picture is written, and the run stops.
             Release(slot);
             m_pendingEnd = BatchEnd::Cancelled;
             DiscardFrom(slot.k);
             return;
         }
-        if (slot.writeTesu && !AskAbout(slot.tesuPath, slot.writeTesu)) {
-            slot.cancelAfter = true;
-            m_pendingEnd = BatchEnd::Cancelled;
-            DiscardFrom(slot.k + 1);
-        }
+        if (!write)
+            KeepExisting(slot);
     }
 
     if (!slot.writePicture && !slot.writeTesu) {
@@ -616,6 +675,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     record.tesuPath = slot.tesuPath;
     record.sourcePath = slot.sourcePath;
     record.calculated = slot.calculate;
+    record.pictureKept = slot.pictureKept;
     if (slot.saveStarted) {
         record.pictureWritten = slot.save.m_bPictureWritten;
         record.tesuWritten = slot.save.m_bTesuWritten;
@@ -628,7 +688,6 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     const BatchSaveJob::Failure failure = slot.saveStarted ? slot.save.m_failure : BatchSaveJob::Failure::None;
     const std::string reason = slot.save.m_strReason;
     const std::uint64_t k = slot.k;
-    const bool cancelAfter = slot.cancelAfter;
     Release(slot);
 
     if (failure == BatchSaveJob::Failure::Picture)
@@ -637,6 +696,11 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
         ++m_written;
     else
         ++m_skipped;
+    if (failure != BatchSaveJob::Failure::Picture) {
+        m_feedback.progressLine = ReadyOfText(record.ordinal, m_shardTotal);
+        const std::uint32_t elapsed = m_tick() - m_startTick;
+        m_feedback.timeLine = TimeEstimateText(m_shardTotal, record.ordinal, elapsed, m_tick() - m_startTick);
+    }
     m_host.PictureFinished(record);
     if (quiet)
         return;
@@ -651,19 +715,18 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     }
     m_feedback.batchBarPos = record.ordinal;
     const std::uint64_t next = NextInShard(k + 1);
-    m_feedback.bitmapName = (m_bStop || m_bFinishing || cancelAfter) ? std::string() : NameOf(next);
+    m_feedback.bitmapName = (m_bStop || m_bFinishing) ? std::string() : NameOf(next);
     Changed();
-    if (cancelAfter)
-        m_bStop = true;
 }
 
 void BatchEngine::Release(Slot& slot)
 {
     slot.state = Slot::State::Free;
     slot.input.reset();
-    // Margins made the raster larger: the next picture is calculated at X by Y again.
-    if (m_params.marginMode != 0)
-        slot.raster.Release();
+    // The picture is written (or given up): its raster goes at once, so that a run holds the
+    // rasters of the pictures under way and no more, however many slots it has. Its workers
+    // have ended: nothing writes the raster any longer.
+    slot.raster.Release();
     std::erase(m_active, &slot);
 }
 
@@ -750,5 +813,15 @@ void BatchEngine::EndRun(BatchEnd end)
     m_feedback.batchBarPos = 0;
     if (end == BatchEnd::Done)
         m_feedback.bitmapName.clear();
+    // A run that did not get to its end says how it ended where a done one gives its time,
+    // instead of "done" or the seconds that would have remained.
+    const std::uint32_t total = m_tick() - m_startTick;
+    switch (end) {
+    case BatchEnd::Failed: m_feedback.timeLine = EndedText("failed", total); break;
+    case BatchEnd::Cancelled: m_feedback.timeLine = EndedText("cancelled", total); break;
+    case BatchEnd::Aborted: m_feedback.timeLine = EndedText("aborted", total); break;
+    case BatchEnd::Interrupted: m_feedback.timeLine = EndedText("stopped", total); break;
+    default: break;
+    }
     Changed();
 }

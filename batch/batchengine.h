@@ -65,6 +65,7 @@ struct BatchPictureRecord {
     bool tesuWritten = false;
     std::string sourcePath;       // mode 1: the file the picture was made from
     bool calculated = false;      // false: the picture was left in place before calculating
+    bool pictureKept = false;     // the picture file was there and was left as it was
     int width = 0;                // the saved picture's size, margins included
     int height = 0;
     double seconds = 0;           // from the start of its calculation to its files being written
@@ -90,8 +91,14 @@ public:
     // Any thread: deliver the report to the engine's HandleReport, later, on the engine's thread.
     virtual void PostReport(const BatchReport& report) = 0;
     virtual void ShowMessage(const BatchMessage& message) = 0;
-    // The file exists: may it be replaced?
-    virtual OverwriteAnswer AskOverwrite(const std::string& path) = 0;
+    // The files of one picture that exist already, its picture first, then its ".tesu" file:
+    // may they be replaced? One answer stands for the picture's files together, so that a
+    // picture and its expression never come from two runs.
+    virtual OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) = 0;
+    // Once a run, after every check and before its first file is written: makes what the run
+    // writes into (its folders, a manifest). False stops the run as failed; the host has said
+    // why. So a run refused by a check leaves nothing behind.
+    virtual bool PrepareOutput(const BatchParameters&) { return true; }
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
 };
@@ -143,6 +150,8 @@ public:
     std::uint64_t FailedCount() const { return m_failed; }
     // Workers of earlier runs that still have not ended.
     std::size_t ParkedWorkers() const;
+    // The memory the pictures' rasters hold now, in bytes: those of the pictures under way.
+    std::size_t RasterBytes() const;
 
     // The millisecond tick counter of the time estimate (tests give their own).
     void SetTickSource(std::function<std::uint32_t()> tick) { m_tick = std::move(tick); }
@@ -155,7 +164,8 @@ private:
     bool CanStartMore() const;
     void PrepareNext();
     bool PrepareExpression(Slot& slot);
-    bool AskAbout(const std::string& path, bool& write);
+    bool AskAbout(Slot& slot, bool& write);
+    void KeepExisting(Slot& slot);
     void StartCalculation(Slot& slot);
     void FinishCalculated(Slot& slot);
     void FinishSaved(Slot& slot, bool quiet);
@@ -183,6 +193,7 @@ private:
     BatchEnd m_pendingEnd = BatchEnd::None;
     bool m_bPrompt = true;
     bool m_bWarnedNoPicture = false;
+    bool m_bOutputReady = false;   // PrepareOutput said yes in this run
 
     std::uint64_t m_n = 0;
     std::uint64_t m_shardTotal = 0;

@@ -10,10 +10,11 @@ namespace {
 
 class QtBatchPrompts final : public BatchPrompts {
 public:
-    OverwriteAnswer AskOverwrite(QWidget* owner, const QString& path) override
+    OverwriteAnswer AskOverwrite(QWidget* owner, const QStringList& paths) override
     {
         COverwriteDlg prompt(owner);
-        prompt.m_strFileName = path;
+        prompt.m_strFileName = paths.value(0);
+        prompt.m_strCompanionName = paths.value(1);
         return COverwriteDlg::AnswerOf(prompt.exec());
     }
 

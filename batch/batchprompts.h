@@ -5,6 +5,7 @@
 #include "batchengine.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,8 +20,9 @@ public:
     };
 
     virtual ~BatchPrompts() = default;
-    // The file `path` exists: may it be replaced? (COverwriteDlg)
-    virtual OverwriteAnswer AskOverwrite(QWidget* owner, const QString& path) = 0;
+    // The files of one picture that exist (its picture, its ".tesu" file or both): may they be
+    // replaced? One answer for both (COverwriteDlg).
+    virtual OverwriteAnswer AskOverwrite(QWidget* owner, const QStringList& paths) = 0;
     // A folder, starting on `start`.
     virtual Folder ChooseFolder(QWidget* owner, const QString& title, const QString& start) = 0;
 };

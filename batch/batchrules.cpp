@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <filesystem>
+#include <system_error>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -74,6 +77,77 @@ std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::
     return JoinPath(p.bmpDir, NumberedName(p, k, ".tesu"));
 }
 
+std::string BatchPictureFolder(const BatchParameters& p)
+{
+    return p.createMode == 1 && p.sameName ? p.tesuDir : p.bmpDir;
+}
+
+bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason)
+{
+    std::vector<std::string> folders;
+    // Named after their sources, pictures go beside them, and only copies into the bitmap directory.
+    if (!(p.createMode == 1 && p.sameName && !p.saveCopy))
+        folders.push_back(p.bmpDir);
+    if (p.createMode == 0 && !p.saveCopy)
+        folders.push_back(p.tesuDir);
+    for (const std::string& wanted : folders) {
+        std::error_code ec;
+        std::filesystem::create_directories(wanted.empty() ? std::string(".") : wanted, ec);
+        if (ec && !std::filesystem::is_directory(wanted)) {
+            folder = wanted;
+            reason = ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* BatchMarginName(int marginMode)
+{
+    static const char* const kNames[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
+    return kNames[marginMode >= 0 && marginMode < 5 ? marginMode : 0];
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a.empty() ? "." : a, b.empty() ? "." : b, ec);
+    if (!ec)
+        return same;
+    // One of them does not exist yet: the same folder only if the names are.
+    const auto normal = [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path.empty() ? "." : path, error), error)
+            .lexically_normal();
+    };
+    return normal(a) == normal(b);
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat x {}, y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+bool CopiesIntoTheFolderRead(const BatchParameters& p)
+{
+    return p.createMode == 1 && p.saveCopy && !p.sameName && SameFolder(p.bmpDir, p.tesuDir);
+}
+
+bool IsCopyName(const BatchParameters& p, const std::string& name)
+{
+    static const std::string kSuffix = ".tesu";
+    if (name.size() <= p.prefix.size() + kSuffix.size() || name.compare(0, p.prefix.size(), p.prefix) != 0 ||
+        name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+        return false;
+    const std::string digits = name.substr(p.prefix.size(), name.size() - p.prefix.size() - kSuffix.size());
+    if (digits.size() < 6 || digits.size() > 19 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    // The number text as the run writes it: six digits at least, no other leading zeros.
+    const std::uint64_t number = std::stoull(digits);
+    return number > p.offset && BatchNumberText(number - p.offset, p.offset) == digits;
+}
+
 bool InShard(const BatchParameters& p, std::uint64_t k)
 {
     if (p.shardCount <= 1)
@@ -111,6 +185,14 @@ std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t ela
         std::snprintf(text, sizeof text, "%llu minutes %llu seconds remaining",
                       static_cast<unsigned long long>(remaining / 60), static_cast<unsigned long long>(remaining % 60));
     }
+    return text;
+}
+
+std::string EndedText(const char* how, std::uint32_t totalMs)
+{
+    const std::uint32_t total = totalMs / 1000;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s after %u minutes %u seconds", how, total / 60, total % 60);
     return text;
 }
 
@@ -197,6 +279,15 @@ std::string CannotOpenForWriting(const std::string& path)
 std::string CannotCalculate(const std::string& path)
 {
     return "Can not calculate bitmap \"" + path + "\"";
+}
+
+std::string CannotMakeFolder(const std::string& path)
+{
+    return "Can not make the folder \"" + path + "\"";
+}
+std::string CannotWriteManifest(const std::string& path)
+{
+    return "Can not write the manifest \"" + path + "\"";
 }
 
 } // namespace batchtext

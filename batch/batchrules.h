@@ -58,6 +58,28 @@ std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const st
 // The ".tesu" file written for picture k; empty when none is written (mode 1 without save copy).
 std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
 
+// The folder that holds a run's pictures, and its manifest: the Tesu directory when files
+// are named after their sources, the bitmap directory otherwise.
+std::string BatchPictureFolder(const BatchParameters& p);
+// Makes the folders a run writes into when they are missing: the bitmap directory (unless
+// nothing goes there) and, for new random expressions written apart, the Tesu directory.
+// False with the folder and the reason when one cannot be made.
+bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason);
+
+// The name of a margin mode on the command line and in manifests: "normal", "portrait-2:3",
+// "portrait-3:4", "landscape-3:2", "landscape-4:3".
+const char* BatchMarginName(int marginMode);
+
+// Whether two paths name one folder (or one file), through links and ".." alike.
+bool SameFolder(const std::string& a, const std::string& b);
+bool SameFile(const std::string& a, const std::string& b);
+// Files mode: whether the copies of the ".tesu" files go into the folder the run reads, named
+// by prefix and number.
+bool CopiesIntoTheFolderRead(const BatchParameters& p);
+// Whether a file name is one the run gives its copies: the prefix, a number text of k + offset
+// for some k of 1 or more, and ".tesu".
+bool IsCopyName(const BatchParameters& p, const std::string& name);
+
 // Whether picture k belongs to the shard of the parameters.
 bool InShard(const BatchParameters& p, std::uint64_t k);
 // How many of pictures 1 to n belong to the shard.
@@ -69,6 +91,10 @@ void PreviewSize(int marginMode, int& width, int& height);
 // The time line after picture k of n, `elapsedMs` after the start; `totalMs` is a fresh
 // reading for the total time, used when less than a second remains.
 std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t elapsedMs, std::uint32_t totalMs);
+
+// The time line of a run that ended before its last picture: "failed after %d minutes %d
+// seconds", with `how` in place of "failed".
+std::string EndedText(const char* how, std::uint32_t totalMs);
 
 // The progress lines.
 std::string ReadyText();                                              // "0 pictures ready"
@@ -100,4 +126,6 @@ std::string CannotOpenForReading(const std::string& path);
 std::string CannotSaveBitmap(const std::string& path);    // "Can not save bitmap "%s""
 std::string CannotOpenForWriting(const std::string& path);   // "Can not open tesu file "%s" for writing"
 std::string CannotCalculate(const std::string& path);
+std::string CannotMakeFolder(const std::string& path);       // "Can not make the folder "%s""
+std::string CannotWriteManifest(const std::string& path);    // "Can not write the manifest "%s
 } // namespace batchtext

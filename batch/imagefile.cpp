@@ -58,9 +58,11 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
     return SaveImageFile(raster, fileName, writable, reason);
 }
 
-int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason)
+namespace {
+
+// The raster encoded into `encoded`, which the caller writes or copies.
+int Encode(const Raster& raster, const ImageFormat& format, QByteArray& encoded, std::string& reason)
 {
-    bytes.clear();
     if (raster.IsNull()) {
         reason = "there is no picture";
         return kSaveEmptyRaster;
@@ -74,7 +76,6 @@ int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& by
         reason = "there is no picture";
         return kSaveEmptyRaster;
     }
-    QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray::fromStdString(format.codec));
@@ -82,6 +83,17 @@ int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& by
         reason = "the " + format.description + " encoder failed: " + writer.errorString().toStdString();
         return kSaveEncodeFailed;
     }
+    return kSaveOk;
+}
+
+} // namespace
+
+int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason)
+{
+    bytes.clear();
+    QByteArray encoded;
+    if (const int status = Encode(raster, format, encoded, reason); status != kSaveOk)
+        return status;
     try {
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
     } catch (const std::bad_alloc&) {
@@ -102,13 +114,15 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
     }
     // The whole picture is encoded before the file is touched, and the file is written the way
     // expression files are (beside the target, then renamed over it, through symbolic links):
-    // a failed save leaves the former file as it was.
-    std::string bytes;
-    const int encoded = EncodeImage(raster, *format, bytes, reason);
+    // a failed save leaves the former file as it was. The encoder's own buffer is written, not
+    // a copy of it: a 4096 x 4096 BMP is 48 MB.
+    QByteArray bytes;
+    const int encoded = Encode(raster, *format, bytes, reason);
     if (encoded != kSaveOk)
         return encoded;
     WriteStep failed = WriteStep::None;
-    if (WriteFileAtomically(fileName, bytes, reason, &failed))
+    if (WriteFileAtomically(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                            reason, &failed))
         return kSaveOk;
     switch (failed) {
     case WriteStep::Write: return kSaveEncodeFailed;

@@ -25,18 +25,26 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
     m_pName->setPreferredChars(72);
     m_pName->setWhatsThis(QStringLiteral("The full name of the file that exists. A long path is shortened in its "
                                          "middle; its tooltip shows it whole."));
+    m_pCompanion = new ElidedPathLabel(this);
+    m_pCompanion->setPreferredChars(72);
+    m_pCompanion->setWhatsThis(QStringLiteral("The file that goes with the first one: the picture's .tesu file, which "
+                                              "holds its expression. The answer is for both files, so that a picture "
+                                              "and its expression are replaced together or not at all."));
+    m_pCompanion->hide();
     m_pQuestion = new QLabel(QStringLiteral("already exists. Overwrite file?"), this);
 
     m_pYes = new QPushButton(QStringLiteral("&Yes"), this);
-    m_pYes->setWhatsThis(QStringLiteral("Replaces this file and goes on."));
+    m_pYes->setWhatsThis(QStringLiteral("Replaces this file (with the file that goes with it) and goes on."));
     m_pYesToAll = new QPushButton(QStringLiteral("Yes to &All"), this);
     m_pYesToAll->setWhatsThis(QStringLiteral("Replaces this file and every further existing file of this run "
                                              "without asking again; the overwrite prompt box of the batch dialog "
                                              "is cleared."));
     m_pNo = new QPushButton(QStringLiteral("&No"), this);
-    m_pNo->setWhatsThis(QStringLiteral("Leaves this file as it is and goes on with the run."));
+    m_pNo->setWhatsThis(QStringLiteral("Leaves this file as it is and goes on with the run; nothing of this "
+                                       "picture is written, neither the picture nor its .tesu file."));
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_pCancel->setWhatsThis(QStringLiteral("Leaves this file as it is and stops the run."));
+    m_pCancel->setWhatsThis(QStringLiteral("Leaves this file as it is and stops the run; nothing of this picture "
+                                           "is written."));
     m_pCancel->setDefault(true);
 
     connect(m_pYes, &QPushButton::clicked, this, &COverwriteDlg::accept);
@@ -60,6 +68,7 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     layout->addSpacing(fontMetrics().height() / 2);
     layout->addWidget(m_pName);
+    layout->addWidget(m_pCompanion);
     layout->addWidget(m_pQuestion);
     layout->addSpacing(fontMetrics().height());
     layout->addLayout(buttons);
@@ -101,6 +110,10 @@ void COverwriteDlg::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
         m_pName->setText(m_strFileName);
+        m_pCompanion->setText(m_strCompanionName);
+        m_pCompanion->setVisible(!m_strCompanionName.isEmpty());
+        m_pQuestion->setText(m_strCompanionName.isEmpty() ? QStringLiteral("already exists. Overwrite file?")
+                                                          : QStringLiteral("already exist. Overwrite files?"));
         m_pCancel->setFocus();
     }
     QDialog::setVisible(visible);

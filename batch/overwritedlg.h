@@ -1,4 +1,4 @@
-// The overwrite prompt: may an existing file be replaced? Yes, Yes to All, No or Cancel.
+// The overwrite prompt: may the existing files of a picture be replaced? Yes, Yes to All, No or Cancel.
 #pragma once
 
 #include "batchengine.h"
@@ -20,12 +20,16 @@ public:
 
     // The file asked about, set before the prompt is shown.
     QString m_strFileName;
+    // The file that goes with it (a picture's ".tesu" file), when that exists too; the answer
+    // is for both. Empty: one file is asked about.
+    QString m_strCompanionName;
 
     // The answer that a result of exec() stands for (Cancel for anything unknown).
     static OverwriteAnswer AnswerOf(int result);
 
     QPushButton* Button(OverwriteAnswer answer) const;
     ElidedPathLabel* NameText() const { return m_pName; }
+    ElidedPathLabel* CompanionText() const { return m_pCompanion; }
     QLabel* QuestionText() const { return m_pQuestion; }
 
     void accept() override;   // "&Yes"
@@ -37,6 +41,7 @@ public:
 
 private:
     ElidedPathLabel* m_pName = nullptr;
+    ElidedPathLabel* m_pCompanion = nullptr;
     QLabel* m_pQuestion = nullptr;
     QPushButton* m_pYes = nullptr;
     QPushButton* m_pYesToAll = nullptr;

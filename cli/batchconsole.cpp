@@ -2,6 +2,7 @@
 #include "batchconsole.h"
 
 #include "batchmanifest.h"
+#include "mathsfingerprint.h"
 
 #include <cstdio>
 #include <sys/ioctl.h>
@@ -68,7 +69,7 @@ void BatchConsole::ShowMessage(const BatchMessage& message)
     Note(message.reason.empty() ? message.text : message.text + ": " + message.reason);
 }
 
-OverwriteAnswer BatchConsole::AskOverwrite(const std::string& path)
+OverwriteAnswer BatchConsole::AskOverwrite(const std::vector<std::string>& paths)
 {
     switch (m_policy) {
     case OverwritePolicy::Replace:
@@ -77,9 +78,47 @@ OverwriteAnswer BatchConsole::AskOverwrite(const std::string& path)
         return OverwriteAnswer::No;
     case OverwritePolicy::Refuse:
     default:
-        Note("\"" + path + "\" exists and is left as it is; --overwrite replaces existing files, --skip-existing "
-             "keeps them and goes on");
+        Note("\"" + paths.front() + "\" " +
+             (paths.size() > 1 ? "exists, and so does \"" + paths[1] + "\"; both are left as they are"
+                               : std::string("exists and is left as it is")) +
+             "; --overwrite replaces existing files, --skip-existing keeps them and goes on");
         return OverwriteAnswer::Cancel;
+    }
+}
+
+bool BatchConsole::PrepareOutput(const BatchParameters& parameters)
+{
+    std::string folder, reason;
+    if (!MakeBatchFolders(parameters, folder, reason)) {
+        Note("cannot make the folder \"" + folder + "\": " + reason);
+        return false;
+    }
+    m_pictureFolder = BatchPictureFolder(parameters);
+    const std::string path =
+        JoinPath(m_pictureFolder, BatchManifest::FileNameFor(parameters.shardIndex, parameters.shardCount));
+    if (!m_manifest.Open(path, reason)) {
+        Note("cannot write the manifest \"" + path + "\": " + reason);
+        return false;
+    }
+    m_manifestOpen = true;
+    WarnAboutOtherFingerprints();
+    return true;
+}
+
+void BatchConsole::WarnAboutOtherFingerprints()
+{
+    if (!m_manifestOpen)
+        return;
+    for (const auto& [fingerprint, count] : m_manifest.OtherFingerprints()) {
+        std::uint64_t& told = m_warned[fingerprint];
+        if (count <= told)
+            continue;
+        Note("warning: " + std::to_string(count) + " pictures in \"" + m_pictureFolder +
+             "\" were made under maths library fingerprint " + fingerprint + ", and this machine's is " +
+             MathsFingerprint() +
+             ": the maths libraries differ, and rare pictures may differ in a few pixels from those this machine "
+             "makes (see tesu-cli --version)");
+        told = count;
     }
 }
 
@@ -118,12 +157,10 @@ void BatchConsole::FeedbackChanged(const BatchFeedback& feedback)
 void BatchConsole::PictureFinished(const BatchPictureRecord& record)
 {
     ++m_done;
-    if (record.pictureWritten) {
-        std::string error;
-        if (!m_manifestFailed && !m_manifest.Append(record, error)) {
-            m_manifestFailed = true;
-            Note("cannot write the manifest \"" + m_manifest.Path() + "\": " + error);
-        }
+    std::string error;
+    if (m_manifestOpen && !m_manifestFailed && !m_manifest.Record(record, error)) {
+        m_manifestFailed = true;
+        Note("cannot write the manifest \"" + m_manifest.Path() + "\": " + error);
     }
     if (m_quiet || m_terminal)
         return;

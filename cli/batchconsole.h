@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -23,7 +24,8 @@ public:
 
     void PostReport(const BatchReport& report) override;
     void ShowMessage(const BatchMessage& message) override;
-    OverwriteAnswer AskOverwrite(const std::string& path) override;
+    OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
+    bool PrepareOutput(const BatchParameters& parameters) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
     void PictureFinished(const BatchPictureRecord& record) override;
 
@@ -32,6 +34,9 @@ public:
     // Ends the bar's line.
     void Finish();
     bool ManifestFailed() const { return m_manifestFailed; }
+    // Warns about the pictures of the folder's manifests made under another maths library than
+    // this machine's, those not warned about before.
+    void WarnAboutOtherFingerprints();
 
 private:
     void EndBar();
@@ -42,6 +47,9 @@ private:
     bool m_terminal;
     bool m_barDrawn = false;
     bool m_manifestFailed = false;
+    bool m_manifestOpen = false;
+    std::string m_pictureFolder;
+    std::map<std::string, std::uint64_t> m_warned;   // other fingerprints and their pictures, told so far
     std::string m_lastBar;
     std::uint64_t m_total = 0;
     std::uint64_t m_done = 0;

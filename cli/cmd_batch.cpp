@@ -18,7 +18,6 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -49,8 +48,6 @@ struct BatchOptions {
     std::string picture;
     bool quiet = false;
 };
-
-const char* const kMarginNames[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
 
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_signals = 0;
@@ -122,17 +119,6 @@ int CoreCount()
     return cores == 0 ? 1 : static_cast<int>(std::min(cores, static_cast<unsigned>(kMaxJobs)));
 }
 
-bool MakeFolder(const std::string& folder)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec && !std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "tesu-cli: cannot make the folder \"%s\": %s\n", folder.c_str(), ec.message().c_str());
-        return false;
-    }
-    return true;
-}
-
 int RunBatch(const BatchOptions& options)
 {
     // Everything is checked before anything is written.
@@ -143,6 +129,9 @@ int RunBatch(const BatchOptions& options)
     p.prefix = options.prefix;
     if (p.prefix.find('/') != std::string::npos)
         return Usage("--prefix: a prefix is the start of a file name and holds no \"/\"");
+    // The manifest's columns are separated by tabs and its lines by line breaks.
+    if (p.prefix.find_first_of("\t\n\r") != std::string::npos)
+        return Usage("--prefix: a prefix holds no tab or line break, which the manifest's lines cannot hold");
     std::string offered;
     p.bmpType = TypeEntry(options.type, offered);
     if (p.bmpType.empty())
@@ -159,8 +148,9 @@ int RunBatch(const BatchOptions& options)
     ParseDecimal(options.count, kMaxSeed, number);
     p.count = static_cast<std::uint32_t>(number);
     p.antialias = options.antialias;
-    p.marginMode = static_cast<int>(std::find(std::begin(kMarginNames), std::end(kMarginNames), options.margins) -
-                                    std::begin(kMarginNames));
+    p.marginMode = 0;
+    while (p.marginMode < 4 && options.margins != BatchMarginName(p.marginMode))
+        ++p.marginMode;
     p.saveCopy = options.saveCopy;
     p.sameName = options.sameName;
     if (p.createMode == 0 && options.sameName)
@@ -192,26 +182,19 @@ int RunBatch(const BatchOptions& options)
         seed = FreshSeed();
     p.reproducible = seeded || p.createMode == 1;
 
-    // The folders the run writes to are made when missing; the manifest goes where the pictures go.
-    const std::string pictureFolder = p.createMode == 1 && p.sameName ? p.tesuDir : p.bmpDir;
-    if (!MakeFolder(p.bmpDir) || (p.createMode == 0 && !p.saveCopy && !MakeFolder(p.tesuDir)))
-        return 1;
-    BatchManifest manifest;
-    std::string error;
-    const std::string manifestPath = JoinPath(pictureFolder, BatchManifest::kFileName);
-    if (!manifest.Open(manifestPath, error)) {
-        std::fprintf(stderr, "tesu-cli: cannot write the manifest \"%s\": %s\n", manifestPath.c_str(), error.c_str());
-        return 1;
-    }
-    manifest.SetRun(p.createMode == 0 ? std::to_string(seed) : std::string(),
-                    std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias, options.margins);
-
     ConsoleMessageSink messages;
     GenerationSettings settings;
     LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
     CommandPicture picture(messages, static_cast<int>(p.x), static_cast<int>(p.y));
     if (!picture.LoadRequested(options.picture))
         return 1;
+
+    // The folders and the manifest are made by the console once the engine has checked the
+    // run and its first picture is ready, so that a refused run leaves nothing behind; the
+    // manifest goes where the pictures go.
+    BatchManifest manifest;
+    manifest.SetRun(p.createMode == 0 ? std::to_string(seed) : std::string(),
+                    std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias, options.margins, p.reproducible);
     Random15 random;
     random.Seed(static_cast<std::uint32_t>(seed));
 
@@ -247,6 +230,8 @@ int RunBatch(const BatchOptions& options)
     std::signal(SIGTERM, previousTerm);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     console.Finish();
+    // Shards that ran at the same time on other machines have recorded their pictures by now.
+    console.WarnAboutOtherFingerprints();
 
     const std::string seedNote = p.createMode == 0 ? ", seed " + std::to_string(seed) : std::string();
     std::fprintf(stderr, "tesu-cli: %llu pictures written, %llu skipped, %llu failed in %.1f s%s\n",
@@ -331,7 +316,9 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
         "\n"
         "Pictures are named PREFIX, the number k + offset with at least six digits, and the type's\n"
         "extension. A line per picture written is appended to " + std::string(BatchManifest::kFileName) + " in the folder of\n"
-        "the pictures. An existing file stops the run unless --overwrite or --skip-existing says\n"
+        "the pictures (shard I of N: tesu-manifest-I-of-N.tsv), with the maths library's\n"
+        "fingerprint (tesu-cli --version); a run warns when it meets pictures made under another.\n"
+        "An existing file stops the run unless --overwrite or --skip-existing says\n"
         "what to do. Ctrl+C (or SIGTERM) stops after the pictures under way; files are never left\n"
         "half-written. Exit status: 0 done, 1 stopped on an error, 2 usage, 130/143 stopped by a signal.");
     cmd->callback([options, &run] { run = [options] { return RunBatch(*options); }; });

@@ -57,6 +57,8 @@ int RunRandom(const RandomOptions& options)
         ParseDecimal(options.seed, kMaxSeed, seed);   // checked when the options were parsed
     if (options.verbose)
         std::fprintf(stderr, "tesu-cli: seed %llu\n", static_cast<unsigned long long>(seed));
+    RenderRequest request = options.request;
+    request.verbose = options.verbose;
     Random15 random;
     random.Seed(static_cast<std::uint32_t>(seed));
 
@@ -75,8 +77,8 @@ int RunRandom(const RandomOptions& options)
 
     Raster raster;
     if (!options.render.empty()) {
-        if (const int status = RenderPicture(expression.GetRoot(), commandPicture.InputFor(expression),
-                                             options.request, plan, "the new expression", raster))
+        if (const int status = RenderPicture(expression.GetRoot(), commandPicture.InputFor(expression), request,
+                                             plan, "the new expression", raster))
             return status;
     }
 
@@ -103,7 +105,9 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
                     "and generation settings give the same expression on every machine (default: a fresh seed "
                     "each run)")
         ->check(DecimalOption(kMaxSeed, "a whole number from 0 to 4294967295"));
-    cmd->add_flag("-v,--verbose", options->verbose, "Print the seed used on standard error, to repeat the run");
+    cmd->add_flag("-v,--verbose", options->verbose,
+                  "Print the seed used on standard error, to repeat the run; with --render, its progress as "
+                  "plain lines when standard error is no terminal");
     cmd->add_option("-o,--output", options->output, "Write the expression to FILE; - or none: standard output");
     cmd->add_option("--render", options->render,
                     "Also render the expression into this image file; - writes the picture to standard output");

@@ -68,13 +68,18 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                     "The image file, whose extension chooses the type; - writes to standard output")
         ->required();
     AddRenderOptions(*cmd, options->request);
+    cmd->add_flag("-v,--verbose", options->request.verbose,
+                  "Progress as plain lines on standard error when it is no terminal (a terminal shows a bar)");
     cmd->footer("Examples:\n"
                 "  tesu-cli render a.tesu -o a.png                       300x300 PNG\n"
                 "  tesu-cli render a.tesu -o a.jpg --size 1920x1080 --antialias\n"
                 "  tesu-cli render a.tesu -o a.bmp --margins portrait-2:3   black margins to a page shape\n"
                 "  tesu-cli render a.tesu -o a.png --picture photo.jpg   the picture that PIC nodes sample\n"
+                "  tesu-cli render a.tesu -o a.png -v 2>render.log       progress lines in a log\n"
                 "  tesu-cli random | tesu-cli render - -o - --type jpg > a.jpg\n"
                 "\n"
+                "A progress bar shows on standard error when it is a terminal; elsewhere -v prints\n"
+                "plain lines instead, and -q shows nothing.\n"
                 "Nothing is written when the options, the file or the tree are at fault, or when the\n"
                 "render is stopped (Ctrl+C: status 130; SIGTERM: status 143).");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });

@@ -2,6 +2,7 @@
 #include "commandoptions.h"
 #include "commands.h"
 #include "fileio.h"
+#include "mathsfingerprint.h"
 #include "qtmessagefilter.h"
 
 #include "tesu_version.h"
@@ -32,7 +33,10 @@ int main(int argc, char** argv)
     InstallQtMessageFilter();
 
     CLI::App app{"tesu-cli - random pictures from expression trees", "tesu-cli"};
-    app.set_version_flag("--version", std::string("tesu-cli ") + TESU_VERSION);
+    // The maths library's fingerprint tells whether two machines make the same pictures.
+    app.set_version_flag("--version", std::function<std::string()>([] {
+        return std::string("tesu-cli ") + TESU_VERSION + " (maths library fingerprint " + MathsFingerprint() + ")";
+    }));
     app.require_subcommand(1);
     app.footer(
         "Examples (tesu-cli COMMAND --help shows more):\n"

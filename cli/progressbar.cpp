@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-ConsoleProgress::ConsoleProgress(std::string label, int columns)
-    : m_label(std::move(label)), m_columns(columns > 0 ? columns : 1), m_terminal(::isatty(STDERR_FILENO) == 1)
+ConsoleProgress::ConsoleProgress(std::string label, int columns, bool lines)
+    : m_label(std::move(label)), m_columns(columns > 0 ? columns : 1), m_terminal(::isatty(STDERR_FILENO) == 1),
+      m_lines(lines)
 {
 }
 
@@ -38,7 +39,7 @@ void ConsoleProgress::Draw(int percent)
                      width - filled, "", percent);
         std::fflush(stderr);
         m_drawn = true;
-    } else {
+    } else if (m_lines) {
         // Plain lines at every tenth of the way, for logs.
         if (percent / 10 == m_lastPercent / 10 && m_lastPercent >= 0)
             return;

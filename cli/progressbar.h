@@ -1,4 +1,4 @@
-// Progress of a calculation on standard error: a bar on a terminal, plain lines otherwise.
+// Progress of a calculation on standard error: a bar on a terminal, plain lines elsewhere when asked for.
 #pragma once
 
 #include "threadjob.h"
@@ -9,8 +9,9 @@
 
 class ConsoleProgress final : public JobSink {
 public:
-    // `columns` is the width of the raster being calculated.
-    ConsoleProgress(std::string label, int columns);
+    // `columns` is the width of the raster being calculated. Off a terminal nothing is shown
+    // unless `lines` asks for plain lines (a log that wants them).
+    ConsoleProgress(std::string label, int columns, bool lines);
     ~ConsoleProgress() override;
 
     void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
@@ -24,6 +25,7 @@ private:
     std::string m_label;
     int m_columns;
     bool m_terminal;
+    bool m_lines;
     int m_lastPercent = -1;
     bool m_drawn = false;
 };

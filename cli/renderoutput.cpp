@@ -148,7 +148,7 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
         std::fprintf(stderr, "tesu-cli: No memory\n");
         return 1;
     }
-    auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width);
+    auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width, request.verbose);
     CCalcBitmap job;
     job.m_pRoot = root;
     job.m_pTarget = &raster;

@@ -15,6 +15,7 @@ struct RenderRequest {
     std::string margins = "normal";
     std::string engine = "fast";
     bool quiet = false;
+    bool verbose = false;   // progress as plain lines also where standard error is no terminal
     std::string picture;
     std::string threads = "0";
     std::string type;   // the image type for standard output, as an extension ("png")
@@ -29,7 +30,8 @@ struct RenderPlan {
     std::string output;   // a file name, or "-" for standard output
 };
 
-// Adds --size, --antialias, --margins, --engine, --threads, --type, --quiet and --picture to a command.
+// Adds --size, --antialias, --margins, --engine, --threads, --type, --quiet and --picture to a
+// command (each command gives -v its own meaning, which sets `verbose`).
 void AddRenderOptions(CLI::App& cmd, RenderRequest& request);
 
 // Checks the request and the output name before anything is read or written: the size and

@@ -3,7 +3,10 @@
 # k with (k - 1) mod 3 = I - 1, and the three tasks together write the files of one run
 # into one shared folder. Submit from the folder that is to hold the pictures:
 #   sbatch docs/slurm-batch.sh
-# Running the same array again finishes a run that was interrupted (--skip-existing).
+# Running the same array again finishes a run that was interrupted (--skip-existing). Task I
+# writes tesu-manifest-I-of-3.tsv; its log warns when the folder holds pictures made under
+# another maths library (a node whose processor lacks FMA, say), which may differ in a few
+# pixels: keep a run on nodes of one kind where byte-identical files matter.
 #SBATCH --job-name=tesu-batch
 #SBATCH --array=1-3
 #SBATCH --ntasks=1

@@ -14,12 +14,24 @@ mkdir -p "$work/bin" "$work/k8s" "$work/parallel"
 ln -s "$cli" "$work/bin/tesu-cli"
 export PATH="$work/bin:$PATH" XDG_CONFIG_HOME="$work/config"
 
+# The shards' manifests joined: each picture once. Pictures made under more than one maths
+# library (machines whose libraries differ) are reported: they may differ in a few pixels.
+check_manifests() {   # folder, count
+  local numbers fingerprints
+  numbers=$(tail -q -n +2 "$1"/tesu-manifest*.tsv | cut -f 1 | sort -un | wc -l)
+  [ "$numbers" -eq "$2" ] || { echo "batch-recipes-test: the manifests name $numbers pictures, not $2" >&2; return 1; }
+  fingerprints=$(tail -q -n +2 "$1"/tesu-manifest*.tsv | cut -f 9 | sort -u)
+  [ "$(wc -l <<<"$fingerprints")" -eq 1 ] ||
+    echo "batch-recipes-test: warning: the pictures were made under several maths libraries:" $fingerprints >&2
+  return 0
+}
+
 same_as_whole() {   # folder, count, size
   local whole="$work/whole-$2-$3"
   [ -d "$whole" ] || tesu-cli batch --seed 2024 --default-settings --count "$2" --size "$3" --type png \
     --bitmap-dir "$whole" --tesu-dir "$whole" -q 2>/dev/null
-  diff -r -x tesu-manifest.tsv "$whole" "$1" >&2
-  [ "$(($(wc -l <"$1/tesu-manifest.tsv") - 1))" -eq "$2" ]
+  diff -r -x 'tesu-manifest*.tsv' "$whole" "$1" >&2
+  check_manifests "$1" "$2"
 }
 
 # Kubernetes: the container's command and argument from the job file, the completion index by hand.

@@ -6,7 +6,8 @@ set -euo pipefail
 # The program runs in the caller's folder, so that relative file names work.
 repo=$(cd "$(dirname "$0")/.." && pwd)
 bash "$repo/scripts/install-deps.sh"
-bash "$repo/scripts/build.sh"
+# Only the two programs: the tests are built by scripts/test.sh.
+bash "$repo/scripts/build.sh" tesu tesu-cli
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering a random picture with tesu-cli instead."

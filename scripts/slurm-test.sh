@@ -136,7 +136,19 @@ done
 
 "$cli" batch --seed "$SEED" --default-settings --count "$COUNT" --size "$SIZE" --type png \
   --bitmap-dir "$work/whole" --tesu-dir "$work/whole" -q
-diff -r -x tesu-manifest.tsv "$work/whole" "$OUT" >&2 || { echo "slurm-test: the array's files differ from a whole run" >&2; exit 1; }
-lines=$(($(wc -l <"$OUT/tesu-manifest.tsv") - 1))
-[ "$lines" -eq "$COUNT" ] || { echo "slurm-test: the manifest has $lines lines, not $COUNT" >&2; exit 1; }
+diff -r -x 'tesu-manifest*.tsv' "$work/whole" "$OUT" >&2 || { echo "slurm-test: the array's files differ from a whole run" >&2; exit 1; }
+# One manifest per task; joined, they name every picture once.
+for task in 1 2 3; do
+  [ -f "$OUT/tesu-manifest-$task-of-3.tsv" ] || { echo "slurm-test: task $task wrote no manifest of its own" >&2; exit 1; }
+done
+lines=$(tail -q -n +2 "$OUT"/tesu-manifest-*-of-3.tsv | cut -f 1 | sort -un | wc -l)
+[ "$lines" -eq "$COUNT" ] || { echo "slurm-test: the manifests name $lines pictures, not $COUNT" >&2; exit 1; }
+fingerprints=$(tail -q -n +2 "$OUT"/tesu-manifest-*-of-3.tsv | cut -f 9 | sort -u)
+[ "$(wc -l <<<"$fingerprints")" -eq 1 ] ||
+  echo "slurm-test: warning: the tasks' pictures were made under several maths libraries:" $fingerprints >&2
+# The tasks' logs hold no warning of another maths library: one machine, one library.
+if grep -h "maths library fingerprint" "$work/run"/tesu-batch-*.log >&2; then
+  echo "slurm-test: a task met pictures of another maths library on one machine" >&2
+  exit 1
+fi
 echo "slurm-test: job array $job of 3 tasks made the $COUNT pictures of the whole run (${SECONDS} s since start)"

@@ -455,6 +455,23 @@ TEST_F(SettingsFile, ViewSettingsLimitTheDisplaySize)
     }
 }
 
+TEST_F(SettingsFile, ViewSettingsLimitTheThumbnailSizeAsTheTreeDisplaySettingsDo)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"0", 0}, {"1", 1}, {"64", 64}, {"65", 64}, {"2048", 64}, {"2147483647", 64}, {"-1", 64},
+        {"-2147483648", 64}, {"abc", 24},
+    };
+    int index = 0;
+    for (const auto& [text, expected] : cases) {
+        const QString path = Path(QStringLiteral("thumb%1.ini").arg(++index));
+        WriteFile(path, QByteArray("[Tree]\nThumbSize=") + text + "\n");
+        QtSettingsStore store(path);
+        ViewSettings view;
+        view.Load(store);
+        EXPECT_EQ(view.ThumbSize, expected) << text;
+    }
+}
+
 TEST_F(SettingsFile, ViewSettingsWriteOnlyBackgroundAndLoadFilterAtExit)
 {
     WriteFile(Path(), "[Display]\nDisplayX=640\nBgColor=0\n[Misc]\nFilterLoad=0\n");

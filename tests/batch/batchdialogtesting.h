@@ -120,10 +120,22 @@ inline bool RunToEnd(CBatchDlg& dialog)
     return WaitUntil([&dialog] { return !dialog.IsRunning(); }, 60000);
 }
 
-// The names in a folder, sorted.
+// The names in a folder, sorted; the manifest that every run writes beside its pictures is
+// left out (its own tests look at it: Manifest).
 inline QStringList Entries(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    names.removeAll(QStringLiteral("tesu-manifest.tsv"));
+    return names;
+}
+
+// The lines of the manifest in a folder; empty when there is none.
+inline QStringList Manifest(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/tesu-manifest.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 inline QByteArray Contents(const QString& path)

@@ -23,7 +23,8 @@ class TestHost final : public BatchHost {
 public:
     // Answers to the overwrite prompt, from the front; Yes when the list is empty.
     std::deque<OverwriteAnswer> answers;
-    std::vector<std::string> asked;
+    // The questions asked, each with the existing files of one picture.
+    std::vector<std::vector<std::string>> asked;
     std::vector<BatchMessage> messages;
     std::vector<BatchPictureRecord> records;
     // Every distinct pair of progress and time lines, in order.
@@ -41,9 +42,9 @@ public:
         m_arrived.notify_one();
     }
     void ShowMessage(const BatchMessage& message) override { messages.push_back(message); }
-    OverwriteAnswer AskOverwrite(const std::string& path) override
+    OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override
     {
-        asked.push_back(path);
+        asked.push_back(paths);
         if (answers.empty())
             return OverwriteAnswer::Yes;
         const OverwriteAnswer answer = answers.front();

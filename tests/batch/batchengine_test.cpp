@@ -278,6 +278,115 @@ TEST_F(BatchEngineTest, ModeOneRendersTheFilesOldestFirstAndWritesCopiesAnew)
     EXPECT_FALSE(rig.engine.Feedback().tesuLabelVisible);
 }
 
+// Files mode with its copies written into the folder it reads, the command line's defaults.
+class FilesIntoTheirFolder : public BatchEngineTest {
+protected:
+    BatchParameters Run(std::uint32_t shardIndex = 1, std::uint32_t shardCount = 1)
+    {
+        BatchParameters p = SmallRun(tesu.Path().string(), tesu.Path().string(), 0);
+        p.createMode = 1;
+        p.saveCopy = true;
+        p.askBeforeCalculating = true;
+        p.reproducible = true;
+        p.shardIndex = shardIndex;
+        p.shardCount = shardCount;
+        return p;
+    }
+    // Runs with --skip-existing's answer: every existing file is kept.
+    std::vector<BatchPictureRecord> RunKeeping(const BatchParameters& p)
+    {
+        Rig one{3};
+        one.host.answers.assign(64, OverwriteAnswer::No);
+        one.engine.Create(p);
+        EXPECT_TRUE(one.host.RunToEnd(one.engine));
+        EXPECT_TRUE(one.host.messages.empty());
+        return one.host.records;
+    }
+    void Sources(int count) { Sources(tesu, count); }
+    static void Sources(const TempFolder& folder, int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = folder.File("s" + std::to_string(i) + ".tesu");
+            WriteFile(name, "plus[X[],BW[0." + std::to_string(i) + "]]");
+            const timespec times[2] = {{1700000000 + i, 0}, {1700000000 + i, 0}};
+            ::utimensat(AT_FDCWD, name.c_str(), times, 0);
+        }
+    }
+};
+
+TEST_F(FilesIntoTheirFolder, ResumedRunsReadTheSourcesOfTheWholeRun)
+{
+    Sources(3);
+    EXPECT_EQ(RunKeeping(Run()).size(), 3u);
+    const auto whole = FolderEntries(tesu.Path());
+    EXPECT_EQ(whole.size(), 9u);   // 3 sources, 3 pictures, 3 copies
+    // Resumed: the copies are no sources, so nothing more is made.
+    const std::vector<BatchPictureRecord> again = RunKeeping(Run());
+    EXPECT_EQ(again.size(), 3u);
+    for (const BatchPictureRecord& r : again)
+        EXPECT_FALSE(r.pictureWritten || r.tesuWritten) << r.picturePath;
+    EXPECT_EQ(FolderEntries(tesu.Path()), whole);
+    // A copy's name with another offset, or beyond the numbers of the run, is no copy of this
+    // run: it is read.
+    WriteFile(tesu.File("TesuPic0000007.tesu"), "X[]");
+    EXPECT_EQ(RunKeeping(Run()).size(), 4u);
+}
+
+TEST_F(FilesIntoTheirFolder, ShardsStartedOneAfterTheOtherMakeTheWholeRun)
+{
+    Sources(5);
+    TempFolder alone{"tesu-batch-alone"};
+    Sources(alone, 5);
+    BatchParameters whole = Run();
+    whole.tesuDir = whole.bmpDir = alone.Path().string();
+    EXPECT_EQ(RunKeeping(whole).size(), 5u);
+    std::uint64_t made = 0;
+    for (std::uint32_t shard = 1; shard <= 3; ++shard)
+        made += RunKeeping(Run(shard, 3)).size();
+    EXPECT_EQ(made, 5u);
+    EXPECT_EQ(FolderEntries(tesu.Path()), FolderEntries(alone.Path()));
+    for (const std::string& name : FolderEntries(alone.Path()))
+        EXPECT_EQ(ReadFile(tesu.File(name)), ReadFile(alone.File(name))) << name;
+}
+
+// A source of more than six decimals: its copy keeps six, and the picture is the copy's.
+const char* const kPreciseSource =
+    "div1[exp[curt[Y[]]],curt[curt[curt[cub[div1[div1[neg[R2[]],curt[R2C[0.4841764321,-0.0195014321,]]],"
+    "curt[exp[Y[]]]]]]]]]";
+
+TEST_F(FilesIntoTheirFolder, ACopyNeverReplacesItsSource)
+{
+    WriteFile(tesu.File("a.tesu"), kPreciseSource);
+    BatchParameters p = Run();
+    p.sameName = true;
+    p.overwritePrompt = false;   // --overwrite
+    p.x = p.y = 64;
+    const std::vector<BatchPictureRecord> records = RunKeeping(p);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].pictureWritten);
+    EXPECT_TRUE(records[0].tesuPath.empty());
+    EXPECT_TRUE(HoldsBytes(tesu.File("a.tesu"), kPreciseSource));
+    EXPECT_EQ(FolderEntries(tesu.Path()), Names({"a.bmp", "a.tesu"}));
+    // Without a copy, the picture is the source's.
+    EXPECT_EQ(Decoded(tesu.File("a.bmp")), RenderText(kPreciseSource, 64, 64));
+}
+
+TEST_F(BatchEngineTest, FilesModePicturesAreThoseTheirCopiesRenderTo)
+{
+    WriteFile(tesu.File("a.tesu"), kPreciseSource);
+    BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 0);
+    p.createMode = 1;
+    p.saveCopy = true;
+    p.x = p.y = 64;
+    ASSERT_TRUE(rig.engine.Create(p));
+    ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
+    ASSERT_EQ(rig.host.records.size(), 1u);
+    const std::string copy = ReadFile(bmp.File("TesuPic000001.tesu"));
+    // The six decimals of the copy change the picture: the test can tell the two apart.
+    ASSERT_NE(RenderText(copy, 64, 64), RenderText(kPreciseSource, 64, 64));
+    EXPECT_EQ(Decoded(bmp.File("TesuPic000001.bmp")), RenderText(copy, 64, 64));
+}
+
 TEST_F(BatchEngineTest, ModeOneWithoutFilesIsRefused)
 {
     BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 5);
@@ -350,7 +459,9 @@ TEST_P(BatchOverwrite, YesToAllReplacesEverythingAndAsksNoMore)
     rig.host.answers = {OverwriteAnswer::YesToAll};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
-    EXPECT_EQ(rig.host.asked, std::vector<std::string>{bmp.File("TesuPic000001.bmp")});
+    // One question for picture 1, naming both of its files.
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{
+                                  {bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}}));
     EXPECT_FALSE(Former(bmp.File("TesuPic000001.bmp")));
     EXPECT_FALSE(Former(bmp.File("TesuPic000002.bmp")));
     EXPECT_FALSE(Former(tesu.File("TesuPic000001.tesu")));
@@ -359,16 +470,18 @@ TEST_P(BatchOverwrite, YesToAllReplacesEverythingAndAsksNoMore)
     EXPECT_EQ(rig.engine.Written(), 3u);
 }
 
-TEST_P(BatchOverwrite, NoForThePictureYesForItsTesuFile)
+TEST_P(BatchOverwrite, NoKeepsBothFilesOfThePictureAndTheRunGoesOn)
 {
     Existing(bmp.File("TesuPic000001.bmp"));
     Existing(tesu.File("TesuPic000001.tesu"));
+    // A second answer would be Yes: there is none to give.
     rig.host.answers = {OverwriteAnswer::No, OverwriteAnswer::Yes};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
-    EXPECT_EQ(rig.host.asked, (std::vector<std::string>{bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}));
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{
+                                  {bmp.File("TesuPic000001.bmp"), tesu.File("TesuPic000001.tesu")}}));
     EXPECT_TRUE(Former(bmp.File("TesuPic000001.bmp")));
-    EXPECT_FALSE(Former(tesu.File("TesuPic000001.tesu")));
+    EXPECT_TRUE(Former(tesu.File("TesuPic000001.tesu")));
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Done);
     EXPECT_EQ(rig.engine.Written(), 2u);
     EXPECT_EQ(rig.engine.Skipped(), 1u);
@@ -390,15 +503,48 @@ TEST_P(BatchOverwrite, CancelStopsWithoutWritingTheFileAskedAbout)
     EXPECT_FALSE(rig.engine.Feedback().locked);
 }
 
-TEST_P(BatchOverwrite, CancelForTheTesuFileKeepsItsPicture)
+TEST_P(BatchOverwrite, CancelForAPictureWhoseTesuFileExistsWritesNeither)
 {
     Existing(tesu.File("TesuPic000002.tesu"));
     rig.host.answers = {OverwriteAnswer::Cancel};
     ASSERT_TRUE(rig.engine.Create(Run3()));
     EXPECT_TRUE(rig.host.RunToEnd(rig.engine));
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Cancelled);
+    EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{{tesu.File("TesuPic000002.tesu")}}));
     EXPECT_TRUE(Former(tesu.File("TesuPic000002.tesu")));
-    EXPECT_EQ(FolderEntries(bmp.Path()), Names({"TesuPic000001.bmp", "TesuPic000002.bmp"}));
+    EXPECT_EQ(FolderEntries(bmp.Path()), Names({"TesuPic000001.bmp"}));
+    EXPECT_EQ(FolderEntries(tesu.Path()), Names({"TesuPic000001.tesu", "TesuPic000002.tesu"}));
+}
+
+// A run whose picture k differs from run to run (an unseeded generator, as the dialog's):
+// "No" writes nothing of the picture, so that a kept picture never gets the ".tesu" file of
+// another expression, nor a kept ".tesu" file the picture of another one.
+TEST_P(BatchOverwrite, NoWritesNeitherFileWhenTheRunIsNotReproducible)
+{
+    for (const bool pictureExists : {true, false}) {
+        SCOPED_TRACE(pictureExists ? "the picture exists" : "its tesu file exists");
+        TempFolder t{"tesu-batch-no-tesu"}, b{"tesu-batch-no-bmp"};
+        const std::string picture = b.File("TesuPic000001.bmp"), text = t.File("TesuPic000001.tesu");
+        const std::string& existing = pictureExists ? picture : text;
+        Existing(existing);
+        BatchParameters p = SmallRun(t.Path().string(), b.Path().string(), 2);
+        p.askBeforeCalculating = GetParam();
+        p.reproducible = false;
+        rig.host.answers = {OverwriteAnswer::No};
+        rig.host.asked.clear();
+        rig.host.records.clear();
+        rig.engine.Create(p);
+        ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
+        EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Done);
+        EXPECT_EQ(rig.host.asked, (std::vector<std::vector<std::string>>{{existing}}));
+        EXPECT_TRUE(Former(existing));
+        EXPECT_FALSE(std::filesystem::exists(pictureExists ? text : picture));
+        ASSERT_EQ(rig.host.records.size(), 2u);
+        EXPECT_FALSE(rig.host.records[0].pictureWritten || rig.host.records[0].tesuWritten);
+        EXPECT_EQ(rig.host.records[0].pictureKept, pictureExists);
+        // Picture 2 is made whole.
+        EXPECT_TRUE(rig.host.records[1].pictureWritten && rig.host.records[1].tesuWritten);
+    }
 }
 
 TEST_P(BatchOverwrite, NoPromptReplacesWithoutAsking)
@@ -467,6 +613,31 @@ TEST_F(BatchEngineTest, AbortDuringPictureFiveWritesNoFifthPictureAndANewRunStar
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Done);
     rig.host.DrainFor(rig.engine, std::chrono::milliseconds(50));
     EXPECT_EQ(rig.engine.ParkedWorkers(), 0u);
+}
+
+// A run holds the rasters of the pictures under way and no more: a picture's raster goes as
+// soon as its files are written, and slots without a picture hold none.
+TEST_F(BatchEngineTest, RastersGoAsSoonAsTheirPicturesAreWritten)
+{
+    BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 12);
+    p.x = 64;
+    p.y = 48;
+    p.jobs = 3;
+    p.threadsPerJob = 1;
+    const std::size_t one = 64 * 48 * sizeof(std::uint32_t);
+    std::vector<std::size_t> held;
+    rig.host.onPicture = [&](const BatchPictureRecord&) { held.push_back(rig.engine.RasterBytes()); };
+    ASSERT_TRUE(rig.engine.Create(p));
+    ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
+    ASSERT_EQ(held.size(), 12u);
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        // After picture i + 1 at most the later pictures under way (never more than the run's
+        // 3 x 3 slots, one of them just freed) hold one each.
+        const std::size_t later = std::min<std::size_t>(held.size() - 1 - i, 8);
+        EXPECT_LE(held[i], later * one) << "after picture " << i + 1;
+    }
+    EXPECT_EQ(held.back(), 0u);
+    EXPECT_EQ(rig.engine.RasterBytes(), 0u);
 }
 
 TEST_F(BatchEngineTest, FinishAfterCurrentWritesThePicturesUnderWay)

@@ -4,6 +4,7 @@
 #include "batchdialogtesting.h"
 #include "commandtable.h"
 #include "elidedpathlabel.h"
+#include "mathsfingerprint.h"
 
 #include <QAction>
 #include <QLabel>
@@ -171,6 +172,9 @@ private slots:
         Click(dialog, IDC_BATCH_ABORT);
         QVERIFY(!dialog.IsRunning());
         QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
+        // No seconds remaining of a run that is over: it says it was aborted.
+        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
+                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
         QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
         QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
@@ -191,37 +195,56 @@ private slots:
         QVERIFY(rig.desktop.ui.messages.empty());
     }
 
-    // Two pictures whose files exist already: the questions asked, in order, and the files
-    // the answers replace. Answers: Yes, All (Yes to All), No, Cancel.
+    // Two pictures whose files exist already: the questions asked, in order, one per picture
+    // naming its existing files, and the files the answers replace. Answers: Yes, All (Yes to
+    // All), No, Cancel. A picture's files are replaced together or not at all.
     void overwriteAnswers_data()
     {
         QTest::addColumn<bool>("prompt");
+        QTest::addColumn<QStringList>("existing");
         QTest::addColumn<QString>("answers");
-        QTest::addColumn<QStringList>("asked");
-        QTest::addColumn<QStringList>("replaced");
+        QTest::addColumn<QStringList>("asked");      // the questions, their files joined by "+"
+        QTest::addColumn<QStringList>("replaced");   // written anew, of the existing files
+        QTest::addColumn<QStringList>("made");       // written, of the files that were not there
         QTest::addColumn<BatchEnd>("end");
         QTest::addColumn<bool>("boxAfter");
         const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
-        QTest::newRow("Yes each time") << true << "YYYY" << all << all << BatchEnd::Done << true;
-        QTest::newRow("Yes to All at the first") << true << "A" << all.mid(0, 1) << all << BatchEnd::Done << false;
-        QTest::newRow("Yes to All for the second file") << true << "YA" << all.mid(0, 2) << all << BatchEnd::Done
-                                                        << false;
-        QTest::newRow("No for the picture, Yes for its tesu file")
-            << true << "NYYY" << all << all.mid(1) << BatchEnd::Done << true;
-        QTest::newRow("No each time") << true << "NNNN" << all << QStringList{} << BatchEnd::Done << true;
-        QTest::newRow("Cancel at the first") << true << "C" << all.mid(0, 1) << QStringList{} << BatchEnd::Cancelled
-                                             << true;
-        QTest::newRow("Cancel for the tesu file") << true << "YC" << all.mid(0, 2) << all.mid(0, 1)
-                                                  << BatchEnd::Cancelled << true;
-        QTest::newRow("no prompt") << false << "" << QStringList{} << all << BatchEnd::Done << false;
+        const QStringList pairs = {"TesuPic000001.bmp+TesuPic000001.tesu", "TesuPic000002.bmp+TesuPic000002.tesu"};
+        QTest::newRow("Yes each time") << true << all << "YY" << pairs << all << QStringList{} << BatchEnd::Done << true;
+        QTest::newRow("Yes to All at the first") << true << all << "A" << pairs.mid(0, 1) << all << QStringList{}
+                                                 << BatchEnd::Done << false;
+        QTest::newRow("Yes to All for the second") << true << all << "YA" << pairs << all << QStringList{}
+                                                   << BatchEnd::Done << false;
+        QTest::newRow("No for the first, Yes for the second")
+            << true << all << "NY" << pairs << all.mid(2) << QStringList{} << BatchEnd::Done << true;
+        QTest::newRow("No each time") << true << all << "NN" << pairs << QStringList{} << QStringList{}
+                                      << BatchEnd::Done << true;
+        QTest::newRow("Cancel at the first") << true << all << "C" << pairs.mid(0, 1) << QStringList{}
+                                             << QStringList{} << BatchEnd::Cancelled << true;
+        QTest::newRow("Yes, then Cancel") << true << all << "YC" << pairs << all.mid(0, 2) << QStringList{}
+                                          << BatchEnd::Cancelled << true;
+        // A kept picture gets no new .tesu file beside it, a kept .tesu file no new picture.
+        QTest::newRow("No for a picture without its tesu file")
+            << true << QStringList{"TesuPic000001.bmp"} << "N" << QStringList{"TesuPic000001.bmp"} << QStringList{}
+            << QStringList{"TesuPic000002.bmp", "TesuPic000002.tesu"} << BatchEnd::Done << true;
+        QTest::newRow("No for a tesu file without its picture")
+            << true << QStringList{"TesuPic000001.tesu"} << "N" << QStringList{"TesuPic000001.tesu"} << QStringList{}
+            << QStringList{"TesuPic000002.bmp", "TesuPic000002.tesu"} << BatchEnd::Done << true;
+        QTest::newRow("Yes for a picture without its tesu file")
+            << true << QStringList{"TesuPic000001.bmp"} << "Y" << QStringList{"TesuPic000001.bmp"}
+            << QStringList{"TesuPic000001.bmp"} << all.mid(1) << BatchEnd::Done << true;
+        QTest::newRow("no prompt") << false << all << "" << QStringList{} << all << QStringList{} << BatchEnd::Done
+                                   << false;
     }
 
     void overwriteAnswers()
     {
         QFETCH(bool, prompt);
+        QFETCH(QStringList, existing);
         QFETCH(QString, answers);
         QFETCH(QStringList, asked);
         QFETCH(QStringList, replaced);
+        QFETCH(QStringList, made);
         QFETCH(BatchEnd, end);
         QFETCH(bool, boxAfter);
         DialogRig rig;
@@ -230,35 +253,127 @@ private slots:
         rig.StoreSmallRun(folder, folder);
         rig.Store().WriteInt("Batch", "NoOverwrite", prompt ? 1 : 0);
         const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
-        for (const QString& name : all)
+        for (const QString& name : existing)
             WriteText(folder + "/" + name, "old");
         CBatchDlg& dialog = rig.Open();
         Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
         rig.prompts.overwriteAnswers = Answers(answers);
         bool lockedWhileAsking = true;
-        rig.prompts.whileAsking = [&](const QString&) {
+        rig.prompts.whileAsking = [&](const QStringList&) {
             lockedWhileAsking = lockedWhileAsking && dialog.IsRunning() && !dialog.Control(IDC_BATCH_OK)->isEnabled() &&
                                 !dialog.Control(IDC_BATCH_CREATE)->isEnabled();
         };
         QVERIFY(RunToEnd(dialog));
 
         QStringList askedNames;
-        for (const QString& path : rig.prompts.asked) {
-            QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
-            askedNames << FileName(path);
+        for (const QStringList& question : rig.prompts.asked) {
+            QStringList names;
+            for (const QString& path : question) {
+                QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+                names << FileName(path);
+            }
+            askedNames << names.join(QLatin1Char('+'));
         }
         QCOMPARE(askedNames, asked);
         QVERIFY(lockedWhileAsking);
         QCOMPARE(dialog.LastEnd(), end);
-        QStringList replacedNames;
-        for (const QString& name : all)
-            if (Contents(folder + "/" + name) != "old")
+        QStringList replacedNames, madeNames;
+        for (const QString& name : all) {
+            if (existing.contains(name) && Contents(folder + "/" + name) != "old")
                 replacedNames << name;
+            if (!existing.contains(name) && QFileInfo::exists(folder + "/" + name))
+                madeNames << name;
+        }
         QCOMPARE(replacedNames, replaced);
-        QCOMPARE(Entries(folder), all);
+        QCOMPARE(madeNames, made);
         QCOMPARE(Button(dialog, IDC_BATCH_OVERWRITE)->isChecked(), boxAfter);
         QVERIFY(rig.desktop.ui.messages.empty());
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        // The time line tells how the run ended: its time when done, that it was cancelled
+        // otherwise (never the seconds that would have remained).
+        const QString timeLine = Label(dialog, IDC_BATCH_TIME_LINE)->text();
+        QVERIFY2(timeLine.startsWith(end == BatchEnd::Done ? QStringLiteral("done in 0 minutes ")
+                                                           : QStringLiteral("cancelled after 0 minutes ")),
+                 qPrintable(timeLine));
+    }
+
+    // The bar "Progress of bitmap" follows each picture: from 0 up, full when the picture is
+    // done (however quick), from 0 again with the next, and empty when the run is over.
+    void pictureBarFollowsEachPicture()
+    {
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder, 120, 100);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        auto* bar = dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR);
+        QList<int> values;
+        connect(bar, &QProgressBar::valueChanged, &dialog, [&values](int value) { values << value; });
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(bar->maximum(), 120);
+        QCOMPARE(values.count(120), qsizetype(3));
+        // Within each picture the bar only grows.
+        for (int i = 1; i < values.size(); ++i)
+            QVERIFY2(values[i] >= values[i - 1] || values[i] == 0, qPrintable(QString::number(i)));
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The fields of a run are stored when Create starts it, as OK stores them: closing the
+    // dialog with Cancel or Escape afterwards keeps the settings of the files on disk.
+    void fieldsOfARunAreStoredWhenItStarts_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void fieldsOfARunAreStoredWhenItStarts()
+    {
+        QFETCH(bool, escape);
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        rig.Store().WriteInt("Batch", "KeepAspect", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Run"));
+        Type(dialog, IDC_BATCH_X, QStringLiteral("9"));
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        Click(dialog, IDC_BATCH_ANTIALIAS);
+        SelectType(dialog, QStringLiteral("*.png"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(Entries(bmp), QStringList{"Run000001.png"});
+        // A field changed after the run is not stored by Cancel.
+        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Later"));
+        if (escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            Click(dialog, IDC_BATCH_CANCEL);
+        QVERIFY(!dialog.isVisible());
+        CBatchDlg& again = rig.Open();
+        QCOMPARE(Shown(again, IDC_BATCH_PREFIX), QStringLiteral("Run"));
+        QCOMPARE(Shown(again, IDC_BATCH_X), QStringLiteral("9"));
+        QCOMPARE(Shown(again, IDC_BATCH_ANTIALIAS), QStringLiteral("1"));
+        QCOMPARE(Shown(again, IDC_BATCH_TYPE), QStringLiteral("*.png"));
+        QCOMPARE(rig.Store().ReadString("Batch", "Filename", ""), std::string("Run"));
+    }
+
+    // While the question about a picture is open, the progress line counts only the pictures
+    // whose files are written, not the one asked about.
+    void progressLineCountsOnlyFinishedPictures()
+    {
+        DialogRig rig;
+        const QString folder = rig.Folder(QStringLiteral("out"));
+        rig.StoreSmallRun(folder, folder);
+        for (const char* name : {"TesuPic000001.bmp", "TesuPic000002.bmp"})
+            WriteText(folder + "/" + QString::fromLatin1(name), "old");
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        QStringList shown;
+        rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(); };
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 pictures of 2 ready (50%)"}));
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
     }
 
     // Rendering a folder's files: the number of pictures becomes the number found, the file
@@ -367,6 +482,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(Entries(bmp), QStringList{});
         QCOMPARE(Entries(tesu), QStringList{});
+        // Nothing is made for a run that does not start, not even its manifest.
+        QCOMPARE(QDir(bmp).entryList(QDir::Files), QStringList{});
     }
 
     // 4096 itself is accepted.
@@ -425,24 +542,100 @@ private slots:
         QCOMPARE(QImage(folder + "/" + bitmaps[0]).size(), size);
     }
 
-    // A picture that cannot be written stops the run with the message naming it.
-    void unwritableFolderStopsTheRun()
+    // A missing picture folder is made, as the command line makes it.
+    void missingPictureFolderIsMade()
     {
         DialogRig rig;
         const QString tesu = rig.Folder(QStringLiteral("tesu"));
-        const QString missing = rig.desktop.Path(QStringLiteral("missing"));
+        const QString missing = rig.desktop.Path(QStringLiteral("missing/and/deeper"));
         rig.StoreSmallRun(tesu, missing);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        QVERIFY(rig.desktop.ui.messages.empty());
+        QCOMPARE(Entries(missing), (QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"}));
+        QCOMPARE(Entries(tesu), (QStringList{"TesuPic000001.tesu", "TesuPic000002.tesu"}));
+    }
+
+    // A picture folder that cannot be made (a file stands where one of its folders would) stops
+    // the run before anything is written, with a message that names it and says why.
+    void pictureFolderThatCannotBeMadeStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString plain = rig.desktop.Path(QStringLiteral("plain"));
+        WriteText(plain, "a file, not a folder");
+        const QString bmp = plain + QStringLiteral("/pictures");
+        rig.StoreSmallRun(tesu, bmp);
         CBatchDlg& dialog = rig.Open();
         Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
-        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000001.bmp\"").arg(missing);
+        const QString expected = QStringLiteral("Can not make the folder \"%1\"\n").arg(bmp);
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{});
         QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
         QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+    }
+
+    // A picture that cannot be written (a folder stands in its place) stops the run with the
+    // message naming it, and its .tesu file is not written either; the time line says that
+    // the run failed.
+    void unwritablePictureStopsTheRun()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.Folder(QStringLiteral("bmp/TesuPic000002.bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        rig.Store().WriteInt("Batch", "NoOverwrite", 0);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        const QString expected = QStringLiteral("Can not save bitmap \"%1/TesuPic000002.bmp\"").arg(bmp);
+        QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
+        QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
+        QCOMPARE(Entries(tesu), QStringList{"TesuPic000001.tesu"});
+        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
+        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
+                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
+        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+    }
+
+    // Every run writes a manifest beside its pictures, as the command line does: its header
+    // and one line per picture written, with the run's size and margins and this machine's
+    // maths library.
+    void runWritesAManifest()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 20, 20);
+        rig.Store().WriteInt("Batch", "Mode", 1);
+        CBatchDlg& dialog = rig.Open();
+        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
+        const QStringList lines = Manifest(bmp);
+        QCOMPARE(lines.size(), qsizetype(4));
+        QCOMPARE(lines[0], QStringLiteral("number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths"));
+        for (int k = 1; k <= 3; ++k) {
+            const QStringList cells = lines[k].split(QLatin1Char('\t'));
+            QCOMPARE(cells.size(), qsizetype(9));
+            QCOMPARE(cells[0], QString::number(k));
+            QCOMPARE(cells[1], bmp + QStringLiteral("/TesuPic00000%1.bmp").arg(k));
+            QCOMPARE(cells[2], tesu + QStringLiteral("/TesuPic00000%1.tesu").arg(k));
+            QCOMPARE(cells[3], QString());   // no seed: the dialog's generator is not seeded by the user
+            QCOMPARE(cells.mid(4, 3), (QStringList{"20x20", "0", "portrait-2:3"}));
+            QCOMPARE(cells[8], QString::fromStdString(MathsFingerprint()));
+        }
+        QVERIFY(Manifest(tesu).isEmpty());
     }
 
     // A long picture path is shortened in its middle and does not widen the dialog.

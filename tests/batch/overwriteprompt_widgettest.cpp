@@ -139,6 +139,32 @@ private slots:
             QVERIFY2(!button->whatsThis().isEmpty(), qPrintable(button->text()));
     }
 
+    // A picture and its .tesu file asked about together: both names, one below the other, and
+    // the question for both; one file alone shows no second name.
+    void pictureAndItsTesuFileAreAskedAboutTogether()
+    {
+        COverwriteDlg prompt;
+        prompt.m_strFileName = QStringLiteral("/tmp/pictures/a.bmp");
+        prompt.m_strCompanionName = QStringLiteral("/tmp/pictures/a.tesu");
+        prompt.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prompt));
+        QCOMPARE(prompt.NameText()->text(), QStringLiteral("/tmp/pictures/a.bmp"));
+        QVERIFY(prompt.CompanionText()->isVisible());
+        QCOMPARE(prompt.CompanionText()->shownText(), QStringLiteral("/tmp/pictures/a.tesu"));
+        QCOMPARE(prompt.QuestionText()->text(), QStringLiteral("already exist. Overwrite files?"));
+        const int nameBottom = prompt.NameText()->mapTo(&prompt, QPoint(0, prompt.NameText()->height())).y();
+        QVERIFY(prompt.CompanionText()->mapTo(&prompt, QPoint(0, 0)).y() >= nameBottom);
+        QVERIFY(prompt.QuestionText()->y() > prompt.CompanionText()->y());
+        QVERIFY(!prompt.CompanionText()->whatsThis().isEmpty());
+
+        COverwriteDlg single;
+        single.m_strFileName = QStringLiteral("/tmp/pictures/a.tesu");
+        single.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&single));
+        QVERIFY(!single.CompanionText()->isVisible());
+        QCOMPARE(single.QuestionText()->text(), QStringLiteral("already exists. Overwrite file?"));
+    }
+
     // A path wider than the prompt keeps its start and its file name, with an ellipsis for its
     // middle, on one line; the whole path is the tooltip.
     void longPathIsShortenedInTheMiddle()

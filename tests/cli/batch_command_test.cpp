@@ -2,12 +2,15 @@
 #include "clirunner.h"
 
 #include "../batch/batchdriver.h"
+#include "batchmanifest.h"
 #include "filetesting.h"
+#include "mathsfingerprint.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sstream>
@@ -62,12 +65,12 @@ std::vector<std::string> Seeded(const std::string& out, const std::vector<std::s
     return args;
 }
 
-// The files of a folder and their bytes, the manifest left out.
+// The files of a folder and their bytes, the manifests left out.
 std::map<std::string, std::string> Pictures(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const std::string& name : FolderEntries(folder))
-        if (name != "tesu-manifest.tsv")
+        if (!BatchManifest::IsManifestName(name))
             files[name] = ReadFile((folder / name).string());
     return files;
 }
@@ -94,14 +97,24 @@ TEST(BatchCommand, TwelvePicturesWholeAsThreeParallelShardsAndWithTwoJobsAreTheS
     ASSERT_EQ(two.status, 0) << two.err;
     EXPECT_EQ(Pictures(jobs.Path()), expected);
 
-    // The shards appended to one manifest with one header: every picture once.
-    const std::vector<std::string> lines = Lines(ReadFile(shards.File("tesu-manifest.tsv")));
-    ASSERT_EQ(lines.size(), 13u);
-    EXPECT_EQ(lines[0], "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds");
+    // Each shard wrote a manifest of its own, with its header and its pictures; joined, they
+    // name every picture once, each made under this machine's maths library.
+    EXPECT_FALSE(fs::exists(shards.File("tesu-manifest.tsv")));
     std::set<std::string> numbers;
-    for (std::size_t i = 1; i < lines.size(); ++i)
-        numbers.insert(lines[i].substr(0, lines[i].find('\t')));
+    for (int i = 1; i <= 3; ++i) {
+        const std::vector<std::string> lines =
+            Lines(ReadFile(shards.File("tesu-manifest-" + std::to_string(i) + "-of-3.tsv")));
+        ASSERT_EQ(lines.size(), 5u) << i;
+        EXPECT_EQ(lines[0], "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths");
+        for (std::size_t l = 1; l < lines.size(); ++l) {
+            const std::string number = lines[l].substr(0, lines[l].find('\t'));
+            EXPECT_EQ((std::stoul(number) - 1) % 3, static_cast<unsigned long>(i - 1)) << lines[l];
+            numbers.insert(number);
+            EXPECT_EQ(lines[l].substr(lines[l].rfind('\t') + 1), MathsFingerprint());
+        }
+    }
     EXPECT_EQ(numbers.size(), 12u);
+    EXPECT_EQ(Lines(ReadFile(whole.File("tesu-manifest.tsv"))).size(), 13u);
 }
 
 TEST(BatchCommand, FilesAreThoseOfTheEngineWithTheSameParameters)
@@ -174,8 +187,14 @@ TEST(BatchCommand, ExistingFilesStopTheRunUnlessToldAndSkippingFinishesAnInterru
     auto expected = Pictures(whole.Path());
     expected["TesuPic000005.bmp"] = "not a picture of this run";
     EXPECT_EQ(Pictures(out.Path()), expected);   // picture 2's expression is back, as the seed makes it
-    // Appended: 3 lines of the first run, 2 of the resumed one, one header.
-    EXPECT_EQ(Lines(ReadFile(out.File("tesu-manifest.tsv"))).size(), 6u);
+    // Appended: 3 lines of the first run, 2 of the resumed one, one header; and a line for the
+    // picture 5 found in place that no manifest named (its .tesu file made by the seed), without
+    // seconds or maths library.
+    const std::vector<std::string> lines = Lines(ReadFile(out.File("tesu-manifest.tsv")));
+    ASSERT_EQ(lines.size(), 7u);
+    const std::string found = "5\t" + out.File("TesuPic000005.bmp") + "\t" + out.File("TesuPic000005.tesu") +
+                              "\t4242\t40x30\t0\tnormal\t\t";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), found), 1) << ReadFile(out.File("tesu-manifest.tsv"));
 
     const CliResult replaced = RunCli(Seeded(out.Path().string(), {"--count", "6", "--overwrite"}));
     EXPECT_EQ(replaced.status, 0) << replaced.err;
@@ -204,6 +223,8 @@ TEST(BatchCommand, UsageErrorsWriteNothing)
         {{"--mode", "files", "--seed", "3"}, "--seed is for --mode random"},
         {{"--same-name"}, "--same-name names pictures after their .tesu files"},
         {{"--prefix", "a/b"}, "--prefix"},
+        {{"--prefix", "a\tb"}, "--prefix: a prefix holds no tab or line break"},
+        {{"--prefix", "a\nb"}, "--prefix: a prefix holds no tab or line break"},
         {{"--jobs", "300"}, "--jobs"},
         {{"--count", "-1"}, "--count"},
     };
@@ -235,6 +256,171 @@ TEST(BatchCommand, FailuresExitWithOneAndSayWhy)
                                   out.File("pics")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("Error loading file \"" + out.File("bad.tesu") + "\": "), std::string::npos) << bad.err;
+}
+
+// Files mode with its copies into the folder it reads (the defaults: both folders ".") as the
+// command line runs it: resuming makes nothing more, and a copy never rewrites its source.
+TEST(BatchCommand, FilesModeIntoItsOwnFolderReadsOnlyItsSources)
+{
+    TempFolder dir{"tesu-cli-batch-own"};
+    for (int i = 0; i < 5; ++i)
+        WriteFile(dir.File("s" + std::to_string(i) + ".tesu"), "plus[X[],BW[0.123456789" + std::to_string(i) + "]]");
+    const std::vector<std::string> run = {"batch", "--mode", "files", "--tesu-dir", dir.Path().string(),
+                                          "--bitmap-dir", dir.Path().string(), "--save-copy", "--size", "8x8", "-q"};
+    const CliResult first = RunCli(run);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("5 pictures written"), std::string::npos) << first.err;
+    std::vector<std::string> resume = run;
+    resume.push_back("--skip-existing");
+    const CliResult second = RunCli(resume);
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("0 pictures written, 5 skipped"), std::string::npos) << second.err;
+    EXPECT_EQ(Lines(ReadFile(dir.File("tesu-manifest.tsv"))).size(), 6u);
+
+    std::vector<std::string> sameName = {"batch", "--mode", "files", "--same-name", "--save-copy", "--overwrite",
+                                         "--tesu-dir", dir.Path().string(), "--bitmap-dir", dir.Path().string(),
+                                         "--size", "8x8", "-q"};
+    const CliResult named = RunCli(sameName);
+    ASSERT_EQ(named.status, 0) << named.err;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(HoldsBytes(dir.File("s" + std::to_string(i) + ".tesu"),
+                               "plus[X[],BW[0.123456789" + std::to_string(i) + "]]"));
+}
+
+// A run that meets pictures made under another maths library says so, naming both
+// fingerprints, whatever this machine's library is; pictures of its own make no warning.
+TEST(BatchCommand, PicturesOfAnotherMathsLibraryAreReported)
+{
+    TempFolder out{"tesu-cli-batch-maths"};
+    const CliResult first = RunCli(Seeded(out.Path().string(), {"--count", "3"}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err.find("warning"), std::string::npos) << first.err;
+    const CliResult same = RunCli(Seeded(out.Path().string(), {"--count", "3", "--skip-existing"}));
+    EXPECT_EQ(same.err.find("warning"), std::string::npos) << same.err;
+
+    // Pictures 1 and 3 as another machine's shard would have recorded them.
+    const std::string other = MathsFingerprint() == "0123456789abcdef" ? "fedcba9876543210" : "0123456789abcdef";
+    std::string text;
+    for (std::string line : Lines(ReadFile(out.File("tesu-manifest.tsv")))) {
+        if (line.rfind("1\t", 0) == 0 || line.rfind("3\t", 0) == 0)
+            line = line.substr(0, line.rfind('\t') + 1) + other;
+        text += line + "\n";
+    }
+    WriteFile(out.File("tesu-manifest.tsv"), text);
+    const CliResult resumed = RunCli(Seeded(out.Path().string(), {"--count", "4", "--skip-existing"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("warning: 2 pictures in \"" + out.Path().string() +
+                               "\" were made under maths library fingerprint " + other +
+                               ", and this machine's is " + MathsFingerprint()),
+              std::string::npos)
+        << resumed.err;
+    // Told once, not again at the end of the run.
+    EXPECT_EQ(resumed.err.find("warning"), resumed.err.rfind("warning")) << resumed.err;
+}
+
+// Every check comes before anything is made: a run refused by one leaves neither its folders
+// nor a manifest behind.
+TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
+{
+    TempFolder out{"tesu-cli-batch-checks"};
+    fs::create_directories(out.File("empty"));
+    fs::create_directories(out.File("bad"));
+    WriteFile(out.File("bad/a.tesu"), "nonsense[]");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a missing input picture", {"--picture", out.File("missing.png")}, "missing.png"},
+        {"no files to render", {"--mode", "files", "--tesu-dir", out.File("empty")}, "No Tesu files in directory"},
+        {"a first file that does not load", {"--mode", "files", "--tesu-dir", out.File("bad")}, "Error loading file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {"batch", "--bitmap-dir", out.File("pics"), "--count", "2", "--size", "8x8"};
+        if (c.args[0] != "--mode")
+            args.insert(args.end(), {"--tesu-dir", out.File("tesu")});
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CliResult result = RunCli(args);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(out.File("pics")));
+        EXPECT_FALSE(fs::exists(out.File("tesu")));
+        EXPECT_EQ(FolderEntries(out.File("empty")), std::vector<std::string>{});
+        EXPECT_EQ(FolderEntries(out.File("bad")), std::vector<std::string>{"a.tesu"});
+    }
+
+    // A manifest of other columns (an older tesu-cli's) is refused before anything is written.
+    const std::string old = "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\n";
+    fs::create_directories(out.File("older"));
+    WriteFile(out.File("older/tesu-manifest.tsv"), old);
+    const CliResult older = RunCli(Seeded(out.File("older"), {"--count", "2"}));
+    EXPECT_EQ(older.status, 1);
+    EXPECT_NE(older.err.find("cannot write the manifest"), std::string::npos) << older.err;
+    EXPECT_EQ(FolderEntries(out.File("older")), std::vector<std::string>{"tesu-manifest.tsv"});
+    EXPECT_EQ(ReadFile(out.File("older/tesu-manifest.tsv")), old);
+}
+
+// The number column of a manifest's lines, header left out, in order.
+std::vector<std::string> ManifestNumbers(const std::string& manifest)
+{
+    std::vector<std::string> numbers;
+    const std::vector<std::string> lines = Lines(ReadFile(manifest));
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        numbers.push_back(lines[i].substr(0, lines[i].find('\t')));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// The numbers of the pictures in a folder, from their names (TesuPic000003.bmp: "3").
+std::vector<std::string> PictureNumbers(const fs::path& folder)
+{
+    std::vector<std::string> numbers;
+    for (const std::string& name : FolderEntries(folder))
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".bmp" && name[0] != '.')
+            numbers.push_back(std::to_string(std::stoul(name.substr(7, 6))));
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A run killed between writing a picture and its manifest line, then resumed: every picture on
+// disk has exactly one line. The kill is made exact by taking the lines away; a real SIGKILL
+// follows.
+TEST(BatchCommand, ResumingRecordsThePicturesTheManifestLacks)
+{
+    TempFolder out{"tesu-cli-batch-lacks"};
+    ASSERT_EQ(RunCli(Seeded(out.Path().string(), {"--count", "6"})).status, 0);
+    std::vector<std::string> lines = Lines(ReadFile(out.File("tesu-manifest.tsv")));
+    ASSERT_EQ(lines.size(), 7u);
+    std::string kept;
+    for (const std::string& line : lines)
+        if (line.rfind("2\t", 0) != 0 && line.rfind("5\t", 0) != 0)
+            kept += line + "\n";
+    WriteFile(out.File("tesu-manifest.tsv"), kept);
+    const CliResult resumed = RunCli(Seeded(out.Path().string(), {"--count", "8", "--skip-existing"}));
+    ASSERT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(ManifestNumbers(out.File("tesu-manifest.tsv")), PictureNumbers(out.Path()));
+    EXPECT_EQ(PictureNumbers(out.Path()).size(), 8u);
+    // Resuming again adds nothing: every picture is named.
+    ASSERT_EQ(RunCli(Seeded(out.Path().string(), {"--count", "8", "--skip-existing"})).status, 0);
+    EXPECT_EQ(ManifestNumbers(out.File("tesu-manifest.tsv")), PictureNumbers(out.Path()));
+
+    TempFolder killed{"tesu-cli-batch-killed"};
+    const std::string errors = killed.File("../" + killed.Path().filename().string() + ".err");
+    const pid_t pid = StartCli(Seeded(killed.Path().string(), {"--count", "300", "--jobs", "2"}),
+                               errors);
+    ASSERT_GT(pid, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(killed.File("TesuPic000003.tesu")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kill(pid, SIGKILL);
+    WaitFor(pid);
+    fs::remove(errors);
+    const CliResult finished = RunCli(Seeded(killed.Path().string(), {"--count", "300", "--skip-existing"}));
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    EXPECT_EQ(PictureNumbers(killed.Path()).size(), 300u);
+    EXPECT_EQ(ManifestNumbers(killed.File("tesu-manifest.tsv")), PictureNumbers(killed.Path()));
 }
 
 TEST(BatchCommand, InterruptStopsAfterThePicturesUnderWayWithNothingHalfWritten)

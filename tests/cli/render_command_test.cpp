@@ -626,12 +626,24 @@ TEST(RenderCommand, ProgressOnStandardError)
         }
     }
 
-    // Standard error is a pipe here: plain lines, each ending in a percentage that never
-    // goes back, the last one 100%.
+    // Standard error is a pipe here: without -v nothing is shown but what goes wrong, as a
+    // log of a script wants it; with -v in the random command too.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"render", tree, "-o", out, "--size", "300x300"},
+             {"random", "--seed", "5", "-o", folder.File("r.tesu"), "--render", out, "--size", "300x300"}}) {
+        SCOPED_TRACE(args.front());
+        fs::remove(out);
+        const CliResult result = RunCli(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(fs::is_regular_file(out));
+    }
+
+    // With -v: plain lines, each ending in a percentage that never goes back, the last one 100%.
     for (const char* size : {"300x300", "25x4", "1x1"}) {
         SCOPED_TRACE(size);
         fs::remove(out);
-        const CliResult result = RunCli({"render", tree, "-o", out, "--size", size});
+        const CliResult result = RunCli({"render", tree, "-o", out, "--size", size, "-v"});
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(fs::is_regular_file(out));

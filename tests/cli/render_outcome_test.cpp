@@ -190,9 +190,11 @@ TEST(RenderOutcome, SignalsStopTheRenderAndSaveNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.signal);
         const std::vector<std::vector<std::string>> commands = {
-            {"render", tree, "-o", folder.File("out.png"), "--size", "4096x4096", "--antialias", "--engine", "reference"},
+            // -v: the progress lines tell that the render has started.
+            {"render", tree, "-o", folder.File("out.png"), "--size", "4096x4096", "--antialias", "--engine", "reference",
+             "-v"},
             {"random", "--seed", "1", "--default-settings", "-o", folder.File("new.tesu"), "--render",
-             folder.File("new.png"), "--size", "4096x4096", "--antialias", "--engine", "reference"},
+             folder.File("new.png"), "--size", "4096x4096", "--antialias", "--engine", "reference", "-v"},
         };
         for (const auto& args : commands) {
             SCOPED_TRACE(args.front());

@@ -21,16 +21,17 @@ public:
     std::deque<OverwriteAnswer> overwriteAnswers;
     std::deque<Folder> folderAnswers;
     // Called while the prompt is "open", before it answers (to look at the dialog meanwhile).
-    std::function<void(const QString&)> whileAsking;
+    std::function<void(const QStringList&)> whileAsking;
 
-    std::vector<QString> asked;
+    // The questions, each with the existing files of one picture.
+    std::vector<QStringList> asked;
     std::vector<FolderQuestion> folderQuestions;
 
-    OverwriteAnswer AskOverwrite(QWidget*, const QString& path) override
+    OverwriteAnswer AskOverwrite(QWidget*, const QStringList& paths) override
     {
-        asked.push_back(path);
+        asked.push_back(paths);
         if (whileAsking)
-            whileAsking(path);
+            whileAsking(paths);
         if (overwriteAnswers.empty())
             return OverwriteAnswer::Yes;
         const OverwriteAnswer answer = overwriteAnswers.front();

@@ -196,10 +196,10 @@ private slots:
     // so while its window is active; a smaller tree in the same window has them again.
     void thumbnailsAreOffForTreesTooLarge()
     {
-        // Thumbnails of 128 x 128: the limit lies at 2048 nodes.
-        Desktop desktop(TreeSettings(128));
+        // Thumbnails of 64 x 64, the largest the settings hold: the limit lies at 8192 nodes.
+        Desktop desktop(TreeSettings(64));
         QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
-        const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(11));
+        const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(13));
         CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
         QVERIFY(doc);
         CLeftView* tree = desktop.Frame().FrameOf(*doc)->TreeView();
@@ -219,7 +219,7 @@ private slots:
 
         // A random tree, far smaller, in the same window.
         desktop.Frame().RunCommand(ID_GENERATE_RANDOM);
-        QVERIFY(doc->m_pExpression->NodesHandedOut() < 2048);
+        QVERIFY(doc->m_pExpression->NodesHandedOut() < 8192);
         {
             QVERIFY(desktop.WaitForViews(60000));
             QVERIFY(!tree->ThumbnailsOff());

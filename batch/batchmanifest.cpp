@@ -1,0 +1,243 @@
+// The batch manifest files.
+#include "batchmanifest.h"
+
+#include "batchengine.h"
+#include "fileio.h"
+#include "mathsfingerprint.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kPrefix = "tesu-manifest";
+// A manifest grows by a line of about a hundred bytes a picture: millions of pictures fit.
+constexpr std::size_t kMaxManifestBytes = std::size_t(1) << 32;
+
+// Tabs and line breaks would break the columns; names with them are rare, so they become spaces.
+std::string Cell(std::string text)
+{
+    for (char& c : text)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::vector<std::string> Split(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (;;) {
+        const auto tab = line.find('\t', start);
+        cells.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        if (tab == std::string::npos)
+            return cells;
+        start = tab + 1;
+    }
+}
+
+// Makes the manifest with its header in a private file, then links it into place: the name
+// appears only with the header in it, and a link fails when another process was first.
+bool CreateWithHeader(const std::string& path, std::string& error)
+{
+    std::string temp = FolderOf(path) + "/.tesu-manifest-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string writeError;
+    bool written = WriteWholeStream(fd, BatchManifest::kHeader, writeError);
+    if (written && ::fsync(fd) != 0) {
+        written = false;
+        writeError = std::strerror(errno);
+    }
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    if (!written) {
+        ::unlink(temp.c_str());
+        error = writeError;
+        return false;
+    }
+    const bool linked = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    const int linkErrno = errno;
+    ::unlink(temp.c_str());
+    if (!linked)
+        error = std::strerror(linkErrno);
+    return linked;
+}
+
+} // namespace
+
+std::string BatchManifest::FileNameFor(std::uint32_t shardIndex, std::uint32_t shardCount)
+{
+    if (shardCount <= 1)
+        return kFileName;
+    return std::string(kPrefix) + "-" + std::to_string(shardIndex) + "-of-" + std::to_string(shardCount) + ".tsv";
+}
+
+bool BatchManifest::IsManifestName(const std::string& name)
+{
+    if (name == kFileName)
+        return true;
+    // tesu-manifest-I-of-N.tsv
+    const std::string start = std::string(kPrefix) + "-", end = ".tsv";
+    if (name.size() <= start.size() + end.size() || name.compare(0, start.size(), start) != 0 ||
+        name.compare(name.size() - end.size(), end.size(), end) != 0)
+        return false;
+    const std::string middle = name.substr(start.size(), name.size() - start.size() - end.size());
+    const auto of = middle.find("-of-");
+    return of != std::string::npos && AllDigits(middle.substr(0, of)) && AllDigits(middle.substr(of + 4));
+}
+
+std::vector<BatchManifestLine> BatchManifest::ReadFolder(const std::string& folder)
+{
+    std::vector<BatchManifestLine> lines;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return lines;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsManifestName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        std::string bytes, error;
+        if (!ReadWholeFile(folder + "/" + name, bytes, error, kMaxManifestBytes))
+            continue;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            auto end = bytes.find('\n', start);
+            // A last line without its end is a line being written: it is not read.
+            if (end == std::string::npos)
+                break;
+            const std::vector<std::string> cells = Split(bytes.substr(start, end - start));
+            start = end + 1;
+            if (cells.size() < 8 || !AllDigits(cells[0]))
+                continue;
+            lines.push_back({cells[1], cells.size() > 8 ? cells[8] : std::string()});
+        }
+    }
+    return lines;
+}
+
+BatchManifest::~BatchManifest()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool BatchManifest::Open(const std::string& path, std::string& error)
+{
+    m_path = path;
+    m_folder = FolderOf(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, error))
+        return false;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error, kMaxManifestBytes))
+        return false;
+    const std::string header = kHeader;
+    if (bytes.compare(0, header.size(), header) != 0) {
+        error = "it has other columns than \"" + header.substr(0, header.size() - 1) +
+                "\" (an older tesu-cli's?); move it aside";
+        return false;
+    }
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (m_fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    m_named.clear();
+    for (const BatchManifestLine& line : ReadFolder(m_folder))
+        m_named.insert(FileNameOf(line.picture));
+    return true;
+}
+
+void BatchManifest::SetRun(std::string seed, std::string size, bool antialias, std::string margins,
+                           bool reproducible)
+{
+    m_seed = std::move(seed);
+    m_size = std::move(size);
+    m_antialias = antialias;
+    m_margins = std::move(margins);
+    m_reproducible = reproducible;
+}
+
+bool BatchManifest::Record(const BatchPictureRecord& record, std::string& error)
+{
+    if (record.pictureWritten)
+        return Append(record, true, error);
+    if (record.pictureKept && !m_named.count(FileNameOf(record.picturePath)) && Exists(record.picturePath))
+        return Append(record, false, error);
+    return true;
+}
+
+bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::string& error)
+{
+    if (m_fd < 0) {
+        error = "the manifest is not open";
+        return false;
+    }
+    char seconds[32] = "";
+    if (written)
+        std::snprintf(seconds, sizeof seconds, "%.3f", record.seconds);
+    std::string tesu = !record.tesuPath.empty() ? record.tesuPath : record.sourcePath;
+    // A picture found in place names only what is there with it, and the run's columns only
+    // where the run makes that very picture (otherwise it may come from any other run).
+    if (!written && !Exists(tesu))
+        tesu.clear();
+    const bool ours = written || m_reproducible;
+    const std::string run = ours ? m_seed + '\t' + m_size + '\t' + (m_antialias ? "1" : "0") + '\t' + m_margins
+                                 : std::string("\t\t\t");
+    const std::string maths = written ? MathsFingerprint() : std::string();
+    const std::string line = std::to_string(record.number) + '\t' + Cell(record.picturePath) + '\t' + Cell(tesu) +
+                             '\t' + run + '\t' + seconds + '\t' + maths + '\n';
+    // One write of a whole line to a file opened for appending: the kernel puts it at the end
+    // in one piece, whatever other processes of this machine append.
+    const ssize_t n = ::write(m_fd, line.data(), line.size());
+    if (n != static_cast<ssize_t>(line.size())) {
+        error = n < 0 ? std::strerror(errno) : "the line was written only in part";
+        return false;
+    }
+    m_named.insert(FileNameOf(record.picturePath));
+    return true;
+}
+
+std::map<std::string, std::uint64_t> BatchManifest::OtherFingerprints() const
+{
+    std::map<std::string, std::uint64_t> others;
+    for (const BatchManifestLine& line : ReadFolder(m_folder))
+        if (!line.maths.empty() && line.maths != MathsFingerprint())
+            ++others[line.maths];
+    return others;
+}

@@ -1,0 +1,75 @@
+// The manifest of a batch run: one tab-separated line per picture, appended beside the pictures.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+struct BatchPictureRecord;
+
+// What a line of a manifest says of its picture, as far as a later run needs it.
+struct BatchManifestLine {
+    std::string picture;   // the picture file, as the line names it
+    std::string maths;     // the maths library fingerprint it was made under; empty when not known
+};
+
+class BatchManifest {
+public:
+    static constexpr const char* kFileName = "tesu-manifest.tsv";
+    static constexpr const char* kHeader =
+        "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths\n";
+
+    // The manifest of a whole run, or of shard I of N (tesu-manifest-3-of-8.tsv): shards on
+    // several machines each append to a file of their own, since appends to one file through a
+    // shared file system are not atomic.
+    static std::string FileNameFor(std::uint32_t shardIndex, std::uint32_t shardCount);
+    // Whether a file name is that of a manifest, of a whole run or of a shard.
+    static bool IsManifestName(const std::string& name);
+    // The lines of every manifest in the folder (header lines left out), in no fixed order.
+    static std::vector<BatchManifestLine> ReadFolder(const std::string& folder);
+
+    BatchManifest() = default;
+    ~BatchManifest();
+    BatchManifest(const BatchManifest&) = delete;
+    BatchManifest& operator=(const BatchManifest&) = delete;
+
+    // Opens the manifest for appending; a new one is made complete with its header line, so
+    // that processes starting at once agree on one header. False with a reason when it can be
+    // neither made nor opened, or when it has other columns than these (an older tesu-cli's):
+    // lines of two layouts under one header could not be read.
+    bool Open(const std::string& path, std::string& error);
+
+    // The columns of a run that do not change from picture to picture. `reproducible`: the
+    // run makes picture k the same whatever run makes it (a seeded run, a folder's files), so
+    // that a picture found in place is this run's picture, seed and all.
+    void SetRun(std::string seed, std::string size, bool antialias, std::string margins, bool reproducible);
+
+    // The line of a finished picture: one for a picture written, and one for a picture found in
+    // place that no manifest of the folder names (a run stopped between writing a picture and
+    // its line); its seconds and maths library are not known and are left empty, and so are
+    // the seed, size, antialias and margins unless the run is reproducible. Nothing for
+    // a picture neither written nor there. Each line is written with one write, so that lines
+    // of processes writing at once do not mix. False with a reason when it could not be written.
+    bool Record(const BatchPictureRecord& record, std::string& error);
+
+    const std::string& Path() const { return m_path; }
+    // The manifests' lines of the folder made under another maths library than this machine's:
+    // how many of each other fingerprint. Read anew from the files.
+    std::map<std::string, std::uint64_t> OtherFingerprints() const;
+
+private:
+    bool Append(const BatchPictureRecord& record, bool written, std::string& error);
+
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_folder;
+    std::string m_seed;
+    std::string m_size;
+    bool m_antialias = false;
+    std::string m_margins;
+    bool m_reproducible = false;
+    // The file names of the pictures that some manifest of the folder names.
+    std::set<std::string> m_named;
+};

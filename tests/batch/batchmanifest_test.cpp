@@ -1,0 +1,110 @@
+// The batch manifest: its names, the lines of pictures written and found, the folder's other manifests, other columns refused.
+#include "batchengine.h"
+#include "batchmanifest.h"
+#include "filetesting.h"
+#include "mathsfingerprint.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace filetesting;
+
+const std::string kHeader = BatchManifest::kHeader;
+
+BatchPictureRecord Picture(std::uint64_t number, const std::string& picture, const std::string& tesu)
+{
+    BatchPictureRecord record;
+    record.number = number;
+    record.picturePath = picture;
+    record.tesuPath = tesu;
+    return record;
+}
+
+TEST(BatchManifest, NamesOfWholeRunsAndOfShards)
+{
+    EXPECT_EQ(BatchManifest::FileNameFor(1, 1), "tesu-manifest.tsv");
+    EXPECT_EQ(BatchManifest::FileNameFor(3, 8), "tesu-manifest-3-of-8.tsv");
+    for (const char* name : {"tesu-manifest.tsv", "tesu-manifest-3-of-8.tsv", "tesu-manifest-12-of-64.tsv"})
+        EXPECT_TRUE(BatchManifest::IsManifestName(name)) << name;
+    for (const char* name : {"tesu-manifest.tsv~", "tesu-manifest-3.tsv", "tesu-manifest-a-of-8.tsv",
+                             "tesu-manifest--of-.tsv", ".tesu-manifest-Xy12ab", "manifest.tsv"})
+        EXPECT_FALSE(BatchManifest::IsManifestName(name)) << name;
+}
+
+TEST(BatchManifest, LinesOfPicturesWrittenAndFound)
+{
+    for (const bool reproducible : {true, false}) {
+        SCOPED_TRACE(reproducible ? "reproducible" : "not reproducible");
+        TempFolder dir{"tesu-manifest"};
+        const std::string path = dir.File("tesu-manifest.tsv");
+        BatchManifest manifest;
+        std::string error;
+        ASSERT_TRUE(manifest.Open(path, error)) << error;
+        manifest.SetRun("7", "40x30", true, "portrait-2:3", reproducible);
+
+        BatchPictureRecord written = Picture(1, dir.File("P000001.bmp"), dir.File("P000001.tesu"));
+        written.pictureWritten = written.tesuWritten = true;
+        written.seconds = 1.25;
+        ASSERT_TRUE(manifest.Record(written, error)) << error;
+
+        // Found in place, its .tesu file there too, and no manifest names it: a line.
+        WriteFile(dir.File("P000002.bmp"), "picture");
+        WriteFile(dir.File("P000002.tesu"), "X[]");
+        BatchPictureRecord found = Picture(2, dir.File("P000002.bmp"), dir.File("P000002.tesu"));
+        found.pictureKept = true;
+        ASSERT_TRUE(manifest.Record(found, error)) << error;
+        // Recorded once only.
+        ASSERT_TRUE(manifest.Record(found, error)) << error;
+        // Kept without its .tesu file: the line names none.
+        WriteFile(dir.File("P000003.bmp"), "picture");
+        BatchPictureRecord alone = Picture(3, dir.File("P000003.bmp"), dir.File("P000003.tesu"));
+        alone.pictureKept = true;
+        ASSERT_TRUE(manifest.Record(alone, error)) << error;
+        // Neither written nor there: nothing.
+        BatchPictureRecord none = Picture(4, dir.File("P000004.bmp"), dir.File("P000004.tesu"));
+        ASSERT_TRUE(manifest.Record(none, error)) << error;
+
+        const std::string run = reproducible ? "7\t40x30\t1\tportrait-2:3" : "\t\t\t";
+        EXPECT_EQ(ReadFile(path), kHeader + "1\t" + dir.File("P000001.bmp") + "\t" + dir.File("P000001.tesu") +
+                                      "\t7\t40x30\t1\tportrait-2:3\t1.250\t" + MathsFingerprint() + "\n" + "2\t" +
+                                      dir.File("P000002.bmp") + "\t" + dir.File("P000002.tesu") + "\t" + run +
+                                      "\t\t\n" + "3\t" + dir.File("P000003.bmp") + "\t\t" + run + "\t\t\n");
+    }
+}
+
+TEST(BatchManifest, PicturesNamedByAnotherManifestOfTheFolderAreNotRecordedAgain)
+{
+    TempFolder dir{"tesu-manifest-others"};
+    WriteFile(dir.File("tesu-manifest-1-of-2.tsv"),
+              kHeader + "1\t/elsewhere/P000001.bmp\t\t7\t8x8\t0\tnormal\t0.100\tabcdefabcdefabcd\n"
+                        "3\t/elsewhere/P000003.bmp\t\t7\t8x8\t0\tnormal\t0.100\t" + MathsFingerprint() + "\n"
+                        "5\t/elsewhere/P000005.bmp\t\t7\t8x8\t0\tnormal\t0.100\tabcdefabcdefabcd\n"
+                        "7\t/elsewhere/P0000");   // a line still being written
+    WriteFile(dir.File("P000001.bmp"), "picture");
+    BatchManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Open(dir.File("tesu-manifest.tsv"), error)) << error;
+    BatchPictureRecord kept = Picture(1, dir.File("P000001.bmp"), "");
+    kept.pictureKept = true;
+    ASSERT_TRUE(manifest.Record(kept, error));
+    EXPECT_EQ(ReadFile(dir.File("tesu-manifest.tsv")), kHeader);
+    // The lines of another maths library, counted by fingerprint.
+    const std::map<std::string, std::uint64_t> expected{{"abcdefabcdefabcd", 2}};
+    EXPECT_EQ(manifest.OtherFingerprints(), expected);
+    EXPECT_EQ(BatchManifest::ReadFolder(dir.Path().string()).size(), 3u);
+}
+
+TEST(BatchManifest, AManifestOfOtherColumnsIsRefusedAndLeftAlone)
+{
+    TempFolder dir{"tesu-manifest-older"};
+    const std::string older = "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\n1\ta.bmp\t\t\t8x8\t0\tnormal\t0.1\n";
+    WriteFile(dir.File("tesu-manifest.tsv"), older);
+    BatchManifest manifest;
+    std::string error;
+    EXPECT_FALSE(manifest.Open(dir.File("tesu-manifest.tsv"), error));
+    EXPECT_NE(error.find("other columns"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(dir.File("tesu-manifest.tsv")), older);
+}
+
+} // namespace
