@@ -48,7 +48,7 @@ public:
     UiServices& Ui() override { return m_ui; }
     SettingsStore& Store() override { return m_store; }
     JobParking& Parking() override { return m_parking; }
-    QWidget* MainWindow() override { return this; }
+    QWidget* DialogOwner() override { return this; }
     bool TakeNewRandom() override;
     const ExprNode* TakeNewFromBranch() override;
 

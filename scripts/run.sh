@@ -11,10 +11,10 @@ bash "$repo/scripts/build.sh" tesu tesu-cli
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): rendering a random picture with tesu-cli instead."
-elif [ ! -x "$repo/build/app/tesu" ]; then
+elif [ ! -x "$repo/build/desktop/tesu" ]; then
   echo "The desktop program is not built yet: rendering a random picture with tesu-cli instead."
 else
-  exec "$repo/build/app/tesu" "$@"
+  exec "$repo/build/desktop/tesu" "$@"
 fi
 
 # The picture goes to the temporary folder, so that runs leave nothing behind in

@@ -107,7 +107,7 @@ bool CTesuDoc::GenerateAsStored(CTesuExpression& expression)
     std::string text, error;
     if (expression.Generate() && expression.GetRoot() && SettleToStoredForm(expression, std::string(), text, error))
         return true;
-    m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+    m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                        QStringLiteral("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
                        UiServices::Icon::Error);
     return false;
@@ -156,7 +156,7 @@ bool CTesuDoc::OnOpenDocument(const QString& path)
                     std::to_string(expression.LastReadFailure().offset + 1) + ")";
     }
     if (!loaded) {
-        m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                            QStringLiteral("Error loading TESU function\n\n%1:\n%2")
                                .arg(path, QString::fromStdString(error)),
                            UiServices::Icon::Error);
@@ -178,7 +178,7 @@ bool CTesuDoc::OnSaveDocument(const QString& path)
     m_pExpression->Write(writer, m_pExpression->GetRoot());
     std::string error;
     if (!WriteFileAtomically(file, writer.Text(), error)) {
-        m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                            QStringLiteral("Can not save \"%1\":\n%2.\n\nThe file was not changed.")
                                .arg(path, QString::fromStdString(error)),
                            UiServices::Icon::Error);

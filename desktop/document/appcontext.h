@@ -27,7 +27,7 @@ public:
     virtual UiServices& Ui() = 0;
     virtual SettingsStore& Store() = 0;
     // The main window, as owner of dialogs; may be null.
-    virtual QWidget* MainWindow() = 0;
+    virtual QWidget* DialogOwner() = 0;
 
     // What the expressions of documents reach outside themselves.
     ExprContext ExpressionContext();

@@ -63,7 +63,7 @@ void Document::Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving)
     m_undo.clear();
     m_trimming = false;
     m_unsaved = worthSaving;
-    SetState(std::move(state), {});
+    SetState(std::move(state), std::nullopt);
     UpdateModified();
 }
 
@@ -75,7 +75,7 @@ bool Document::GenerateInto(CTesuExpression& expression)
     std::string text, error;
     if (expression.Generate() && expression.GetRoot() && SettleToStoredForm(expression, std::string(), text, error))
         return true;
-    m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+    m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                        QStringLiteral("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
                        UiServices::Icon::Error);
     return false;
@@ -143,7 +143,7 @@ bool Document::Open(const QString& path)
                     std::to_string(state->LastReadFailure().offset + 1) + ")";
     }
     if (!loaded) {
-        m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                            QStringLiteral("Error loading TESU function\n\n%1:\n%2").arg(path, QString::fromStdString(error)),
                            UiServices::Icon::Error);
         return false;
@@ -164,7 +164,7 @@ bool Document::Save(const QString& path)
     m_expression->Write(writer, m_expression->GetRoot());
     std::string error;
     if (!WriteFileAtomically(file, writer.Text(), error)) {
-        m_app.Ui().Message(m_app.MainWindow(), QStringLiteral("Tesu"),
+        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
                            QStringLiteral("Can not save \"%1\":\n%2.\n\nThe file was not changed.")
                                .arg(path, QString::fromStdString(error)),
                            UiServices::Icon::Error);
@@ -178,11 +178,11 @@ bool Document::Save(const QString& path)
     return true;
 }
 
-void Document::SetState(std::shared_ptr<CTesuExpression> state, const NodePath& focus)
+void Document::SetState(std::shared_ptr<CTesuExpression> state, std::optional<NodePath> focus)
 {
     emit aboutToChange();
     m_expression = std::move(state);
-    m_focus = focus;
+    m_focus = std::move(focus);
     emit expressionChanged();
 }
 

@@ -11,6 +11,7 @@
 #include <QUndoStack>
 
 #include <memory>
+#include <optional>
 
 class AppContext;
 class ExpressionStep;
@@ -50,8 +51,9 @@ public:
     // "&Generate Random": a new random expression, as its file will hold it, as one undo step.
     // False after a message when none could be made.
     bool GenerateRandom();
-    // The node to select after the last change (its path), for the views.
-    const NodePath& Focus() const { return m_focus; }
+    // The node to select after the last change (its path), for the views; none after the
+    // document started or opened.
+    const std::optional<NodePath>& Focus() const { return m_focus; }
 
     QUndoStack* UndoStack() { return &m_undo; }
 
@@ -83,7 +85,7 @@ signals:
 private:
     friend class ExpressionStep;
     // Makes `state` the expression and tells the views; only undo steps call it.
-    void SetState(std::shared_ptr<CTesuExpression> state, const NodePath& focus);
+    void SetState(std::shared_ptr<CTesuExpression> state, std::optional<NodePath> focus);
     void Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving);
     void SetTitle(const QString& title);
     void UpdateModified();
@@ -93,7 +95,7 @@ private:
 
     AppContext& m_app;
     std::shared_ptr<CTesuExpression> m_expression;
-    NodePath m_focus;
+    std::optional<NodePath> m_focus;
     QUndoStack m_undo;
     bool m_modified = false;
     // A new random document or a branch's copy: worth saving before any edit.

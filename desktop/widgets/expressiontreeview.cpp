@@ -171,7 +171,7 @@ void ExpressionTreeView::OnExpressionChanged()
 {
     if (m_app.Settings().ExpandTree)
         expandAll();
-    const QModelIndex focus = m_model->IndexOf(m_document.Focus());
+    const QModelIndex focus = m_document.Focus() ? m_model->IndexOf(*m_document.Focus()) : QModelIndex();
     if (focus.isValid()) {
         setCurrentIndex(focus);
         scrollTo(focus);

@@ -15,10 +15,10 @@ cat >"$work/bin/cmake" <<'STUB'
 #!/bin/sh
 echo "cmake $*" >>"$TESU_STUB_LOG"
 if [ "$1" = "--build" ]; then
-  mkdir -p build/app build/cli
-  printf '#!/bin/sh\necho started "$0"\n' >build/app/tesu
+  mkdir -p build/desktop build/cli
+  printf '#!/bin/sh\necho started "$0"\n' >build/desktop/tesu
   printf '#!/bin/sh\nexit 0\n' >build/cli/tesu-cli
-  chmod +x build/app/tesu build/cli/tesu-cli
+  chmod +x build/desktop/tesu build/cli/tesu-cli
 fi
 STUB
 chmod +x "$work/bin/cmake"
@@ -27,7 +27,7 @@ export PATH="$work/bin:$PATH" TESU_STUB_LOG="$work/cmake.log"
 fail() { echo "runscript_test: $*" >&2; exit 1; }
 
 (cd "$work" && DISPLAY=:99 bash "$work/repo/scripts/run.sh" >"$work/run.out" 2>&1) || fail "run.sh failed: $(cat "$work/run.out")"
-grep -q "started $work/repo/build/app/tesu" "$work/run.out" || fail "run.sh did not start the program: $(cat "$work/run.out")"
+grep -q "started $work/repo/build/desktop/tesu" "$work/run.out" || fail "run.sh did not start the program: $(cat "$work/run.out")"
 builds=$(grep -c -- '--build' "$work/cmake.log" || true)
 [ "$builds" -eq 1 ] || fail "run.sh built $builds times: $(cat "$work/cmake.log")"
 grep -qx 'cmake --build build --target tesu tesu-cli' "$work/cmake.log" ||

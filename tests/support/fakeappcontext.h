@@ -27,7 +27,7 @@ public:
     MessageSink& Messages() override { return messages; }
     UiServices& Ui() override { return ui; }
     SettingsStore& Store() override { return store; }
-    QWidget* MainWindow() override { return nullptr; }
+    QWidget* DialogOwner() override { return nullptr; }
 
     ViewSettings settings;
     GenerationSettings generation;

@@ -106,7 +106,7 @@ private slots:
         connect(&document, &Document::aboutToChange, this, [&] { heard << "about to change: " + Text(document); });
         connect(&document, &Document::expressionChanged, this, [&] { heard << "changed: " + Text(document); });
         document.ChangeExpression(Parse(document, "sin[X[]]"), QStringLiteral("edit"), {}, {0});
-        QCOMPARE(document.Focus(), (NodePath{0}));
+        QCOMPARE(document.Focus().value_or(NodePath{9}), (NodePath{0}));
         document.UndoStack()->undo();
         QCOMPARE(heard, (QStringList{"about to change: rgb[X[],Y[],BW[-1.000000]]", "changed: sin[X[]]",
                                      "about to change: sin[X[]]", "changed: rgb[X[],Y[],BW[-1.000000]]"}));

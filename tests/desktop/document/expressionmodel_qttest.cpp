@@ -109,7 +109,7 @@ private slots:
         ExpressionModel model(document);
         QVERIFY(model.setData(At(model, path), label));
         QCOMPARE(Text(document, true), result);
-        QCOMPARE(document.Focus(), path);
+        QCOMPARE(document.Focus().value_or(NodePath{9}), path);
         QCOMPARE(document.UndoStack()->count(), 1);
         QVERIFY(document.IsModified());
         document.UndoStack()->undo();
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(from.dropMimeData(branch.get(), Qt::MoveAction, -1, 0, At(from, {0})));
         QCOMPARE(Text(source, true),
                  QStringLiteral("rgb[RGB[0.123456789,-0.987654321,0.5],times[X[],RGB[0,0,0]],SPIR[0.3333333333]]"));
-        QCOMPARE(source.Focus(), (NodePath{0}));
+        QCOMPARE(source.Focus().value_or(NodePath{9}), (NodePath{0}));
         source.UndoStack()->undo();
         QCOMPARE(Text(source, true), QString::fromLatin1(kPrecise));
 

@@ -1,7 +1,7 @@
 // tesu: the desktop program.
 #include "qtsettingsstore.h"
 #include "qtuiservices.h"
-#include "tesuapp.h"
+#include "application.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,10 +17,10 @@ int main(int argc, char** argv)
 
     QtSettingsStore store;
     QtUiServices ui;
-    CTesuApp app;
+    Application app;
     QStringList files = QApplication::arguments();
     files.removeFirst();
-    if (!app.InitInstance(store, ui, files))
+    if (!app.Start(store, ui, files))
         return 1;
     const int status = QApplication::exec();
     store.Flush();

@@ -1,0 +1,184 @@
+// The main window: the documents' windows, the commands with their menus, toolbar and status
+// bar, and the state every document shares (settings, generation settings, input picture).
+#pragma once
+
+#include "appcontext.h"
+#include "catalogue.h"
+#include "inputpicture.h"
+#include "pictureusers.h"
+#include "recentfiles.h"
+#include "viewsettings.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+class Document;
+class DocumentWindow;
+class PicturePane;
+class PictureDecoder;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QPrinter;
+class QToolBar;
+class QUndoGroup;
+
+class MainWindow final : public QMainWindow, public AppContext, private PictureUsers {
+    Q_OBJECT
+public:
+    MainWindow(Random15& random, SettingsStore& store, UiServices& ui);
+    ~MainWindow() override;
+
+    // AppContext.
+    ViewSettings& Settings() override { return m_viewSettings; }
+    const GenerationSettings& Generation() override { return m_generationSettings; }
+    InputPicture& Picture() override { return m_inputPicture; }
+    Random15& Random() override { return m_random; }
+    MessageSink& Messages() override { return *m_messages; }
+    UiServices& Ui() override { return m_ui; }
+    SettingsStore& Store() override { return m_store; }
+    QWidget* DialogOwner() override { return this; }
+
+    // The command of that name (see commands.h), or null.
+    QAction* Action(const char* name) const;
+    // Runs a command as its menu item or toolbar button would: only when it is enabled.
+    void Trigger(const char* name);
+
+    // Documents. Each new or opened one gets a window; null when it could not be made (after
+    // a message saying why).
+    Document* NewDocument();
+    Document* NewRandomDocument();
+    Document* NewDocumentFromBranch(const ExprNode* branch);
+    Document* OpenDocumentFile(const QString& path);
+    // Saves, asking for a name when the document has none or `askName`; false when it was
+    // not saved.
+    bool SaveDocument(Document& document, bool askName);
+    // Closes a document's window, asking about unsaved changes unless `ask` is false; false
+    // when the user cancelled.
+    bool CloseDocument(Document& document, bool ask);
+    // Close All: asks about every modified document first, as quitting does; a Cancel keeps
+    // them all open.
+    void CloseAll();
+    // Offers each modified document for saving; false when the user cancelled or a save failed.
+    bool SaveModifiedDocuments();
+    std::vector<Document*> Documents() const;
+    DocumentWindow* WindowOf(const Document& document) const;
+    DocumentWindow* ActiveWindow() const;
+    Document* ActiveDocument() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    QUndoGroup* UndoGroup() const { return m_undoGroup; }
+
+    // Files dropped on the window, in order: ".tesu" files open, one other file is the picture.
+    void DropFiles(const QStringList& files);
+    // The input picture commands.
+    void LoadPicture();
+    void UnloadPicture();
+
+    // What the status bar's panes say: the input picture's path or "No picture loaded", and
+    // "Ready" (with a word when the active tree is too large for thumbnails).
+    QString PicturePaneText() const;
+    QString MessagePaneText() const;
+    PicturePane* PicturePaneWidget() const { return m_picturePane; }
+    const RecentFileList& RecentFiles() const { return m_recentFiles; }
+    // The menu of the menu bar with that title ("&File"), or null.
+    QMenu* MenuOf(const QString& title) const;
+    QToolBar* ToolBar() const { return m_toolBar; }
+    // Whether the menus of open documents show (Edit, Window, the longer File menu).
+    bool ShowsDocumentMenus() const { return m_documentMenus; }
+
+    // The window's place, size and bars as the last run left them; false (nothing changed)
+    // when none are stored or they cannot be read.
+    bool RestoreWindowLayout();
+    void SaveWindowLayout();
+
+signals:
+    // A document's window was created and shows its document.
+    void windowCreated(DocumentWindow* window);
+    void welcomeRequested();
+    void aboutRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // PictureUsers.
+    void StopPictureUsers() override;
+    void NotifyPictureUsers(int width, int height) override;
+    void PictureStatusChanged(const std::string& text) override;
+
+    QAction* AddCommand(const char* name, void (MainWindow::*handler)() = nullptr);
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ShowDocumentMenus(bool show);
+    void UpdateActions();
+    void UpdateTitle();
+    void UpdateMessagePane();
+    void UpdateWindowMenu();
+    void RebuildRecentMenus();
+    Document* AddDocument(std::unique_ptr<Document> document);
+    DocumentWindow* CreateWindow(Document& document);
+    void PlaceNewWindow(DocumentWindow& window);
+    void ForgetDocument(Document* document);
+    bool ToolBarHidden() const;
+
+    void Open();
+    void Save();
+    void SaveAs();
+    void Close();
+    void GenerateRandom();
+    void Copy();
+    void Cut();
+    void Paste();
+    void Print();
+    void PrintPreview();
+    void PrintSetup();
+    void Batch();
+    void NextPane();
+    void Cascade();
+    void ArrangeIcons();
+    void Split();
+    void OnSubWindowActivated(QMdiSubWindow* window);
+
+    Random15& m_random;
+    SettingsStore& m_store;
+    UiServices& m_ui;
+    std::unique_ptr<MessageSink> m_messages;
+    std::unique_ptr<PictureDecoder> m_decoder;
+    ViewSettings m_viewSettings;
+    GenerationSettings m_generationSettings;
+    InputPicture m_inputPicture;
+    RecentFileList m_recentFiles;
+    std::vector<std::unique_ptr<Document>> m_documents;
+
+    QMdiArea* m_mdi = nullptr;
+    QUndoGroup* m_undoGroup = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QAction* m_loadPictureInFileMenu = nullptr;
+    QActionGroup* m_windowList = nullptr;
+    std::vector<QAction*> m_recentActions;
+    QAction* m_noRecentFile = nullptr;
+    QMenu* m_fileMenuEmpty = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QMenu* m_settingsMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QLabel* m_messagePane = nullptr;
+    PicturePane* m_picturePane = nullptr;
+    bool m_documentMenus = false;
+    bool m_menusBuilt = false;
+    bool m_wasShown = false;
+    std::unique_ptr<QPrinter> m_printer;
+};
