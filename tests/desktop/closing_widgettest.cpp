@@ -1,10 +1,10 @@
 // Closing documents and quitting: closing a window, Close All and quitting ask about each
 // modified document, and Save, Discard and Cancel do what they say.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "mainframe.h"
-#include "tesudoc.h"
+#include "documentwindow.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "mainwindow.h"
+#include "document.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,14 +29,14 @@ QByteArray Contents(const QString& path)
 // How a test closes a document: the window's close button, or File Close.
 enum class Closer { Window, Command };
 
-void Close(Desktop& desktop, CTesuDoc& doc, Closer closer)
+void Close(Desktop& desktop, Document& doc, Closer closer)
 {
-    CChildFrame* frame = desktop.Frame().FrameOf(doc);
+    DocumentWindow* frame = desktop.Window().WindowOf(doc);
     if (closer == Closer::Window) {
         frame->close();
     } else {
-        desktop.Frame().MdiArea()->setActiveSubWindow(frame);
-        desktop.Frame().RunCommand(ID_FILE_CLOSE);
+        desktop.Window().MdiArea()->setActiveSubWindow(frame);
+        desktop.Window().Trigger(command::kClose);
     }
 }
 
@@ -70,20 +70,20 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, firstWritten);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         // An unmodified new document, a modified one opened from a file, a new random one.
         const QString path = desktop.WriteFile(QStringLiteral("old.tesu"), kDefaultText);
-        CTesuDoc* opened = frame.OpenDocumentFile(path);
+        Document* opened = frame.OpenDocumentFile(path);
         QVERIFY(opened);
-        frame.RunCommand(ID_GENERATE_RANDOM);
+        frame.Trigger(command::kGenerateRandom);
         QVERIFY(opened->IsModified());
         const QString openedTitle = opened->Title();
-        frame.RunCommand(ID_NEW_RANDOM);
+        frame.Trigger(command::kNewRandom);
         QCOMPARE(frame.Documents().size(), std::size_t(3));
         for (Choice answer : answers)
             desktop.ui.saveAnswers.push_back(answer);
 
-        frame.RunCommand(ID_CLOSE_ALL);
+        frame.Trigger(command::kCloseAll);
         QCOMPARE(int(desktop.ui.saveQuestions.size()), questions);
         QCOMPARE(desktop.ui.saveQuestions.front(), openedTitle);
         QCOMPARE(frame.Documents().empty(), closed);
@@ -91,7 +91,7 @@ private slots:
         if (!closed)
             QCOMPARE(frame.Documents().size(), std::size_t(3));
         QCOMPARE(Contents(path) != kDefaultText, firstWritten);
-        QCOMPARE(frame.MenuResource(), closed ? 127 : 129);
+        QCOMPARE(frame.ShowsDocumentMenus(), !closed);
     }
 
     // A click on a window's close box is handled later; closing everything before that must
@@ -107,16 +107,16 @@ private slots:
     {
         QFETCH(bool, quit);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        frame.RunCommand(ID_NEW_RANDOM);
-        CTesuDoc* doc = frame.ActiveDocument();
-        QPointer<CChildFrame> window = frame.FrameOf(*doc);
+        MainWindow& frame = desktop.Window();
+        frame.Trigger(command::kNewRandom);
+        Document* doc = frame.ActiveDocument();
+        QPointer<DocumentWindow> window = frame.WindowOf(*doc);
         window->close();   // the request waits in the queue
         desktop.ui.saveAnswers.push_back(Choice::Discard);
         if (quit)
             frame.close();
         else
-            frame.RunCommand(ID_CLOSE_ALL);
+            frame.Trigger(command::kCloseAll);
         QVERIFY(window.isNull());
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -153,22 +153,22 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(bool, written);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* doc = frame.ActiveDocument();
+        MainWindow& frame = desktop.Window();
+        Document* doc = frame.ActiveDocument();
         QString path;
         if (saved) {
             path = desktop.WriteFile(QStringLiteral("old.tesu"), kDefaultText);
-            frame.RunCommand(ID_CLOSE_ALL);
+            frame.Trigger(command::kCloseAll);
             doc = frame.OpenDocumentFile(path);
             QVERIFY(doc);
         } else if (!fileAnswer.isEmpty()) {
             path = desktop.Path(fileAnswer);
         }
-        frame.RunCommand(ID_GENERATE_RANDOM);
+        frame.Trigger(command::kGenerateRandom);
         QVERIFY(doc->IsModified());
         const QByteArray before = Contents(path);
         const QString title = doc->Title();
-        QPointer<CChildFrame> window = frame.FrameOf(*doc);
+        QPointer<DocumentWindow> window = frame.WindowOf(*doc);
         desktop.ui.saveAnswers.push_back(choice);
         desktop.ui.fileAnswers.push_back(fileAnswer.isEmpty() ? QString() : path);
 
@@ -192,11 +192,11 @@ private slots:
     void closingAnUnmodifiedDocumentDoesNotAsk()
     {
         Desktop desktop;
-        QPointer<CChildFrame> window = desktop.ActiveFrame();
+        QPointer<DocumentWindow> window = desktop.ActiveWindow();
         window->close();
         QVERIFY(WaitUntil([&] { return window.isNull(); }));
         QVERIFY(desktop.ui.saveQuestions.empty());
-        QVERIFY(desktop.Frame().Documents().empty());
+        QVERIFY(desktop.Window().Documents().empty());
     }
 
     void quitting_data()
@@ -220,11 +220,11 @@ private slots:
         QFETCH(bool, quits);
         QFETCH(int, filesWritten);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         // An unmodified document, then two modified ones.
-        frame.RunCommand(ID_NEW_RANDOM);
-        frame.RunCommand(ID_NEW_RANDOM);
-        const std::vector<CTesuDoc*> docs = frame.Documents();
+        frame.Trigger(command::kNewRandom);
+        frame.Trigger(command::kNewRandom);
+        const std::vector<Document*> docs = frame.Documents();
         QCOMPARE(docs.size(), std::size_t(3));
         const QString firstTitle = docs[1]->Title();
         const QString secondTitle = docs[2]->Title();
@@ -255,17 +255,17 @@ private slots:
     void exitCommandAsks()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        frame.RunCommand(ID_GENERATE_RANDOM);
+        frame.Trigger(command::kGenerateRandom);
         desktop.ui.saveAnswers.push_back(Choice::Cancel);
-        frame.RunCommand(ID_APP_EXIT);
+        frame.Trigger(command::kExit);
         QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
         QVERIFY(frame.isVisible());
         QCOMPARE(frame.Documents().size(), std::size_t(1));
         desktop.ui.saveAnswers.push_back(Choice::Discard);
-        frame.RunCommand(ID_APP_EXIT);
+        frame.Trigger(command::kExit);
         QVERIFY(!frame.isVisible());
         QVERIFY(frame.Documents().empty());
     }
