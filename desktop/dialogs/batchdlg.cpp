@@ -193,10 +193,9 @@ CBatchDlg::~CBatchDlg()
     m_pEngine.reset();
 }
 
-QWidget* CBatchDlg::Control(int id) const
+QWidget* CBatchDlg::Control(const QString& name) const
 {
-    const auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return findChild<QWidget*>(name);
 }
 
 // --- controls ------------------------------------------------------------------------------------
@@ -208,12 +207,12 @@ void CBatchDlg::CreateControls()
     setSizeGripEnabled(false);
 
     const auto help = [](QWidget* widget, const char* text) { widget->setWhatsThis(QString::fromUtf8(text)); };
-    const auto control = [this](int id, QWidget* widget) {
-        m_controls[id] = widget;
+    const auto control = [](const char* name, QWidget* widget) {
+        widget->setObjectName(QString::fromLatin1(name));
         return widget;
     };
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    const auto numberEdit = [&](int id, bool right) {
+    const auto numberEdit = [&](const char* id, bool right) {
         auto* edit = new QLineEdit(this);
         edit->setValidator(digits);
         if (right)
@@ -231,8 +230,8 @@ void CBatchDlg::CreateControls()
                         "the same number as its picture.");
     help(m_pModeFiles, "Every .tesu file of the Tesu directory is rendered once, oldest first. A copy of the "
                        "expression is written only when \"Save copy of tesu file to bitmap directory\" is on.");
-    control(IDC_BATCH_MODE_RANDOM, m_pModeRandom);
-    control(IDC_BATCH_MODE_FILES, m_pModeFiles);
+    control(batchcontrol::kModeRandom, m_pModeRandom);
+    control(batchcontrol::kModeFiles, m_pModeFiles);
     {
         auto* layout = new QVBoxLayout(createBox);
         layout->addWidget(m_pModeRandom);
@@ -251,9 +250,9 @@ void CBatchDlg::CreateControls()
     help(m_pTesuSearch, "Chooses the Tesu directory in a folder chooser.");
     help(m_pSaveCopy, "Writes the .tesu file of every picture into the bitmap directory, named like the picture, "
                       "instead of the Tesu directory.");
-    control(IDC_BATCH_TESU_DIR, m_pTesuDir);
-    control(IDC_BATCH_TESU_SEARCH, m_pTesuSearch);
-    control(IDC_BATCH_SAVE_COPY, m_pSaveCopy);
+    control(batchcontrol::kTesuFolder, m_pTesuDir);
+    control(batchcontrol::kTesuBrowse, m_pTesuSearch);
+    control(batchcontrol::kSaveCopy, m_pSaveCopy);
     {
         auto* layout = new QGridLayout(tesuBox);
         layout->addWidget(tesuLabel, 0, 0, 1, 2);
@@ -278,10 +277,10 @@ void CBatchDlg::CreateControls()
     help(m_pSameAsTesu, "Copies the Tesu directory into the bitmap directory.");
     help(m_pBmpSearch, "Chooses the bitmap directory in a folder chooser.");
     help(m_pType, "The type of the picture files; the names get its extension.");
-    control(IDC_BATCH_BMP_DIR, m_pBmpDir);
-    control(IDC_BATCH_SAME_AS_TESU, m_pSameAsTesu);
-    control(IDC_BATCH_BMP_SEARCH, m_pBmpSearch);
-    control(IDC_BATCH_TYPE, m_pType);
+    control(batchcontrol::kPictureFolder, m_pBmpDir);
+    control(batchcontrol::kSameAsTesu, m_pSameAsTesu);
+    control(batchcontrol::kPictureBrowse, m_pBmpSearch);
+    control(batchcontrol::kType, m_pType);
     {
         auto* layout = new QGridLayout(bmpBox);
         layout->addWidget(bmpLabel, 0, 0, 1, 2);
@@ -298,8 +297,8 @@ void CBatchDlg::CreateControls()
 
     // "Bitmap size and quality".
     auto* sizeBox = new QGroupBox(QStringLiteral("Bitmap size and quality"), this);
-    m_pX = numberEdit(IDC_BATCH_X, true);
-    m_pY = numberEdit(IDC_BATCH_Y, true);
+    m_pX = numberEdit(batchcontrol::kWidth, true);
+    m_pY = numberEdit(batchcontrol::kHeight, true);
     m_pKeepAspect = new QCheckBox(QStringLiteral("keep aspect"), sizeBox);
     m_pAntialias = new QCheckBox(QStringLiteral("antialias"), sizeBox);
     help(m_pX, "The width of the pictures in pixels, before margins; at most 4096.");
@@ -307,8 +306,8 @@ void CBatchDlg::CreateControls()
     help(m_pKeepAspect, "Keeps the ratio of width and height: typing one of them changes the other. The ratio is "
                         "the one the sizes have when this box is ticked.");
     help(m_pAntialias, "Calculates four points per pixel for smoother pictures; takes four times as long.");
-    control(IDC_BATCH_KEEP_ASPECT, m_pKeepAspect);
-    control(IDC_BATCH_ANTIALIAS, m_pAntialias);
+    control(batchcontrol::kKeepAspect, m_pKeepAspect);
+    control(batchcontrol::kAntialias, m_pAntialias);
     {
         auto* layout = new QGridLayout(sizeBox);
         auto* xLabel = new QLabel(QStringLiteral("X ="), sizeBox);
@@ -333,7 +332,7 @@ void CBatchDlg::CreateControls()
         for (int mode = 0; mode < 5; ++mode) {
             m_pMargins[mode] = new QRadioButton(QString::fromLatin1(kMarginTexts[mode]), marginBox);
             layout->addWidget(m_pMargins[mode]);
-            control(IDC_BATCH_MARGIN_NORMAL + mode, m_pMargins[mode]);
+            control(batchcontrol::kMargins[mode], m_pMargins[mode]);
         }
     }
     help(m_pMargins[0], "Saves the pictures as they are calculated.");
@@ -344,10 +343,10 @@ void CBatchDlg::CreateControls()
     // "Name generation (Tesu and bitmap)".
     auto* nameBox = new QGroupBox(QStringLiteral("Name generation (Tesu and bitmap)"), this);
     m_pPrefix = new QLineEdit(nameBox);
-    control(IDC_BATCH_PREFIX, m_pPrefix);
-    m_pOffset = numberEdit(IDC_BATCH_OFFSET, false);
+    control(batchcontrol::kPrefix, m_pPrefix);
+    m_pOffset = numberEdit(batchcontrol::kOffset, false);
     m_pSameName = new QCheckBox(QStringLiteral("Same name for bitmap"), nameBox);
-    control(IDC_BATCH_SAME_NAME, m_pSameName);
+    control(batchcontrol::kSameName, m_pSameName);
     help(m_pPrefix, "The first part of every file name; a number of at least six digits follows.");
     help(m_pOffset, "Added to the picture number in the names: with 1000 the first picture is number 001001.");
     help(m_pSameName, "When existing .tesu files are rendered: each picture gets the name of its .tesu file and is "
@@ -367,12 +366,12 @@ void CBatchDlg::CreateControls()
     }
 
     // Number of pictures, the overwrite prompt and Create.
-    m_pCount = numberEdit(IDC_BATCH_COUNT, false);
+    m_pCount = numberEdit(batchcontrol::kCount, false);
     m_pOverwrite = new QCheckBox(QStringLiteral("&overwrite prompt"), this);
     m_pCreate = new QPushButton(QStringLiteral("&Create"), this);
     m_pCreate->setAutoDefault(false);
-    control(IDC_BATCH_OVERWRITE, m_pOverwrite);
-    control(IDC_BATCH_CREATE, m_pCreate);
+    control(batchcontrol::kOverwrite, m_pOverwrite);
+    control(batchcontrol::kCreate, m_pCreate);
     help(m_pCount, "How many pictures a run from new random expressions makes. When existing .tesu files are "
                    "rendered, the number of files found is shown here.");
     help(m_pOverwrite, "Asks before a file that exists already is replaced.");
@@ -383,26 +382,26 @@ void CBatchDlg::CreateControls()
     // "Feedback".
     auto* feedbackBox = new QGroupBox(QStringLiteral("Feedback"), this);
     m_pPreview = new BatchPreview(feedbackBox);
-    control(IDC_BATCH_PREVIEW, m_pPreview);
+    control(batchcontrol::kPreview, m_pPreview);
     m_pTesuFileLabel = new QLabel(QStringLiteral("Processing tesu file"), feedbackBox);
-    control(IDC_BATCH_TESU_FILE_LABEL, m_pTesuFileLabel);
+    control(batchcontrol::kTesuFileLabel, m_pTesuFileLabel);
     m_pTesuFile = new ElidedPathLabel(feedbackBox);
-    control(IDC_BATCH_TESU_FILE, m_pTesuFile);
+    control(batchcontrol::kTesuFile, m_pTesuFile);
     m_pBitmapName = new ElidedPathLabel(feedbackBox);
-    control(IDC_BATCH_BITMAP_NAME, m_pBitmapName);
+    control(batchcontrol::kPictureName, m_pBitmapName);
     m_pPictureBar = new QProgressBar(feedbackBox);
     m_pPictureBar->setTextVisible(false);
-    control(IDC_BATCH_PICTURE_BAR, m_pPictureBar);
+    control(batchcontrol::kPictureBar, m_pPictureBar);
     m_pBatchBar = new QProgressBar(feedbackBox);
     m_pBatchBar->setTextVisible(false);
-    control(IDC_BATCH_BATCH_BAR, m_pBatchBar);
+    control(batchcontrol::kBatchBar, m_pBatchBar);
     m_pProgressLine = new QLabel(feedbackBox);
-    control(IDC_BATCH_PROGRESS_LINE, m_pProgressLine);
+    control(batchcontrol::kProgressLine, m_pProgressLine);
     m_pTimeLine = new QLabel(feedbackBox);
-    control(IDC_BATCH_TIME_LINE, m_pTimeLine);
+    control(batchcontrol::kTimeLine, m_pTimeLine);
     m_pAbort = new QPushButton(QStringLiteral("&Abort"), feedbackBox);
     m_pAbort->setAutoDefault(false);
-    control(IDC_BATCH_ABORT, m_pAbort);
+    control(batchcontrol::kAbort, m_pAbort);
     help(m_pPreview, "The last picture the run created, reduced to fit.");
     help(m_pTesuFile, "The .tesu file being rendered.");
     help(m_pBitmapName, "The picture file being calculated.");
@@ -442,8 +441,8 @@ void CBatchDlg::CreateControls()
     m_pOk = buttons->addButton(QDialogButtonBox::Ok);
     m_pCancel = buttons->addButton(QDialogButtonBox::Cancel);
     m_pOk->setDefault(true);
-    control(IDC_BATCH_OK, m_pOk);
-    control(IDC_BATCH_CANCEL, m_pCancel);
+    control(batchcontrol::kOk, m_pOk);
+    control(batchcontrol::kCancel, m_pCancel);
     help(m_pOk, "Stores the settings of this dialog and closes it.");
     help(m_pCancel, "Closes the dialog without storing its settings.");
     connect(buttons, &QDialogButtonBox::accepted, this, &CBatchDlg::accept);

@@ -26,40 +26,43 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
-// The dialog's controls by their resource numbers.
-enum BatchControlId : int {
-    IDC_BATCH_OK = 1,
-    IDC_BATCH_CANCEL = 2,
-    IDC_BATCH_X = 2000,
-    IDC_BATCH_Y = 2001,
-    IDC_BATCH_KEEP_ASPECT = 2002,
-    IDC_BATCH_ANTIALIAS = 2003,
-    IDC_BATCH_MARGIN_NORMAL = 2004,   // 2004 to 2008: margin modes 0 to 4
-    IDC_BATCH_TESU_DIR = 2035,
-    IDC_BATCH_TESU_SEARCH = 2036,
-    IDC_BATCH_PREFIX = 2037,
-    IDC_BATCH_COUNT = 2038,
-    IDC_BATCH_PREVIEW = 2039,
-    IDC_BATCH_ABORT = 2040,
-    IDC_BATCH_PROGRESS_LINE = 2041,
-    IDC_BATCH_PICTURE_BAR = 2042,
-    IDC_BATCH_BATCH_BAR = 2043,
-    IDC_BATCH_CREATE = 2044,
-    IDC_BATCH_BMP_DIR = 2045,
-    IDC_BATCH_BMP_SEARCH = 2046,
-    IDC_BATCH_MODE_RANDOM = 2047,
-    IDC_BATCH_MODE_FILES = 2048,
-    IDC_BATCH_SAVE_COPY = 2049,
-    IDC_BATCH_OFFSET = 2050,
-    IDC_BATCH_BITMAP_NAME = 2051,
-    IDC_BATCH_TESU_FILE = 2052,
-    IDC_BATCH_TIME_LINE = 2053,
-    IDC_BATCH_TYPE = 2058,
-    IDC_BATCH_SAME_NAME = 2074,
-    IDC_BATCH_SAME_AS_TESU = 2077,
-    IDC_BATCH_TESU_FILE_LABEL = 2079,
-    IDC_BATCH_OVERWRITE = 2080,
-};
+// The dialog's controls by their object names.
+namespace batchcontrol {
+inline constexpr char kOk[] = "ok";
+inline constexpr char kCancel[] = "cancel";
+inline constexpr char kWidth[] = "width";
+inline constexpr char kHeight[] = "height";
+inline constexpr char kKeepAspect[] = "keepAspect";
+inline constexpr char kAntialias[] = "antialias";
+inline constexpr char kTesuFolder[] = "tesuFolder";
+inline constexpr char kTesuBrowse[] = "tesuBrowse";
+inline constexpr char kPrefix[] = "prefix";
+inline constexpr char kCount[] = "count";
+inline constexpr char kPreview[] = "preview";
+inline constexpr char kAbort[] = "abort";
+inline constexpr char kProgressLine[] = "progressLine";
+inline constexpr char kPictureBar[] = "pictureBar";
+inline constexpr char kBatchBar[] = "batchBar";
+inline constexpr char kCreate[] = "create";
+inline constexpr char kPictureFolder[] = "pictureFolder";
+inline constexpr char kPictureBrowse[] = "pictureBrowse";
+inline constexpr char kModeRandom[] = "modeRandom";
+inline constexpr char kModeFiles[] = "modeFiles";
+inline constexpr char kSaveCopy[] = "saveCopy";
+inline constexpr char kOffset[] = "offset";
+inline constexpr char kPictureName[] = "pictureName";
+inline constexpr char kTesuFile[] = "tesuFile";
+inline constexpr char kTimeLine[] = "timeLine";
+inline constexpr char kType[] = "pictureType";
+inline constexpr char kSameName[] = "sameName";
+inline constexpr char kSameAsTesu[] = "sameAsTesu";
+inline constexpr char kTesuFileLabel[] = "tesuFileLabel";
+inline constexpr char kOverwrite[] = "overwritePrompt";
+// The margin modes 0 to 4: "normal", "portrait (2:3)", "portrait (3:4)", "landscape (3:2)", "landscape (4:3)".
+inline constexpr const char* kMargins[5] = {"marginNormal", "marginPortrait23", "marginPortrait34", "marginLandscape32",
+                                            "marginLandscape43"};
+} // namespace batchcontrol
+
 
 class CBatchDlg final : public QDialog, private BatchHost {
     Q_OBJECT
@@ -69,12 +72,12 @@ public:
     // A run still going on is aborted.
     ~CBatchDlg() override;
 
-    // A control by its resource number (null for an unknown one).
-    QWidget* Control(int id) const;
+    // A control by its object name (null for an unknown one).
+    QWidget* Control(const QString& name) const;
     template <typename T>
-    T* ControlAs(int id) const
+    T* ControlAs(const QString& name) const
     {
-        return qobject_cast<T*>(Control(id));
+        return qobject_cast<T*>(Control(name));
     }
 
     bool IsRunning() const { return m_pEngine->IsRunning(); }
@@ -175,7 +178,6 @@ private:
     unsigned m_nPreviewVersion = 0;
     QImage m_imgPreview;
 
-    std::map<int, QWidget*> m_controls;
     QRadioButton* m_pModeRandom = nullptr;
     QRadioButton* m_pModeFiles = nullptr;
     QLineEdit* m_pTesuDir = nullptr;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "batchdlg.h"
-#include "desktopfixture.h"
+#include "desktoptesting.h"
 #include "fakebatchprompts.h"
-#include "mainframe.h"
+#include "mainwindow.h"
 #include "settingsstore.h"
 
 #include <QAbstractButton>
@@ -34,7 +34,7 @@ public:
     CBatchDlg& Open()
     {
         dialog.reset();
-        dialog = std::make_unique<CBatchDlg>(desktop.Frame(), &desktop.Frame(), &prompts);
+        dialog = std::make_unique<CBatchDlg>(desktop.Window(), &desktop.Window(), &prompts);
         dialog->show();
         return *dialog;
     }
@@ -62,18 +62,18 @@ public:
     std::unique_ptr<CBatchDlg> dialog;
 };
 
-inline QLineEdit* Edit(CBatchDlg& dialog, int id)
+inline QLineEdit* Edit(CBatchDlg& dialog, const QString& id)
 {
     return dialog.ControlAs<QLineEdit>(id);
 }
 
-inline QAbstractButton* Button(CBatchDlg& dialog, int id)
+inline QAbstractButton* Button(CBatchDlg& dialog, const QString& id)
 {
     return dialog.ControlAs<QAbstractButton>(id);
 }
 
 // What a control shows: an edit's text, "1" or "0" for a box or radio, the list's selection.
-inline QString Shown(CBatchDlg& dialog, int id)
+inline QString Shown(CBatchDlg& dialog, const QString& id)
 {
     QWidget* control = dialog.Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -86,7 +86,7 @@ inline QString Shown(CBatchDlg& dialog, int id)
 }
 
 // Replaces an edit's text by typing, as a user does after selecting it all.
-inline void Type(CBatchDlg& dialog, int id, const QString& text)
+inline void Type(CBatchDlg& dialog, const QString& id, const QString& text)
 {
     QLineEdit* edit = Edit(dialog, id);
     edit->setFocus();
@@ -99,7 +99,7 @@ inline void Type(CBatchDlg& dialog, int id, const QString& text)
 
 // Clicks a button; a box or radio on its indicator, since only the indicator and the text
 // answer a click there.
-inline void Click(CBatchDlg& dialog, int id)
+inline void Click(CBatchDlg& dialog, const QString& id)
 {
     QAbstractButton* button = Button(dialog, id);
     const bool box = button->isCheckable();
@@ -109,14 +109,14 @@ inline void Click(CBatchDlg& dialog, int id)
 
 inline void SelectType(CBatchDlg& dialog, const QString& type)
 {
-    auto* list = dialog.ControlAs<QComboBox>(IDC_BATCH_TYPE);
+    auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
     list->setCurrentIndex(list->findText(type));
 }
 
 // Presses Create and waits for the run's end; false when it did not end in time.
 inline bool RunToEnd(CBatchDlg& dialog)
 {
-    Click(dialog, IDC_BATCH_CREATE);
+    Click(dialog, batchcontrol::kCreate);
     return WaitUntil([&dialog] { return !dialog.IsRunning(); }, 60000);
 }
 

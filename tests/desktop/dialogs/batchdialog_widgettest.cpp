@@ -15,36 +15,36 @@ using namespace batchdialogtesting;
 namespace {
 
 // Every control that a run locks, and the few it leaves alone.
-const QList<int> kLockedIds = {IDC_BATCH_OK,          IDC_BATCH_CANCEL,      IDC_BATCH_MODE_RANDOM, IDC_BATCH_MODE_FILES,
-                               IDC_BATCH_TESU_DIR,    IDC_BATCH_TESU_SEARCH, IDC_BATCH_SAVE_COPY,   IDC_BATCH_BMP_DIR,
-                               IDC_BATCH_BMP_SEARCH,  IDC_BATCH_TYPE,        IDC_BATCH_X,           IDC_BATCH_Y,
-                               IDC_BATCH_ANTIALIAS,   2004,                  2005,                  2006,
-                               2007,                  2008,                  IDC_BATCH_CREATE,      IDC_BATCH_OVERWRITE,
-                               IDC_BATCH_SAME_AS_TESU, IDC_BATCH_PREFIX,     IDC_BATCH_OFFSET,      IDC_BATCH_COUNT,
-                               IDC_BATCH_SAME_NAME};
+const QStringList kLockedIds = {batchcontrol::kOk,          batchcontrol::kCancel,      batchcontrol::kModeRandom, batchcontrol::kModeFiles,
+                               batchcontrol::kTesuFolder,    batchcontrol::kTesuBrowse, batchcontrol::kSaveCopy,   batchcontrol::kPictureFolder,
+                               batchcontrol::kPictureBrowse,  batchcontrol::kType,        batchcontrol::kWidth,           batchcontrol::kHeight,
+                               batchcontrol::kAntialias,   batchcontrol::kMargins[0], batchcontrol::kMargins[1], batchcontrol::kMargins[2],
+                               batchcontrol::kMargins[3], batchcontrol::kMargins[4], batchcontrol::kCreate,      batchcontrol::kOverwrite,
+                               batchcontrol::kSameAsTesu, batchcontrol::kPrefix,     batchcontrol::kOffset,      batchcontrol::kCount,
+                               batchcontrol::kSameName};
 
 // The ids of the controls that can be used.
-QList<int> EnabledIds(CBatchDlg& dialog)
+QStringList EnabledIds(CBatchDlg& dialog)
 {
-    QList<int> ids = kLockedIds;
-    ids << IDC_BATCH_ABORT << IDC_BATCH_KEEP_ASPECT;
-    QList<int> enabled;
-    for (int id : ids)
+    QStringList ids = kLockedIds;
+    ids << batchcontrol::kAbort << batchcontrol::kKeepAspect;
+    QStringList enabled;
+    for (const QString& id : ids)
         if (dialog.Control(id)->isEnabled())
             enabled << id;
     std::sort(enabled.begin(), enabled.end());
     return enabled;
 }
 
-QList<int> Sorted(QList<int> ids)
+QStringList Sorted(QStringList ids)
 {
     std::sort(ids.begin(), ids.end());
     return ids;
 }
 
-QList<int> Without(QList<int> ids, const QList<int>& removed)
+QStringList Without(QStringList ids, const QStringList& removed)
 {
-    for (int id : removed)
+    for (const QString& id : removed)
         ids.removeAll(id);
     return Sorted(ids);
 }
@@ -62,31 +62,31 @@ private slots:
     // With no "Batch" settings at all.
     void defaultsWithoutSettings_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("Tesu directory") << int(IDC_BATCH_TESU_DIR) << CurrentDirectory();
-        QTest::newRow("bitmap directory") << int(IDC_BATCH_BMP_DIR) << CurrentDirectory();
-        QTest::newRow("bitmap type") << int(IDC_BATCH_TYPE) << "*.bmp";
-        QTest::newRow("prefix") << int(IDC_BATCH_PREFIX) << "TesuPic";
-        QTest::newRow("number of pictures") << int(IDC_BATCH_COUNT) << "100";
-        QTest::newRow("X") << int(IDC_BATCH_X) << "100";
-        QTest::newRow("Y") << int(IDC_BATCH_Y) << "100";
-        QTest::newRow("keep aspect") << int(IDC_BATCH_KEEP_ASPECT) << "1";
-        QTest::newRow("antialias") << int(IDC_BATCH_ANTIALIAS) << "0";
-        QTest::newRow("mode 0") << int(IDC_BATCH_MODE_RANDOM) << "1";
-        QTest::newRow("mode 1") << int(IDC_BATCH_MODE_FILES) << "0";
-        QTest::newRow("save copy") << int(IDC_BATCH_SAVE_COPY) << "0";
-        QTest::newRow("offset") << int(IDC_BATCH_OFFSET) << "0";
-        QTest::newRow("normal margins") << 2004 << "1";
-        for (int id = 2005; id <= 2008; ++id)
-            QTest::newRow(qPrintable(QStringLiteral("margin radio %1").arg(id))) << id << "0";
-        QTest::newRow("same name") << int(IDC_BATCH_SAME_NAME) << "0";
-        QTest::newRow("overwrite prompt") << int(IDC_BATCH_OVERWRITE) << "1";
+        QTest::newRow("Tesu directory") << QString(batchcontrol::kTesuFolder) << CurrentDirectory();
+        QTest::newRow("bitmap directory") << QString(batchcontrol::kPictureFolder) << CurrentDirectory();
+        QTest::newRow("bitmap type") << QString(batchcontrol::kType) << "*.bmp";
+        QTest::newRow("prefix") << QString(batchcontrol::kPrefix) << "TesuPic";
+        QTest::newRow("number of pictures") << QString(batchcontrol::kCount) << "100";
+        QTest::newRow("X") << QString(batchcontrol::kWidth) << "100";
+        QTest::newRow("Y") << QString(batchcontrol::kHeight) << "100";
+        QTest::newRow("keep aspect") << QString(batchcontrol::kKeepAspect) << "1";
+        QTest::newRow("antialias") << QString(batchcontrol::kAntialias) << "0";
+        QTest::newRow("mode 0") << QString(batchcontrol::kModeRandom) << "1";
+        QTest::newRow("mode 1") << QString(batchcontrol::kModeFiles) << "0";
+        QTest::newRow("save copy") << QString(batchcontrol::kSaveCopy) << "0";
+        QTest::newRow("offset") << QString(batchcontrol::kOffset) << "0";
+        QTest::newRow("normal margins") << QString(batchcontrol::kMargins[0]) << "1";
+        for (int mode = 1; mode <= 4; ++mode)
+            QTest::newRow(qPrintable(QStringLiteral("margin radio %1").arg(mode))) << QString(batchcontrol::kMargins[mode]) << "0";
+        QTest::newRow("same name") << QString(batchcontrol::kSameName) << "0";
+        QTest::newRow("overwrite prompt") << QString(batchcontrol::kOverwrite) << "1";
     }
 
     void defaultsWithoutSettings()
     {
-        QFETCH(int, id);
+        QFETCH(QString, id);
         QFETCH(QString, shown);
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
@@ -99,12 +99,12 @@ private slots:
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Batch creation"));
-        QCOMPARE(dialog.ControlAs<QLabel>(IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("0 pictures ready"));
-        QCOMPARE(dialog.ControlAs<QLabel>(IDC_BATCH_TIME_LINE)->text(), QString());
-        QVERIFY(!dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
-        QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
-        QCOMPARE(dialog.focusWidget(), dialog.Control(IDC_BATCH_OK));
+        QCOMPARE(dialog.ControlAs<QLabel>(batchcontrol::kProgressLine)->text(), QStringLiteral("0 pictures ready"));
+        QCOMPARE(dialog.ControlAs<QLabel>(batchcontrol::kTimeLine)->text(), QString());
+        QVERIFY(!dialog.Control(batchcontrol::kTesuFileLabel)->isVisible());
+        QVERIFY(!dialog.Control(batchcontrol::kAbort)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
+        QCOMPARE(dialog.focusWidget(), dialog.Control(batchcontrol::kOk));
         // Opening stores nothing.
         QCOMPARE(rig.Store().ReadString("Batch", "TesuDir", "absent"), std::string("absent"));
     }
@@ -114,44 +114,44 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("stored");
-        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("TesuDir") << "TesuDir" << QVariant("/data/tesu") << int(IDC_BATCH_TESU_DIR) << "/data/tesu";
+        QTest::newRow("TesuDir") << "TesuDir" << QVariant("/data/tesu") << QString(batchcontrol::kTesuFolder) << "/data/tesu";
         QTest::newRow("BmpDir follows a stored TesuDir")
-            << "TesuDir" << QVariant("/data/tesu") << int(IDC_BATCH_BMP_DIR) << "/data/tesu";
-        QTest::newRow("BmpDir") << "BmpDir" << QVariant("/data/bmp") << int(IDC_BATCH_BMP_DIR) << "/data/bmp";
-        QTest::newRow("BmpExt") << "BmpExt" << QVariant("*.png") << int(IDC_BATCH_TYPE) << "*.png";
-        QTest::newRow("BmpExt in capitals") << "BmpExt" << QVariant("*.JPG") << int(IDC_BATCH_TYPE) << "*.jpg";
-        QTest::newRow("BmpExt beginning an entry") << "BmpExt" << QVariant("*.jp") << int(IDC_BATCH_TYPE) << "*.jpeg";
-        QTest::newRow("BmpExt matching nothing") << "BmpExt" << QVariant("*.xyz") << int(IDC_BATCH_TYPE) << "*.bmp";
-        QTest::newRow("Filename") << "Filename" << QVariant("Wall") << int(IDC_BATCH_PREFIX) << "Wall";
-        QTest::newRow("XPixel") << "XPixel" << QVariant(640) << int(IDC_BATCH_X) << "640";
-        QTest::newRow("XPixel 4095") << "XPixel" << QVariant(4095) << int(IDC_BATCH_X) << "4095";
-        QTest::newRow("XPixel 4096") << "XPixel" << QVariant(4096) << int(IDC_BATCH_X) << "4096";
-        QTest::newRow("XPixel 5000") << "XPixel" << QVariant(5000) << int(IDC_BATCH_X) << "4096";
-        QTest::newRow("XPixel -1") << "XPixel" << QVariant(-1) << int(IDC_BATCH_X) << "4096";
-        QTest::newRow("YPixel 480") << "YPixel" << QVariant(480) << int(IDC_BATCH_Y) << "480";
-        QTest::newRow("YPixel 5000") << "YPixel" << QVariant(5000) << int(IDC_BATCH_Y) << "4096";
-        QTest::newRow("YPixel 0") << "YPixel" << QVariant(0) << int(IDC_BATCH_Y) << "0";
-        QTest::newRow("KeepAspect 0") << "KeepAspect" << QVariant(0) << int(IDC_BATCH_KEEP_ASPECT) << "0";
-        QTest::newRow("CreateMode 1") << "CreateMode" << QVariant(1) << int(IDC_BATCH_MODE_FILES) << "1";
-        QTest::newRow("CreateMode 1, mode 0 off") << "CreateMode" << QVariant(1) << int(IDC_BATCH_MODE_RANDOM) << "0";
-        QTest::newRow("TesuCopy 1") << "TesuCopy" << QVariant(1) << int(IDC_BATCH_SAVE_COPY) << "1";
-        QTest::newRow("offset") << "offset" << QVariant(1000) << int(IDC_BATCH_OFFSET) << "1000";
-        QTest::newRow("Mode 3") << "Mode" << QVariant(3) << 2007 << "1";
-        QTest::newRow("Mode 3, normal off") << "Mode" << QVariant(3) << 2004 << "0";
-        QTest::newRow("AntiAlias 1") << "AntiAlias" << QVariant(1) << int(IDC_BATCH_ANTIALIAS) << "1";
-        QTest::newRow("SameName 1") << "SameName" << QVariant(1) << int(IDC_BATCH_SAME_NAME) << "1";
-        QTest::newRow("NoOverwrite 0") << "NoOverwrite" << QVariant(0) << int(IDC_BATCH_OVERWRITE) << "0";
+            << "TesuDir" << QVariant("/data/tesu") << QString(batchcontrol::kPictureFolder) << "/data/tesu";
+        QTest::newRow("BmpDir") << "BmpDir" << QVariant("/data/bmp") << QString(batchcontrol::kPictureFolder) << "/data/bmp";
+        QTest::newRow("BmpExt") << "BmpExt" << QVariant("*.png") << QString(batchcontrol::kType) << "*.png";
+        QTest::newRow("BmpExt in capitals") << "BmpExt" << QVariant("*.JPG") << QString(batchcontrol::kType) << "*.jpg";
+        QTest::newRow("BmpExt beginning an entry") << "BmpExt" << QVariant("*.jp") << QString(batchcontrol::kType) << "*.jpeg";
+        QTest::newRow("BmpExt matching nothing") << "BmpExt" << QVariant("*.xyz") << QString(batchcontrol::kType) << "*.bmp";
+        QTest::newRow("Filename") << "Filename" << QVariant("Wall") << QString(batchcontrol::kPrefix) << "Wall";
+        QTest::newRow("XPixel") << "XPixel" << QVariant(640) << QString(batchcontrol::kWidth) << "640";
+        QTest::newRow("XPixel 4095") << "XPixel" << QVariant(4095) << QString(batchcontrol::kWidth) << "4095";
+        QTest::newRow("XPixel 4096") << "XPixel" << QVariant(4096) << QString(batchcontrol::kWidth) << "4096";
+        QTest::newRow("XPixel 5000") << "XPixel" << QVariant(5000) << QString(batchcontrol::kWidth) << "4096";
+        QTest::newRow("XPixel -1") << "XPixel" << QVariant(-1) << QString(batchcontrol::kWidth) << "4096";
+        QTest::newRow("YPixel 480") << "YPixel" << QVariant(480) << QString(batchcontrol::kHeight) << "480";
+        QTest::newRow("YPixel 5000") << "YPixel" << QVariant(5000) << QString(batchcontrol::kHeight) << "4096";
+        QTest::newRow("YPixel 0") << "YPixel" << QVariant(0) << QString(batchcontrol::kHeight) << "0";
+        QTest::newRow("KeepAspect 0") << "KeepAspect" << QVariant(0) << QString(batchcontrol::kKeepAspect) << "0";
+        QTest::newRow("CreateMode 1") << "CreateMode" << QVariant(1) << QString(batchcontrol::kModeFiles) << "1";
+        QTest::newRow("CreateMode 1, mode 0 off") << "CreateMode" << QVariant(1) << QString(batchcontrol::kModeRandom) << "0";
+        QTest::newRow("TesuCopy 1") << "TesuCopy" << QVariant(1) << QString(batchcontrol::kSaveCopy) << "1";
+        QTest::newRow("offset") << "offset" << QVariant(1000) << QString(batchcontrol::kOffset) << "1000";
+        QTest::newRow("Mode 3") << "Mode" << QVariant(3) << batchcontrol::kMargins[3] << "1";
+        QTest::newRow("Mode 3, normal off") << "Mode" << QVariant(3) << batchcontrol::kMargins[0] << "0";
+        QTest::newRow("AntiAlias 1") << "AntiAlias" << QVariant(1) << QString(batchcontrol::kAntialias) << "1";
+        QTest::newRow("SameName 1") << "SameName" << QVariant(1) << QString(batchcontrol::kSameName) << "1";
+        QTest::newRow("NoOverwrite 0") << "NoOverwrite" << QVariant(0) << QString(batchcontrol::kOverwrite) << "0";
         // The number of pictures is never stored: every opening starts with 100.
-        QTest::newRow("number of pictures") << "Count" << QVariant(7) << int(IDC_BATCH_COUNT) << "100";
+        QTest::newRow("number of pictures") << "Count" << QVariant(7) << QString(batchcontrol::kCount) << "100";
     }
 
     void storedValuesShown()
     {
         QFETCH(QString, name);
         QFETCH(QVariant, stored);
-        QFETCH(int, id);
+        QFETCH(QString, id);
         QFETCH(QString, shown);
         DialogRig rig([&](SettingsStore& store) {
             if (stored.typeId() == QMetaType::Int)
@@ -169,7 +169,7 @@ private slots:
     {
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
-        auto* list = dialog.ControlAs<QComboBox>(IDC_BATCH_TYPE);
+        auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
         QStringList entries;
         for (int i = 0; i < list->count(); ++i)
             entries << list->itemText(i);
@@ -236,14 +236,14 @@ private slots:
         CBatchDlg& dialog = rig.Open();
         for (const QString& action : actions) {
             if (action == QLatin1String("tick") || action == QLatin1String("untick")) {
-                QCOMPARE(Button(dialog, IDC_BATCH_KEEP_ASPECT)->isChecked(), action == QLatin1String("untick"));
-                Click(dialog, IDC_BATCH_KEEP_ASPECT);
+                QCOMPARE(Button(dialog, batchcontrol::kKeepAspect)->isChecked(), action == QLatin1String("untick"));
+                Click(dialog, batchcontrol::kKeepAspect);
             } else {
-                Type(dialog, action.startsWith(QLatin1Char('X')) ? IDC_BATCH_X : IDC_BATCH_Y, action.mid(2));
+                Type(dialog, action.startsWith(QLatin1Char('X')) ? batchcontrol::kWidth : batchcontrol::kHeight, action.mid(2));
             }
         }
-        QCOMPARE(Shown(dialog, IDC_BATCH_X), x);
-        QCOMPARE(Shown(dialog, IDC_BATCH_Y), y);
+        QCOMPARE(Shown(dialog, batchcontrol::kWidth), x);
+        QCOMPARE(Shown(dialog, batchcontrol::kHeight), y);
         QVERIFY(rig.desktop.ui.messages.empty());
     }
 
@@ -286,17 +286,17 @@ private slots:
         CBatchDlg& dialog = rig.Open();
         for (const QString& action : actions) {
             if (action == QLatin1String("random"))
-                Click(dialog, IDC_BATCH_MODE_RANDOM);
+                Click(dialog, batchcontrol::kModeRandom);
             else if (action == QLatin1String("files"))
-                Click(dialog, IDC_BATCH_MODE_FILES);
+                Click(dialog, batchcontrol::kModeFiles);
             else
-                Click(dialog, IDC_BATCH_SAME_NAME);
+                Click(dialog, batchcontrol::kSameName);
         }
-        QCOMPARE(dialog.Control(IDC_BATCH_COUNT)->isEnabled(), count);
-        QCOMPARE(dialog.Control(IDC_BATCH_PREFIX)->isEnabled(), names);
-        QCOMPARE(dialog.Control(IDC_BATCH_OFFSET)->isEnabled(), names);
-        QCOMPARE(dialog.Control(IDC_BATCH_SAME_NAME)->isEnabled(), sameName);
-        QCOMPARE(Button(dialog, IDC_BATCH_SAME_NAME)->isChecked(), ticked);
+        QCOMPARE(dialog.Control(batchcontrol::kCount)->isEnabled(), count);
+        QCOMPARE(dialog.Control(batchcontrol::kPrefix)->isEnabled(), names);
+        QCOMPARE(dialog.Control(batchcontrol::kOffset)->isEnabled(), names);
+        QCOMPARE(dialog.Control(batchcontrol::kSameName)->isEnabled(), sameName);
+        QCOMPARE(Button(dialog, batchcontrol::kSameName)->isChecked(), ticked);
     }
 
     // While a run goes on only Abort and "keep aspect" can be used; afterwards the controls
@@ -305,20 +305,20 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("sameName");
-        QTest::addColumn<QList<int>>("idle");
-        const QList<int> all = kLockedIds + QList<int>{IDC_BATCH_KEEP_ASPECT};
-        QTest::newRow("mode 0") << 0 << 0 << Without(all, {IDC_BATCH_SAME_NAME});
-        QTest::newRow("mode 0, same name ticked") << 0 << 1 << Without(all, {IDC_BATCH_SAME_NAME});
-        QTest::newRow("mode 1") << 1 << 0 << Without(all, {IDC_BATCH_COUNT});
+        QTest::addColumn<QStringList>("idle");
+        const QStringList all = kLockedIds + QStringList{batchcontrol::kKeepAspect};
+        QTest::newRow("mode 0") << 0 << 0 << Without(all, {batchcontrol::kSameName});
+        QTest::newRow("mode 0, same name ticked") << 0 << 1 << Without(all, {batchcontrol::kSameName});
+        QTest::newRow("mode 1") << 1 << 0 << Without(all, {batchcontrol::kCount});
         QTest::newRow("mode 1, same name")
-            << 1 << 1 << Without(all, {IDC_BATCH_COUNT, IDC_BATCH_PREFIX, IDC_BATCH_OFFSET});
+            << 1 << 1 << Without(all, {batchcontrol::kCount, batchcontrol::kPrefix, batchcontrol::kOffset});
     }
 
     void lockingDuringARun()
     {
         QFETCH(int, mode);
         QFETCH(int, sameName);
-        QFETCH(QList<int>, idle);
+        QFETCH(QStringList, idle);
         DialogRig rig;
         const QString tesu = rig.Folder(QStringLiteral("tesu"));
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
@@ -329,12 +329,12 @@ private slots:
         rig.Store().WriteInt("Batch", "SameName", sameName);
         CBatchDlg& dialog = rig.Open();
         if (mode == 0)
-            Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+            Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QCOMPARE(EnabledIds(dialog), idle);
 
-        Click(dialog, IDC_BATCH_CREATE);
+        Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
-        QCOMPARE(EnabledIds(dialog), (QList<int>{IDC_BATCH_KEEP_ASPECT, IDC_BATCH_ABORT}));
+        QCOMPARE(EnabledIds(dialog), Sorted({batchcontrol::kKeepAspect, batchcontrol::kAbort}));
         // The dialog cannot be closed meanwhile.
         QTest::keyClick(&dialog, Qt::Key_Escape);
         dialog.close();
@@ -343,9 +343,9 @@ private slots:
         QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
         QCOMPARE(EnabledIds(dialog), idle);
-        QCOMPARE(dialog.focusWidget(), dialog.Control(IDC_BATCH_OK));
-        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR)->value(), 0);
-        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_BATCH_BAR)->value(), 0);
+        QCOMPARE(dialog.focusWidget(), dialog.Control(batchcontrol::kOk));
+        QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar)->value(), 0);
+        QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kBatchBar)->value(), 0);
         QVERIFY(rig.desktop.ui.messages.empty());
     }
 
@@ -354,22 +354,22 @@ private slots:
     {
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_TESU_DIR, QStringLiteral("/data/in"));
-        Type(dialog, IDC_BATCH_BMP_DIR, QStringLiteral("/data/out"));
+        Type(dialog, batchcontrol::kTesuFolder, QStringLiteral("/data/in"));
+        Type(dialog, batchcontrol::kPictureFolder, QStringLiteral("/data/out"));
         SelectType(dialog, QStringLiteral("*.png"));
-        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Wall"));
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("12"));
-        Click(dialog, IDC_BATCH_KEEP_ASPECT);
-        Type(dialog, IDC_BATCH_X, QStringLiteral("640"));
-        Type(dialog, IDC_BATCH_Y, QStringLiteral("480"));
-        Click(dialog, IDC_BATCH_MODE_FILES);
-        Click(dialog, IDC_BATCH_SAVE_COPY);
-        Type(dialog, IDC_BATCH_OFFSET, QStringLiteral("7"));
-        Click(dialog, 2006);
-        Click(dialog, IDC_BATCH_ANTIALIAS);
-        Click(dialog, IDC_BATCH_SAME_NAME);
-        Click(dialog, IDC_BATCH_OVERWRITE);
-        Click(dialog, IDC_BATCH_OK);
+        Type(dialog, batchcontrol::kPrefix, QStringLiteral("Wall"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("12"));
+        Click(dialog, batchcontrol::kKeepAspect);
+        Type(dialog, batchcontrol::kWidth, QStringLiteral("640"));
+        Type(dialog, batchcontrol::kHeight, QStringLiteral("480"));
+        Click(dialog, batchcontrol::kModeFiles);
+        Click(dialog, batchcontrol::kSaveCopy);
+        Type(dialog, batchcontrol::kOffset, QStringLiteral("7"));
+        Click(dialog, batchcontrol::kMargins[2]);
+        Click(dialog, batchcontrol::kAntialias);
+        Click(dialog, batchcontrol::kSameName);
+        Click(dialog, batchcontrol::kOverwrite);
+        Click(dialog, batchcontrol::kOk);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
         QVERIFY(rig.desktop.ui.messages.empty());
@@ -387,15 +387,15 @@ private slots:
             QVERIFY2(store.ReadInt("Batch", name, -99) == value, name);
 
         CBatchDlg& again = rig.Open();
-        QCOMPARE(Shown(again, IDC_BATCH_TESU_DIR), QStringLiteral("/data/in"));
-        QCOMPARE(Shown(again, IDC_BATCH_TYPE), QStringLiteral("*.png"));
-        QCOMPARE(Shown(again, IDC_BATCH_X), QStringLiteral("640"));
-        QCOMPARE(Shown(again, IDC_BATCH_Y), QStringLiteral("480"));
-        QCOMPARE(Shown(again, IDC_BATCH_KEEP_ASPECT), QStringLiteral("0"));
-        QCOMPARE(Shown(again, 2006), QStringLiteral("1"));
-        QCOMPARE(Shown(again, IDC_BATCH_MODE_FILES), QStringLiteral("1"));
-        QCOMPARE(Shown(again, IDC_BATCH_OVERWRITE), QStringLiteral("0"));
-        QCOMPARE(Shown(again, IDC_BATCH_COUNT), QStringLiteral("100"));
+        QCOMPARE(Shown(again, batchcontrol::kTesuFolder), QStringLiteral("/data/in"));
+        QCOMPARE(Shown(again, batchcontrol::kType), QStringLiteral("*.png"));
+        QCOMPARE(Shown(again, batchcontrol::kWidth), QStringLiteral("640"));
+        QCOMPARE(Shown(again, batchcontrol::kHeight), QStringLiteral("480"));
+        QCOMPARE(Shown(again, batchcontrol::kKeepAspect), QStringLiteral("0"));
+        QCOMPARE(Shown(again, batchcontrol::kMargins[2]), QStringLiteral("1"));
+        QCOMPARE(Shown(again, batchcontrol::kModeFiles), QStringLiteral("1"));
+        QCOMPARE(Shown(again, batchcontrol::kOverwrite), QStringLiteral("0"));
+        QCOMPARE(Shown(again, batchcontrol::kCount), QStringLiteral("100"));
     }
 
     void okLimitsTheSize_data()
@@ -414,9 +414,9 @@ private slots:
         QFETCH(int, stored);
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
-        Click(dialog, IDC_BATCH_KEEP_ASPECT);
-        Type(dialog, IDC_BATCH_X, x);
-        Click(dialog, IDC_BATCH_OK);
+        Click(dialog, batchcontrol::kKeepAspect);
+        Type(dialog, batchcontrol::kWidth, x);
+        Click(dialog, batchcontrol::kOk);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(rig.Store().ReadInt("Batch", "XPixel", -99), stored);
         QCOMPARE(rig.Store().ReadInt("Batch", "YPixel", -99), 100);
@@ -426,31 +426,31 @@ private slots:
     // stored all the same, the field and those read after it with their former values.
     void okWithAFieldThatHoldsNoNumber_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("storedY");
         QTest::addColumn<int>("storedX");
-        QTest::newRow("number of pictures") << int(IDC_BATCH_COUNT) << "Enter a positive integer." << 100 << 100;
-        QTest::newRow("X") << int(IDC_BATCH_X) << "Enter an integer." << 100 << 100;
-        QTest::newRow("Y") << int(IDC_BATCH_Y) << "Enter an integer." << 100 << 300;
-        QTest::newRow("offset") << int(IDC_BATCH_OFFSET) << "Enter a positive integer." << 77 << 300;
+        QTest::newRow("number of pictures") << QString(batchcontrol::kCount) << "Enter a positive integer." << 100 << 100;
+        QTest::newRow("X") << QString(batchcontrol::kWidth) << "Enter an integer." << 100 << 100;
+        QTest::newRow("Y") << QString(batchcontrol::kHeight) << "Enter an integer." << 100 << 300;
+        QTest::newRow("offset") << QString(batchcontrol::kOffset) << "Enter a positive integer." << 77 << 300;
     }
 
     void okWithAFieldThatHoldsNoNumber()
     {
-        QFETCH(int, id);
+        QFETCH(QString, id);
         QFETCH(QString, message);
         QFETCH(int, storedY);
         QFETCH(int, storedX);
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
-        Click(dialog, IDC_BATCH_KEEP_ASPECT);
-        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Before"));   // read first
-        Type(dialog, IDC_BATCH_X, QStringLiteral("300"));
-        Type(dialog, IDC_BATCH_Y, QStringLiteral("77"));
-        Click(dialog, IDC_BATCH_ANTIALIAS);                          // read last
+        Click(dialog, batchcontrol::kKeepAspect);
+        Type(dialog, batchcontrol::kPrefix, QStringLiteral("Before"));   // read first
+        Type(dialog, batchcontrol::kWidth, QStringLiteral("300"));
+        Type(dialog, batchcontrol::kHeight, QStringLiteral("77"));
+        Click(dialog, batchcontrol::kAntialias);                          // read last
         Type(dialog, id, QString());
-        Click(dialog, IDC_BATCH_OK);
+        Click(dialog, batchcontrol::kOk);
 
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("Tesu"));
@@ -479,46 +479,46 @@ private slots:
         QFETCH(bool, escape);
         DialogRig rig([](SettingsStore& store) { store.WriteString("Batch", "Filename", "Stored"); });
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Changed"));
-        Click(dialog, IDC_BATCH_ANTIALIAS);
+        Type(dialog, batchcontrol::kPrefix, QStringLiteral("Changed"));
+        Click(dialog, batchcontrol::kAntialias);
         if (escape)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else
-            Click(dialog, IDC_BATCH_CANCEL);
+            Click(dialog, batchcontrol::kCancel);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(rig.Store().ReadString("Batch", "Filename", ""), std::string("Stored"));
         QCOMPARE(rig.Store().ReadInt("Batch", "AntiAlias", -99), -99);
         CBatchDlg& again = rig.Open();
-        QCOMPARE(Shown(again, IDC_BATCH_PREFIX), QStringLiteral("Stored"));
-        QCOMPARE(Shown(again, IDC_BATCH_ANTIALIAS), QStringLiteral("0"));
+        QCOMPARE(Shown(again, batchcontrol::kPrefix), QStringLiteral("Stored"));
+        QCOMPARE(Shown(again, batchcontrol::kAntialias), QStringLiteral("0"));
     }
 
     // The Search buttons start the chooser on the field's folder and put the chosen folder in.
     void folderChoosers_data()
     {
-        QTest::addColumn<int>("button");
-        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Tesu directory") << int(IDC_BATCH_TESU_SEARCH) << int(IDC_BATCH_TESU_DIR)
+        QTest::newRow("Tesu directory") << QString(batchcontrol::kTesuBrowse) << QString(batchcontrol::kTesuFolder)
                                         << "Directory for tesu files" << true << "/data/new" << "/data/new" << "";
-        QTest::newRow("bitmap directory") << int(IDC_BATCH_BMP_SEARCH) << int(IDC_BATCH_BMP_DIR)
+        QTest::newRow("bitmap directory") << QString(batchcontrol::kPictureBrowse) << QString(batchcontrol::kPictureFolder)
                                           << "Directory for bmp files" << true << "/data/new" << "/data/new" << "";
-        QTest::newRow("cancelled") << int(IDC_BATCH_TESU_SEARCH) << int(IDC_BATCH_TESU_DIR)
+        QTest::newRow("cancelled") << QString(batchcontrol::kTesuBrowse) << QString(batchcontrol::kTesuFolder)
                                    << "Directory for tesu files" << false << "" << "/data/start" << "";
-        QTest::newRow("no file-system path") << int(IDC_BATCH_BMP_SEARCH) << int(IDC_BATCH_BMP_DIR)
+        QTest::newRow("no file-system path") << QString(batchcontrol::kPictureBrowse) << QString(batchcontrol::kPictureFolder)
                                              << "Directory for bmp files" << true << "" << "/data/start"
                                              << "FAILED_GET_DIRECTORY";
     }
 
     void folderChoosers()
     {
-        QFETCH(int, button);
-        QFETCH(int, field);
+        QFETCH(QString, button);
+        QFETCH(QString, field);
         QFETCH(QString, title);
         QFETCH(bool, chosen);
         QFETCH(QString, path);
@@ -559,9 +559,9 @@ private slots:
         QFETCH(QString, bmp);
         DialogRig rig([](SettingsStore& store) { store.WriteString("Batch", "BmpDir", "/data/bmp"); });
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_TESU_DIR, tesu);
-        Click(dialog, IDC_BATCH_SAME_AS_TESU);
-        QCOMPARE(Shown(dialog, IDC_BATCH_BMP_DIR), bmp);
+        Type(dialog, batchcontrol::kTesuFolder, tesu);
+        Click(dialog, batchcontrol::kSameAsTesu);
+        QCOMPARE(Shown(dialog, batchcontrol::kPictureFolder), bmp);
     }
 
     // Before the first run the preview reads "No picture" in green on white.
@@ -591,7 +591,7 @@ private slots:
         // One line of text about the middle.
         QVERIFY(top > 30 && bottom < 70);
         // The control shows it on dark grey.
-        QWidget* control = dialog.Control(IDC_BATCH_PREVIEW);
+        QWidget* control = dialog.Control(batchcontrol::kPreview);
         const QImage shown = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const int scale = static_cast<int>(shown.width() / control->width());
         QCOMPARE(shown.pixel(control->width() / 2 * scale, 8 * scale), qRgb(63, 63, 63));
@@ -604,11 +604,11 @@ private slots:
     {
         DialogRig rig;
         CBatchDlg& dialog = rig.Open();
-        QList<int> ids = kLockedIds;
-        ids << IDC_BATCH_ABORT << IDC_BATCH_KEEP_ASPECT << IDC_BATCH_PREVIEW << IDC_BATCH_PICTURE_BAR
-            << IDC_BATCH_BATCH_BAR << IDC_BATCH_BITMAP_NAME << IDC_BATCH_TESU_FILE;
-        for (int id : ids)
-            QVERIFY2(!dialog.Control(id)->whatsThis().isEmpty(), qPrintable(QString::number(id)));
+        QStringList ids = kLockedIds;
+        ids << batchcontrol::kAbort << batchcontrol::kKeepAspect << batchcontrol::kPreview << batchcontrol::kPictureBar
+            << batchcontrol::kBatchBar << batchcontrol::kPictureName << batchcontrol::kTesuFile;
+        for (const QString& id : ids)
+            QVERIFY2(!dialog.Control(id)->whatsThis().isEmpty(), qPrintable(id));
     }
 };
 

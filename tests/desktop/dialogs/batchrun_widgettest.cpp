@@ -2,7 +2,7 @@
 // overwrite prompt's answers, rendering a folder's files, refused runs and failures, and the
 // main window's command that opens the dialog.
 #include "batchdialogtesting.h"
-#include "commandtable.h"
+#include "commands.h"
 #include "elidedpathlabel.h"
 #include "mathsfingerprint.h"
 
@@ -49,7 +49,7 @@ QImage NearestScaled(const QImage& picture, int width, int height)
     return scaled;
 }
 
-QLabel* Label(CBatchDlg& dialog, int id)
+QLabel* Label(CBatchDlg& dialog, const QString& id)
 {
     return dialog.ControlAs<QLabel>(id);
 }
@@ -114,17 +114,17 @@ private slots:
         rig.Store().WriteInt("Batch", "Mode", margin);
         rig.Store().WriteInt("Batch", "TesuCopy", saveCopy ? 1 : 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_PREFIX, prefix);
-        Type(dialog, IDC_BATCH_OFFSET, offset);
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        Type(dialog, batchcontrol::kPrefix, prefix);
+        Type(dialog, batchcontrol::kOffset, offset);
+        Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         SelectType(dialog, type);
 
-        Click(dialog, IDC_BATCH_CREATE);
+        Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("0 pictures of 3 ready (0%)"));
-        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME)->text(), bmp + "/" + pictures[0]);
-        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR)->maximum(), x);
-        QCOMPARE(dialog.ControlAs<QProgressBar>(IDC_BATCH_BATCH_BAR)->maximum(), 3);
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("0 pictures of 3 ready (0%)"));
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(batchcontrol::kPictureName)->text(), bmp + "/" + pictures[0]);
+        QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar)->maximum(), x);
+        QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kBatchBar)->maximum(), 3);
         QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
 
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
@@ -137,10 +137,10 @@ private slots:
             if (!name.endsWith(QStringLiteral(".tesu")))
                 QCOMPARE(QImage(bmp + "/" + name).size(), saved);
         }
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
-        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("done in 0 minutes ")),
-                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
-        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME)->text(), QString());
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
+        QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("done in 0 minutes ")),
+                 qPrintable(Label(dialog, batchcontrol::kTimeLine)->text()));
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(batchcontrol::kPictureName)->text(), QString());
 
         // The preview is the last picture, margins and all, scaled without smoothing.
         const QStringList images = pictures.filter(QRegularExpression(QStringLiteral("\\.(bmp|png)$")));
@@ -161,23 +161,23 @@ private slots:
         rig.StoreSmallRun(tesu, bmp, 4096, 4096);
         rig.Store().WriteInt("Batch", "AntiAlias", 1);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("5"));
-        Click(dialog, IDC_BATCH_CREATE);
+        Type(dialog, batchcontrol::kCount, QStringLiteral("5"));
+        Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
         // The calculation runs on its worker and reports while the dialog goes on answering.
-        auto* pictureBar = dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR);
+        auto* pictureBar = dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar);
         QVERIFY(WaitUntil([pictureBar] { return pictureBar->value() > 0; }));
         QVERIFY(dialog.IsRunning());
 
-        Click(dialog, IDC_BATCH_ABORT);
+        Click(dialog, batchcontrol::kAbort);
         QVERIFY(!dialog.IsRunning());
         QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
         // No seconds remaining of a run that is over: it says it was aborted.
-        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
-                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
-        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
-        QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
+        QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
+                 qPrintable(Label(dialog, batchcontrol::kTimeLine)->text()));
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kOk)->isEnabled());
+        QVERIFY(!dialog.Control(batchcontrol::kAbort)->isEnabled());
         QCOMPARE(pictureBar->value(), 0);
         // The worker's last report changes nothing.
         QCoreApplication::processEvents();
@@ -185,10 +185,10 @@ private slots:
         QCOMPARE(Entries(bmp), QStringList{});
         QCOMPARE(Entries(tesu), QStringList{});
 
-        Click(dialog, IDC_BATCH_ANTIALIAS);
-        Type(dialog, IDC_BATCH_X, QStringLiteral("8"));
-        Type(dialog, IDC_BATCH_Y, QStringLiteral("8"));
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        Click(dialog, batchcontrol::kAntialias);
+        Type(dialog, batchcontrol::kWidth, QStringLiteral("8"));
+        Type(dialog, batchcontrol::kHeight, QStringLiteral("8"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
         QCOMPARE(Entries(bmp), QStringList{"TesuPic000001.bmp"});
@@ -256,12 +256,12 @@ private slots:
         for (const QString& name : existing)
             WriteText(folder + "/" + name, "old");
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         rig.prompts.overwriteAnswers = Answers(answers);
         bool lockedWhileAsking = true;
         rig.prompts.whileAsking = [&](const QStringList&) {
-            lockedWhileAsking = lockedWhileAsking && dialog.IsRunning() && !dialog.Control(IDC_BATCH_OK)->isEnabled() &&
-                                !dialog.Control(IDC_BATCH_CREATE)->isEnabled();
+            lockedWhileAsking = lockedWhileAsking && dialog.IsRunning() && !dialog.Control(batchcontrol::kOk)->isEnabled() &&
+                                !dialog.Control(batchcontrol::kCreate)->isEnabled();
         };
         QVERIFY(RunToEnd(dialog));
 
@@ -286,12 +286,12 @@ private slots:
         }
         QCOMPARE(replacedNames, replaced);
         QCOMPARE(madeNames, made);
-        QCOMPARE(Button(dialog, IDC_BATCH_OVERWRITE)->isChecked(), boxAfter);
+        QCOMPARE(Button(dialog, batchcontrol::kOverwrite)->isChecked(), boxAfter);
         QVERIFY(rig.desktop.ui.messages.empty());
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
         // The time line tells how the run ended: its time when done, that it was cancelled
         // otherwise (never the seconds that would have remained).
-        const QString timeLine = Label(dialog, IDC_BATCH_TIME_LINE)->text();
+        const QString timeLine = Label(dialog, batchcontrol::kTimeLine)->text();
         QVERIFY2(timeLine.startsWith(end == BatchEnd::Done ? QStringLiteral("done in 0 minutes ")
                                                            : QStringLiteral("cancelled after 0 minutes ")),
                  qPrintable(timeLine));
@@ -305,8 +305,8 @@ private slots:
         const QString folder = rig.Folder(QStringLiteral("out"));
         rig.StoreSmallRun(folder, folder, 120, 100);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
-        auto* bar = dialog.ControlAs<QProgressBar>(IDC_BATCH_PICTURE_BAR);
+        Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
+        auto* bar = dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar);
         QList<int> values;
         connect(bar, &QProgressBar::valueChanged, &dialog, [&values](int value) { values << value; });
         QVERIFY(RunToEnd(dialog));
@@ -336,25 +336,25 @@ private slots:
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Run"));
-        Type(dialog, IDC_BATCH_X, QStringLiteral("9"));
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
-        Click(dialog, IDC_BATCH_ANTIALIAS);
+        Type(dialog, batchcontrol::kPrefix, QStringLiteral("Run"));
+        Type(dialog, batchcontrol::kWidth, QStringLiteral("9"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
+        Click(dialog, batchcontrol::kAntialias);
         SelectType(dialog, QStringLiteral("*.png"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(Entries(bmp), QStringList{"Run000001.png"});
         // A field changed after the run is not stored by Cancel.
-        Type(dialog, IDC_BATCH_PREFIX, QStringLiteral("Later"));
+        Type(dialog, batchcontrol::kPrefix, QStringLiteral("Later"));
         if (escape)
             QTest::keyClick(&dialog, Qt::Key_Escape);
         else
-            Click(dialog, IDC_BATCH_CANCEL);
+            Click(dialog, batchcontrol::kCancel);
         QVERIFY(!dialog.isVisible());
         CBatchDlg& again = rig.Open();
-        QCOMPARE(Shown(again, IDC_BATCH_PREFIX), QStringLiteral("Run"));
-        QCOMPARE(Shown(again, IDC_BATCH_X), QStringLiteral("9"));
-        QCOMPARE(Shown(again, IDC_BATCH_ANTIALIAS), QStringLiteral("1"));
-        QCOMPARE(Shown(again, IDC_BATCH_TYPE), QStringLiteral("*.png"));
+        QCOMPARE(Shown(again, batchcontrol::kPrefix), QStringLiteral("Run"));
+        QCOMPARE(Shown(again, batchcontrol::kWidth), QStringLiteral("9"));
+        QCOMPARE(Shown(again, batchcontrol::kAntialias), QStringLiteral("1"));
+        QCOMPARE(Shown(again, batchcontrol::kType), QStringLiteral("*.png"));
         QCOMPARE(rig.Store().ReadString("Batch", "Filename", ""), std::string("Run"));
     }
 
@@ -368,12 +368,12 @@ private slots:
         for (const char* name : {"TesuPic000001.bmp", "TesuPic000002.bmp"})
             WriteText(folder + "/" + QString::fromLatin1(name), "old");
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QStringList shown;
-        rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(); };
+        rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, batchcontrol::kProgressLine)->text(); };
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 pictures of 2 ready (50%)"}));
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
     }
 
     // Rendering a folder's files: the number of pictures becomes the number found, the file
@@ -398,12 +398,12 @@ private slots:
             QVERIFY(file.setFileTime(nine.addSecs(3600 * hour++), QFileDevice::FileModificationTime));
         }
         CBatchDlg& dialog = rig.Open();
-        QVERIFY(!dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
-        Click(dialog, IDC_BATCH_CREATE);
+        QVERIFY(!dialog.Control(batchcontrol::kTesuFileLabel)->isVisible());
+        Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
-        QCOMPARE(Shown(dialog, IDC_BATCH_COUNT), QStringLiteral("3"));
-        QVERIFY(dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
-        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_TESU_FILE)->text(), tesu + "/c.tesu");
+        QCOMPARE(Shown(dialog, batchcontrol::kCount), QStringLiteral("3"));
+        QVERIFY(dialog.Control(batchcontrol::kTesuFileLabel)->isVisible());
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(batchcontrol::kTesuFile)->text(), tesu + "/c.tesu");
         QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
 
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
@@ -415,11 +415,11 @@ private slots:
             QVERIFY2(grey > previous, qPrintable(name));
             previous = grey;
         }
-        QVERIFY(!dialog.Control(IDC_BATCH_TESU_FILE_LABEL)->isVisible());
-        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_TESU_FILE)->text(), QString());
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
+        QVERIFY(!dialog.Control(batchcontrol::kTesuFileLabel)->isVisible());
+        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(batchcontrol::kTesuFile)->text(), QString());
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("3 pictures of 3 ready (100%)"));
         // The number of pictures field was not for typing in this mode, and stays so.
-        QVERIFY(!dialog.Control(IDC_BATCH_COUNT)->isEnabled());
+        QVERIFY(!dialog.Control(batchcontrol::kCount)->isEnabled());
     }
 
     // Runs that do not start: the message, the fields as they were, no file, no lock.
@@ -459,26 +459,26 @@ private slots:
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
-        Type(dialog, IDC_BATCH_X, x);
-        Type(dialog, IDC_BATCH_Y, y);
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kWidth, x);
+        Type(dialog, batchcontrol::kHeight, y);
         if (mode == 1)
-            Click(dialog, IDC_BATCH_MODE_FILES);
+            Click(dialog, batchcontrol::kModeFiles);
         if (noType)
-            dialog.ControlAs<QComboBox>(IDC_BATCH_TYPE)->setCurrentIndex(-1);
-        Click(dialog, IDC_BATCH_CREATE);
+            dialog.ControlAs<QComboBox>(batchcontrol::kType)->setCurrentIndex(-1);
+        Click(dialog, batchcontrol::kCreate);
 
         QVERIFY(!dialog.IsRunning());
         QCOMPARE(dialog.LastEnd(), BatchEnd::Refused);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
         QCOMPARE(rig.desktop.ui.messages[0].text, message);
         QCOMPARE(rig.desktop.ui.messages[0].caption, caption);
-        QCOMPARE(Shown(dialog, IDC_BATCH_X), x);
-        QCOMPARE(Shown(dialog, IDC_BATCH_Y), y);
-        QCOMPARE(Shown(dialog, IDC_BATCH_COUNT), count);
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
-        QVERIFY(!dialog.Control(IDC_BATCH_ABORT)->isEnabled());
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("0 pictures ready"));
+        QCOMPARE(Shown(dialog, batchcontrol::kWidth), x);
+        QCOMPARE(Shown(dialog, batchcontrol::kHeight), y);
+        QCOMPARE(Shown(dialog, batchcontrol::kCount), count);
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
+        QVERIFY(!dialog.Control(batchcontrol::kAbort)->isEnabled());
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("0 pictures ready"));
         QCoreApplication::processEvents();
         QCOMPARE(Entries(bmp), QStringList{});
         QCOMPARE(Entries(tesu), QStringList{});
@@ -494,7 +494,7 @@ private slots:
         rig.StoreSmallRun(folder, folder, 4096, 1);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
         QVERIFY(rig.desktop.ui.messages.empty());
@@ -505,20 +505,20 @@ private slots:
     // field and those read after it as they were.
     void createWithAFieldThatHoldsNoNumber_data()
     {
-        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("pictures");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("offset") << int(IDC_BATCH_OFFSET) << "Enter a positive integer."
+        QTest::newRow("offset") << QString(batchcontrol::kOffset) << "Enter a positive integer."
                                 << QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"} << QSize(6, 5);
         QTest::newRow("X: Y and offset keep their values too")
-            << int(IDC_BATCH_X) << "Enter an integer." << QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"}
+            << QString(batchcontrol::kWidth) << "Enter an integer." << QStringList{"TesuPic000001.bmp", "TesuPic000002.bmp"}
             << QSize(16, 12);
     }
 
     void createWithAFieldThatHoldsNoNumber()
     {
-        QFETCH(int, id);
+        QFETCH(QString, id);
         QFETCH(QString, message);
         QFETCH(QStringList, pictures);
         QFETCH(QSize, size);
@@ -527,10 +527,10 @@ private slots:
         rig.StoreSmallRun(folder, folder);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
-        Type(dialog, IDC_BATCH_X, QStringLiteral("6"));
-        Type(dialog, IDC_BATCH_Y, QStringLiteral("5"));
-        Type(dialog, IDC_BATCH_OFFSET, QStringLiteral("50"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kWidth, QStringLiteral("6"));
+        Type(dialog, batchcontrol::kHeight, QStringLiteral("5"));
+        Type(dialog, batchcontrol::kOffset, QStringLiteral("50"));
         Type(dialog, id, QString());
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
@@ -550,7 +550,7 @@ private slots:
         const QString missing = rig.desktop.Path(QStringLiteral("missing/and/deeper"));
         rig.StoreSmallRun(tesu, missing);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
         QVERIFY(rig.desktop.ui.messages.empty());
@@ -569,7 +569,7 @@ private slots:
         const QString bmp = plain + QStringLiteral("/pictures");
         rig.StoreSmallRun(tesu, bmp);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
@@ -577,8 +577,8 @@ private slots:
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{});
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
-        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kOk)->isEnabled());
     }
 
     // A picture that cannot be written (a folder stands in its place) stops the run with the
@@ -593,7 +593,7 @@ private slots:
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "NoOverwrite", 0);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
         QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
@@ -601,11 +601,11 @@ private slots:
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{"TesuPic000001.tesu"});
-        QCOMPARE(Label(dialog, IDC_BATCH_PROGRESS_LINE)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
-        QVERIFY2(Label(dialog, IDC_BATCH_TIME_LINE)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
-                 qPrintable(Label(dialog, IDC_BATCH_TIME_LINE)->text()));
-        QVERIFY(dialog.Control(IDC_BATCH_CREATE)->isEnabled());
-        QVERIFY(dialog.Control(IDC_BATCH_OK)->isEnabled());
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
+        QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
+                 qPrintable(Label(dialog, batchcontrol::kTimeLine)->text()));
+        QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
+        QVERIFY(dialog.Control(batchcontrol::kOk)->isEnabled());
     }
 
     // Every run writes a manifest beside its pictures, as the command line does: its header
@@ -619,7 +619,7 @@ private slots:
         rig.StoreSmallRun(tesu, bmp, 20, 20);
         rig.Store().WriteInt("Batch", "Mode", 1);
         CBatchDlg& dialog = rig.Open();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("3"));
+        Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
         const QStringList lines = Manifest(bmp);
@@ -649,10 +649,10 @@ private slots:
         rig.StoreSmallRun(bmp, bmp);
         CBatchDlg& dialog = rig.Open();
         const int width = dialog.width();
-        Type(dialog, IDC_BATCH_COUNT, QStringLiteral("1"));
-        Click(dialog, IDC_BATCH_CREATE);
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
+        Click(dialog, batchcontrol::kCreate);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        auto* name = dialog.ControlAs<ElidedPathLabel>(IDC_BATCH_BITMAP_NAME);
+        auto* name = dialog.ControlAs<ElidedPathLabel>(batchcontrol::kPictureName);
         QCOMPARE(name->text(), bmp + "/TesuPic000001.bmp");
         QCOMPARE(name->toolTip(), name->text());
         const QString shown = name->shownText();
@@ -675,14 +675,13 @@ private slots:
     {
         QFETCH(bool, document);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         if (!document)
-            frame.RunCommand(ID_CLOSE_ALL);
-        frame.UpdateCommands();
-        QAction* command = frame.Action(ID_BATCH);
-        QVERIFY(command->isEnabled());
-        QVERIFY(frame.MenuOf(QStringLiteral("&File"))->actions().contains(command));
-        frame.RunCommand(ID_BATCH);
+            frame.Trigger(command::kCloseAll);
+        QAction* batch = frame.Action(command::kBatch);
+        QVERIFY(batch->isEnabled());
+        QVERIFY(frame.MenuOf(QStringLiteral("&File"))->actions().contains(batch));
+        frame.Trigger(command::kBatch);
         auto* dialog = frame.findChild<CBatchDlg*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
@@ -690,10 +689,10 @@ private slots:
         QCOMPARE(dialog->parentWidget(), &frame);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Batch creation"));
         // Once only.
-        frame.RunCommand(ID_BATCH);
+        frame.Trigger(command::kBatch);
         QCOMPARE(frame.findChildren<CBatchDlg*>().size(), 1);
 
-        QTest::mouseClick(dialog->ControlAs<QAbstractButton>(IDC_BATCH_CANCEL), Qt::LeftButton);
+        QTest::mouseClick(dialog->ControlAs<QAbstractButton>(batchcontrol::kCancel), Qt::LeftButton);
         QVERIFY(WaitUntil([&frame] { return frame.findChild<CBatchDlg*>() == nullptr; }));
     }
 };
