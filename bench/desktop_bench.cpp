@@ -5,12 +5,12 @@
 // runs; the program runs on a fresh settings file of its own. With --startup the process
 // measures one start from the entry of main(), the Qt application included, to the main
 // window shown and its first document's picture and thumbnails done, and prints it.
-#include "childframe.h"
-#include "desktopfixture.h"
-#include "leftview.h"
-#include "mainframe.h"
-#include "tesuapp.h"
-#include "tesuview.h"
+#include "documentwindow.h"
+#include "desktoptesting.h"
+#include "expressiontreeview.h"
+#include "mainwindow.h"
+#include "application.h"
+#include "pictureview.h"
 #include "unusualtrees.h"
 
 #include <QApplication>
@@ -48,8 +48,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) {
         Desktop desktop;
-        desktop.Frame().show();
-        if (!QTest::qWaitForWindowExposed(&desktop.Frame()) || !desktop.WaitForViews(60000))
+        desktop.Window().show();
+        if (!QTest::qWaitForWindowExposed(&desktop.Window()) || !desktop.WaitForViews(60000))
             return 1;
         std::printf("start to window shown with its first document: %.1f ms\n",
                     static_cast<double>(sinceEntry.nsecsElapsed()) / 1e6);
@@ -74,20 +74,20 @@ int main(int argc, char** argv)
     for (int run = 0; run < randoms; ++run) {
         QElapsedTimer timer;
         timer.start();
-        desktop.App().OnNewRandom();
+        desktop.Window().NewRandomDocument();
         if (!desktop.WaitForViews(60000))
             return 1;
         fresh.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         // Keep a few windows open, as a user would, not hundreds.
-        if (desktop.Frame().Documents().size() > 4)
-            desktop.Frame().CloseDocument(*desktop.Frame().Documents().front(), false);
+        if (desktop.Window().Documents().size() > 4)
+            desktop.Window().CloseDocument(*desktop.Window().Documents().front(), false);
     }
 
     // Large trees: opening one until the picture and every thumbnail are shown (or the tree
     // is shown without thumbnails, above the limit). The window must stay usable meanwhile.
     std::vector<std::pair<int, Figures>> large, blocked;
-    desktop.Frame().show();
-    if (!QTest::qWaitForWindowExposed(&desktop.Frame()))
+    desktop.Window().show();
+    if (!QTest::qWaitForWindowExposed(&desktop.Window()))
         return 1;
     for (const int depth : {11, 13, 16}) {
         Figures figures, opening;
@@ -96,13 +96,13 @@ int main(int argc, char** argv)
         for (int run = 0; run < (depth < 16 ? 5 : 2); ++run) {
             QElapsedTimer timer;
             timer.start();
-            CTesuDoc* doc = desktop.Frame().OpenDocumentFile(path);
+            Document* doc = desktop.Window().OpenDocumentFile(path);
             // The time the window cannot answer: opening runs on its thread.
             opening.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             if (!doc || !desktop.WaitForViews(600000))
                 return 1;
             figures.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-            desktop.Frame().CloseDocument(*doc, false);
+            desktop.Window().CloseDocument(*doc, false);
         }
         large.emplace_back((1 << (depth + 1)) - 1, figures);
         blocked.emplace_back((1 << (depth + 1)) - 1, opening);
