@@ -4,6 +4,7 @@
 #include "appcontext.h"
 #include "batchprompts.h"
 #include "elidedpathlabel.h"
+#include "queuedtarget.h"
 #include "imageformats.h"
 #include "rasterimage.h"
 #include "settingsstore.h"
@@ -44,22 +45,6 @@ const char* const kMarginTexts[5] = {"normal", "portrait (2:3)", "portrait (3:4)
 // The longest text the "Same as Tesu directory" button copies.
 constexpr int kMaxDirectoryChars = 1023;
 
-QEvent::Type ReportEventType()
-{
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-
-// A report of the engine's workers, posted to the dialog.
-class BatchReportEvent final : public QEvent {
-public:
-    explicit BatchReportEvent(const BatchReport& report) : QEvent(ReportEventType()), m_report(report) {}
-    const BatchReport& Report() const { return m_report; }
-
-private:
-    BatchReport m_report;
-};
-
 QString FromStd(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -97,33 +82,6 @@ double LooseNumber(const QLineEdit* edit)
 }
 
 } // namespace
-
-// Hands the workers' reports to the dialog as posted events, until the dialog detaches it.
-// Each event is made and posted under the relay's lock, and the dialog takes the lock before
-// it reads one: Qt's own lock of its event queue is invisible to the thread checker, this one
-// makes the hand-over from the worker visible to it.
-class BatchReportRelay {
-public:
-    explicit BatchReportRelay(QObject* receiver) : m_receiver(receiver) {}
-
-    void Post(const BatchReport& report)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_receiver)
-            QCoreApplication::postEvent(m_receiver, new BatchReportEvent(report));
-    }
-    void Detach()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_receiver = nullptr;
-    }
-    // Before the receiver reads an event that was posted.
-    void Acquire() { std::lock_guard<std::mutex> lock(m_mutex); }
-
-private:
-    std::mutex m_mutex;
-    QObject* m_receiver;
-};
 
 // "Last bitmap created": the preview unscaled and centred on dark grey, in a sunken frame.
 class BatchPreview final : public QFrame {
@@ -176,7 +134,7 @@ CBatchDlg::CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts)
         m_pOwnPrompts = MakeQtBatchPrompts();
         m_pPrompts = m_pOwnPrompts.get();
     }
-    m_pRelay = std::make_shared<BatchReportRelay>(this);
+    m_reports = std::make_unique<QueuedTarget>(this);
     BatchHost& host = *this;
     m_pEngine = std::make_unique<BatchEngine>(
         host, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
@@ -187,7 +145,7 @@ CBatchDlg::CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts)
 CBatchDlg::~CBatchDlg()
 {
     // Reports of workers that are still ending go nowhere; the engine waits for its workers.
-    m_pRelay->Detach();
+    m_reports->Detach();
     if (m_pEngine->IsRunning())
         m_pEngine->Abort();
     m_pEngine.reset();
@@ -898,23 +856,19 @@ void CBatchDlg::OnAbort()
     CallEngine([this] { m_pEngine->Abort(); });
 }
 
-void CBatchDlg::customEvent(QEvent* event)
+void CBatchDlg::HandleReport(const BatchReport& report)
 {
-    m_pRelay->Acquire();
-    if (event->type() == ReportEventType()) {
-        const BatchReport& report = static_cast<BatchReportEvent*>(event)->Report();
-        if (m_nEngineDepth > 0)
-            m_deferred.push_back(report);
-        else
-            CallEngine([this, &report] { m_pEngine->HandleReport(report); });
-        return;
-    }
-    QDialog::customEvent(event);
+    // A report that arrives while the engine is busy (a message box of its own is open) waits
+    // until the engine returns.
+    if (m_nEngineDepth > 0)
+        m_deferred.push_back(report);
+    else
+        CallEngine([this, &report] { m_pEngine->HandleReport(report); });
 }
 
 void CBatchDlg::PostReport(const BatchReport& report)
 {
-    m_pRelay->Post(report);
+    m_reports->Post([this, report] { HandleReport(report); });
 }
 
 void CBatchDlg::ShowMessage(const BatchMessage& message)

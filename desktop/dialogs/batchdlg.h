@@ -16,7 +16,7 @@
 class AppContext;
 class BatchPreview;
 class BatchPrompts;
-class BatchReportRelay;
+class QueuedTarget;
 class ElidedPathLabel;
 class QCheckBox;
 class QComboBox;
@@ -91,7 +91,6 @@ public:
     void reject() override;
 
 protected:
-    void customEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -116,6 +115,8 @@ private:
 
     // BatchHost.
     void PostReport(const BatchReport& report) override;
+    // A worker's report, on this dialog's thread.
+    void HandleReport(const BatchReport& report);
     void ShowMessage(const BatchMessage& message) override;
     OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
     bool PrepareOutput(const BatchParameters& parameters) override;
@@ -156,7 +157,7 @@ private:
     AppContext& m_app;
     std::unique_ptr<BatchPrompts> m_pOwnPrompts;
     BatchPrompts* m_pPrompts = nullptr;
-    std::shared_ptr<BatchReportRelay> m_pRelay;
+    std::unique_ptr<QueuedTarget> m_reports;   // the workers' reports, to this dialog's thread
     std::unique_ptr<BatchEngine> m_pEngine;
     int m_nEngineDepth = 0;
     std::deque<BatchReport> m_deferred;

@@ -1,32 +1,27 @@
 // The job bridge: queued messages from the worker, and the end of jobs that outlive their owner.
 #include "calcwatcher.h"
 
-#include <QCoreApplication>
+#include "queuedtarget.h"
 
-#include <mutex>
+#include <QCoreApplication>
 
 // Takes the worker's messages to the watcher's thread. The watcher detaches it before it goes;
 // a message after that is dropped.
 class CalcWatcher::Sink final : public JobSink {
 public:
-    explicit Sink(CalcWatcher* watcher) : m_watcher(watcher) {}
+    explicit Sink(CalcWatcher* watcher) : m_watcher(watcher), m_target(watcher) {}
 
     void PostJobMessage(unsigned, std::intptr_t value, std::intptr_t) override
     {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (CalcWatcher* watcher = m_watcher)
-            QMetaObject::invokeMethod(watcher, [watcher, value] { watcher->OnMessage(value); }, Qt::QueuedConnection);
+        CalcWatcher* watcher = m_watcher;
+        m_target.Post([watcher, value] { watcher->OnMessage(value); });
     }
 
-    void Detach()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_watcher = nullptr;
-    }
+    void Detach() { m_target.Detach(); }
 
 private:
-    std::mutex m_mutex;
-    CalcWatcher* m_watcher;
+    CalcWatcher* const m_watcher;
+    QueuedTarget m_target;
 };
 
 CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
