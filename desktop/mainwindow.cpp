@@ -341,9 +341,9 @@ void MainWindow::CreateMenus()
     m_windowMenu = new QMenu(tr("&Window"), this);
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateWindowMenu);
 
+    // What's This is reached by its toolbar button and Shift+F1, not from this menu.
     m_helpMenu = new QMenu(tr("&Help"), this);
     m_helpMenu->addAction(Action(command::kHelpTopics));
-    m_helpMenu->addAction(Action(command::kWhatsThis));
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(Action(command::kAbout));
     UpdateWindowMenu();
