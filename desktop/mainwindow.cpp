@@ -341,9 +341,9 @@ void MainWindow::CreateMenus()
     m_windowMenu = new QMenu(tr("&Window"), this);
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateWindowMenu);
 
+    // What's This is reached by its toolbar button and Shift+F1, not from this menu.
     m_helpMenu = new QMenu(tr("&Help"), this);
     m_helpMenu->addAction(Action(command::kHelpTopics));
-    m_helpMenu->addAction(Action(command::kWhatsThis));
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(Action(command::kAbout));
     UpdateWindowMenu();
@@ -435,7 +435,7 @@ void MainWindow::CreateStatusBar()
     m_messagePane->setObjectName(QStringLiteral("messagePane"));
     // The picture's name sits at the right end, as wide as it needs up to what the prompts
     // leave, elided in the middle beyond that.
-    m_picturePane = new PicturePane(QString::fromLatin1(InputPicture::kNoPictureText), this);
+    m_picturePane = new PicturePane(tr("No picture loaded"), this);
     m_picturePane->setObjectName(QStringLiteral("picturePane"));
     statusBar()->addWidget(m_messagePane, 1);
     statusBar()->addPermanentWidget(m_picturePane);
@@ -944,7 +944,9 @@ void MainWindow::NotifyPictureUsers(int width, int height)
 
 void MainWindow::PictureStatusChanged(const std::string& text)
 {
-    m_picturePane->SetFullText(QString::fromStdString(text));
+    // The core's words for no picture are shown as the program's own, to be translated.
+    m_picturePane->SetFullText(m_inputPicture.FileName().empty() ? tr("No picture loaded")
+                                                                 : QString::fromStdString(text));
     UpdateActions();
 }
 

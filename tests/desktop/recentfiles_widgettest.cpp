@@ -1,11 +1,11 @@
 // The recent-file list: what adds to it, its order and length, its menu items, and the
 // "Recent File List" section that carries it to the next start.
-#include "commandtable.h"
-#include "childframe.h"
-#include "desktopfixture.h"
-#include "mainframe.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "mainwindow.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
 
 #include <QAction>
 #include <QFile>
@@ -19,11 +19,11 @@ const QByteArray kDefaultText = "rgb[X[],Y[],BW[-1.000000]]";
 
 // The recent files the File menu shows, as the paths they stand for, in order. Each item
 // reads "&<number> <path>" with every "&" of the path doubled.
-QStringList MenuFiles(CMainFrame& frame)
+QStringList MenuFiles(MainWindow& window)
 {
     QStringList files;
     int expected = 1;
-    for (QAction* action : frame.MenuOf(QStringLiteral("&File"))->actions()) {
+    for (QAction* action : window.MenuOf(QStringLiteral("&File"))->actions()) {
         if (!action->isVisible() || action->isSeparator())
             continue;
         const QString prefix = QStringLiteral("&%1 ").arg(expected);
@@ -35,9 +35,9 @@ QStringList MenuFiles(CMainFrame& frame)
     return files;
 }
 
-QAction* MenuItemFor(CMainFrame& frame, int number)
+QAction* MenuItemFor(MainWindow& window, int number)
 {
-    for (QAction* action : frame.MenuOf(QStringLiteral("&File"))->actions())
+    for (QAction* action : window.MenuOf(QStringLiteral("&File"))->actions())
         if (action->isVisible() && action->text().startsWith(QStringLiteral("&%1 ").arg(number)))
             return action;
     return nullptr;
@@ -54,9 +54,9 @@ QStringList StoredFiles(SettingsStore& store)
     return files;
 }
 
-bool PlaceholderShown(CMainFrame& frame)
+bool PlaceholderShown(MainWindow& window)
 {
-    for (QAction* action : frame.MenuOf(QStringLiteral("&File"))->actions())
+    for (QAction* action : window.MenuOf(QStringLiteral("&File"))->actions())
         if (action->isVisible() && action->text() == QLatin1String("Recent File"))
             return !action->isEnabled();
     return false;
@@ -70,10 +70,10 @@ private slots:
     void emptyListShowsThePlaceholder()
     {
         Desktop desktop;
-        QVERIFY(PlaceholderShown(desktop.Frame()));
-        QVERIFY(MenuFiles(desktop.Frame()).isEmpty());
-        desktop.Frame().RunCommand(ID_CLOSE_ALL);
-        QVERIFY(PlaceholderShown(desktop.Frame()));
+        QVERIFY(PlaceholderShown(desktop.Window()));
+        QVERIFY(MenuFiles(desktop.Window()).isEmpty());
+        desktop.Window().Trigger(command::kCloseAll);
+        QVERIFY(PlaceholderShown(desktop.Window()));
     }
 
     // Opening and saving put a file at the top; a file already listed moves there; nine
@@ -81,65 +81,65 @@ private slots:
     void openingAndSavingAddToTheList()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         QStringList expected;   // most recent first
         for (int k = 1; k <= 10; ++k) {
             const QString path = desktop.WriteFile(QStringLiteral("f%1.tesu").arg(k), kDefaultText);
-            QVERIFY(frame.OpenDocumentFile(path));
+            QVERIFY(window.OpenDocumentFile(path));
             expected.prepend(path);
         }
         expected.removeLast();
-        QCOMPARE(frame.RecentFiles().Files(), expected);
-        QCOMPARE(MenuFiles(frame), expected);
-        QVERIFY(!PlaceholderShown(frame));
+        QCOMPARE(window.RecentFiles().Files(), expected);
+        QCOMPARE(MenuFiles(window), expected);
+        QVERIFY(!PlaceholderShown(window));
 
         // Save As of a new document.
-        frame.RunCommand(ID_FILE_NEW);
+        window.Trigger(command::kNew);
         const QString saved = desktop.Path(QStringLiteral("saved & sound.tesu"));
         desktop.ui.fileAnswers.push_back(saved);
-        frame.RunCommand(ID_FILE_SAVE_AS);
+        window.Trigger(command::kSaveAs);
         expected.prepend(saved);
         expected.removeLast();
-        QCOMPARE(MenuFiles(frame), expected);
+        QCOMPARE(MenuFiles(window), expected);
 
         // Saving a listed file moves it to the top, without a second entry.
         const QString f5 = desktop.Path(QStringLiteral("f5.tesu"));
-        CTesuDoc* doc = frame.OpenDocumentFile(f5);
+        Document* doc = window.OpenDocumentFile(f5);
         QVERIFY(doc);
-        frame.MdiArea()->setActiveSubWindow(frame.FrameOf(*doc));
-        frame.RunCommand(ID_GENERATE_RANDOM);
-        frame.RunCommand(ID_FILE_SAVE);
+        window.MdiArea()->setActiveSubWindow(window.WindowOf(*doc));
+        window.Trigger(command::kGenerateRandom);
+        window.Trigger(command::kSave);
         QVERIFY(!doc->IsModified());
         expected.removeAll(f5);
         expected.prepend(f5);
-        QCOMPARE(MenuFiles(frame), expected);
+        QCOMPARE(MenuFiles(window), expected);
 
         // The menu without documents shows the same list.
-        frame.RunCommand(ID_CLOSE_ALL);
-        QCOMPARE(frame.MenuResource(), 127);
-        QCOMPARE(MenuFiles(frame), expected);
+        window.Trigger(command::kCloseAll);
+        QVERIFY(!window.ShowsDocumentMenus());
+        QCOMPARE(MenuFiles(window), expected);
 
         desktop.Restart();
         QCOMPARE(StoredFiles(desktop.Store()), expected);
-        QCOMPARE(desktop.Frame().RecentFiles().Files(), expected);
-        QCOMPARE(MenuFiles(desktop.Frame()), expected);
+        QCOMPARE(desktop.Window().RecentFiles().Files(), expected);
+        QCOMPARE(MenuFiles(desktop.Window()), expected);
     }
 
     void choosingAnItemOpensItsFile()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString a = desktop.WriteFile(QStringLiteral("a.tesu"), kDefaultText);
         const QString b = desktop.WriteFile(QStringLiteral("b.tesu"), kDefaultText);
-        QVERIFY(frame.OpenDocumentFile(a));
-        QVERIFY(frame.OpenDocumentFile(b));
-        frame.RunCommand(ID_CLOSE_ALL);
-        QCOMPARE(MenuFiles(frame), (QStringList{b, a}));
+        QVERIFY(window.OpenDocumentFile(a));
+        QVERIFY(window.OpenDocumentFile(b));
+        window.Trigger(command::kCloseAll);
+        QCOMPARE(MenuFiles(window), (QStringList{b, a}));
 
-        MenuItemFor(frame, 2)->trigger();
-        QCOMPARE(frame.Documents().size(), std::size_t(1));
-        QCOMPARE(frame.Documents().front()->PathName(), a);
-        QCOMPARE(MenuFiles(frame), (QStringList{a, b}));
+        MenuItemFor(window, 2)->trigger();
+        QCOMPARE(window.Documents().size(), std::size_t(1));
+        QCOMPARE(window.Documents().front()->FilePath(), a);
+        QCOMPARE(MenuFiles(window), (QStringList{a, b}));
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.WaitForViews());
     }
@@ -148,53 +148,53 @@ private slots:
     void aMissingFileLeavesTheList()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString a = desktop.WriteFile(QStringLiteral("a.tesu"), kDefaultText);
         const QString b = desktop.WriteFile(QStringLiteral("b.tesu"), kDefaultText);
         const QString c = desktop.WriteFile(QStringLiteral("c.tesu"), kDefaultText);
         for (const QString& path : {a, b, c})
-            QVERIFY(frame.OpenDocumentFile(path));
-        frame.RunCommand(ID_CLOSE_ALL);
+            QVERIFY(window.OpenDocumentFile(path));
+        window.Trigger(command::kCloseAll);
         QVERIFY(QFile::remove(b));
 
-        MenuItemFor(frame, 2)->trigger();
+        MenuItemFor(window, 2)->trigger();
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.ui.messages.front().text.contains(b));
-        QVERIFY(frame.Documents().empty());
-        QCOMPARE(frame.RecentFiles().Files(), (QStringList{c, a}));
-        QCOMPARE(MenuFiles(frame), (QStringList{c, a}));
+        QVERIFY(window.Documents().empty());
+        QCOMPARE(window.RecentFiles().Files(), (QStringList{c, a}));
+        QCOMPARE(MenuFiles(window), (QStringList{c, a}));
 
         desktop.Restart();
         QCOMPARE(StoredFiles(desktop.Store()), (QStringList{c, a}));
-        QCOMPARE(MenuFiles(desktop.Frame()), (QStringList{c, a}));
+        QCOMPARE(MenuFiles(desktop.Window()), (QStringList{c, a}));
     }
 
     // The Open and Save As commands ask for ".tesu" files, and what they name joins the list.
     void openAndSaveAsCommands()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        const QString title = frame.ActiveDocument()->Title();
+        MainWindow& window = desktop.Window();
+        const QString title = window.ActiveDocument()->Title();
         const QString saved = desktop.Path(QStringLiteral("saved.tesu"));
         desktop.ui.fileAnswers.push_back(saved);
-        frame.RunCommand(ID_FILE_SAVE_AS);
+        window.Trigger(command::kSaveAs);
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
         QCOMPARE(desktop.ui.fileQuestions.back().proposed, title);
         QCOMPARE(desktop.ui.fileQuestions.back().filters.value(0), QStringLiteral("Tesu Files (*.tesu)"));
-        QCOMPARE(frame.ActiveDocument()->PathName(), saved);
-        QCOMPARE(frame.ActiveDocument()->Title(), QStringLiteral("saved.tesu"));
+        QCOMPARE(window.ActiveDocument()->FilePath(), saved);
+        QCOMPARE(window.ActiveDocument()->Title(), QStringLiteral("saved.tesu"));
 
         const QString other = desktop.WriteFile(QStringLiteral("other.tesu"), kDefaultText);
         desktop.ui.fileAnswers.push_back(other);
-        frame.RunCommand(ID_FILE_OPEN);
+        window.Trigger(command::kOpen);
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(2));
         QCOMPARE(desktop.ui.fileQuestions.back().filters.value(0), QStringLiteral("Tesu Files (*.tesu)"));
-        QCOMPARE(frame.ActiveDocument()->PathName(), other);
-        QCOMPARE(MenuFiles(frame), (QStringList{other, saved}));
+        QCOMPARE(window.ActiveDocument()->FilePath(), other);
+        QCOMPARE(MenuFiles(window), (QStringList{other, saved}));
 
         // A cancelled dialog opens nothing.
-        frame.RunCommand(ID_FILE_OPEN);
-        QCOMPARE(frame.Documents().size(), std::size_t(2));
+        window.Trigger(command::kOpen);
+        QCOMPARE(window.Documents().size(), std::size_t(2));
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.WaitForViews());
     }
@@ -204,8 +204,8 @@ private slots:
     {
         Desktop desktop;
         const QString bad = desktop.WriteFile(QStringLiteral("bad.tesu"), "rgb[");
-        QVERIFY(!desktop.Frame().OpenDocumentFile(bad));
-        QVERIFY(desktop.Frame().RecentFiles().Files().isEmpty());
+        QVERIFY(!desktop.Window().OpenDocumentFile(bad));
+        QVERIFY(desktop.Window().RecentFiles().Files().isEmpty());
     }
 
     // What the store holds is read at start as it is, duplicates and gaps aside.
@@ -217,7 +217,7 @@ private slots:
             store.WriteString("Recent File List", "File3", "/one.tesu");
             store.WriteString("Recent File List", "File4", "/three.tesu");
         });
-        QCOMPARE(MenuFiles(desktop.Frame()), (QStringList{"/one.tesu", "/two.tesu", "/three.tesu"}));
+        QCOMPARE(MenuFiles(desktop.Window()), (QStringList{"/one.tesu", "/two.tesu", "/three.tesu"}));
     }
 };
 

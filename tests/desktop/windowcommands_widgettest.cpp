@@ -1,29 +1,28 @@
 // The Window menu's commands on document windows: Split moves the bar between the panes by
 // keyboard, the background commands show which colour the active window has.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
 #include "keyboardsplit.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
-#include "tesuview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QScreen>
-#include <QStyle>
-#include <QToolBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
-int TreeWidth(CChildFrame& frame)
+int TreeWidth(DocumentWindow& window)
 {
-    return frame.Splitter()->sizes().value(0);
+    return window.Splitter()->sizes().value(0);
 }
 
 struct Press {
@@ -60,24 +59,24 @@ private slots:
         QFETCH(int, moved);
         QFETCH(bool, running);
         Desktop desktop;
-        CMainFrame& mainFrame = desktop.Frame();
-        mainFrame.show();
-        QVERIFY(QTest::qWaitForWindowActive(&mainFrame));
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
         QVERIFY(desktop.WaitForViews());
-        CChildFrame* frame = desktop.ActiveFrame();
-        frame->PictureView()->setFocus();
-        QTRY_VERIFY(frame->PictureView()->hasFocus());
-        const int before = TreeWidth(*frame);
+        DocumentWindow* window = desktop.ActiveWindow();
+        window->GetPictureView()->setFocus();
+        QTRY_VERIFY(window->GetPictureView()->hasFocus());
+        const int before = TreeWidth(*window);
         QVERIFY(before > 2 * KeyboardSplit::kStep);
 
-        QVERIFY(mainFrame.Action(ID_WINDOW_SPLIT)->isEnabled());
-        mainFrame.RunCommand(ID_WINDOW_SPLIT);
-        QVERIFY(KeyboardSplit::Running(*frame->Splitter()));
+        QVERIFY(mainWindow.Action(command::kSplit)->isEnabled());
+        mainWindow.Trigger(command::kSplit);
+        QVERIFY(KeyboardSplit::Running(*window->Splitter()));
         for (const Press& press : keys)
             QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
         QCoreApplication::processEvents();
-        QCOMPARE(TreeWidth(*frame) - before, moved);
-        QVERIFY(WaitUntil([&] { return (KeyboardSplit::Running(*frame->Splitter()) != nullptr) == running; }));
+        QCOMPARE(TreeWidth(*window) - before, moved);
+        QVERIFY(WaitUntil([&] { return (KeyboardSplit::Running(*window->Splitter()) != nullptr) == running; }));
         // The keys of the move reached nothing else: the document is as it was.
         QVERIFY(!desktop.ActiveDocument()->IsModified());
         QCOMPARE(QApplication::overrideCursor() != nullptr, running);
@@ -87,45 +86,44 @@ private slots:
     void splitEndsWithAClickOrTheWindow()
     {
         Desktop desktop;
-        CMainFrame& mainFrame = desktop.Frame();
-        CChildFrame* frame = desktop.ActiveFrame();
-        const int before = TreeWidth(*frame);
-        mainFrame.RunCommand(ID_WINDOW_SPLIT);
-        QTest::keyClick(frame->PictureView(), Qt::Key_Left);
-        QTest::mouseClick(frame->PictureView()->viewport(), Qt::LeftButton);
-        QVERIFY(WaitUntil([&] { return !KeyboardSplit::Running(*frame->Splitter()); }));
-        QCOMPARE(TreeWidth(*frame), before - KeyboardSplit::kStep);
+        MainWindow& mainWindow = desktop.Window();
+        DocumentWindow* window = desktop.ActiveWindow();
+        const int before = TreeWidth(*window);
+        mainWindow.Trigger(command::kSplit);
+        QTest::keyClick(window->GetPictureView(), Qt::Key_Left);
+        QTest::mouseClick(window->GetPictureView()->viewport(), Qt::LeftButton);
+        QVERIFY(WaitUntil([&] { return !KeyboardSplit::Running(*window->Splitter()); }));
+        QCOMPARE(TreeWidth(*window), before - KeyboardSplit::kStep);
 
-        mainFrame.RunCommand(ID_WINDOW_SPLIT);
-        mainFrame.RunCommand(ID_CLOSE_ALL);
+        mainWindow.Trigger(command::kSplit);
+        mainWindow.Trigger(command::kCloseAll);
         QVERIFY(!QApplication::overrideCursor());
-        QTest::keyClick(&mainFrame, Qt::Key_Right);
-        QVERIFY(mainFrame.Documents().empty());
+        QTest::keyClick(&mainWindow, Qt::Key_Right);
+        QVERIFY(mainWindow.Documents().empty());
     }
 
     // The check mark follows the active window's background.
     void backgroundCheckMarks()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-        CChildFrame* first = desktop.ActiveFrame();
-        frame.RunCommand(ID_BG_WHITE);
-        frame.RunCommand(ID_FILE_NEW);
-        CChildFrame* second = desktop.ActiveFrame();
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        DocumentWindow* first = desktop.ActiveWindow();
+        mainWindow.Trigger(command::kWhiteBackground);
+        mainWindow.Trigger(command::kNew);
+        DocumentWindow* second = desktop.ActiveWindow();
         QVERIFY(second != first);
-        frame.RunCommand(ID_BG_DARKGRAY);
-        frame.MdiArea()->setActiveSubWindow(first);
-        frame.UpdateCommands();
-        QVERIFY(frame.Action(ID_BG_WHITE)->isChecked());
-        QVERIFY(!frame.Action(ID_BG_DARKGRAY)->isChecked());
-        QVERIFY(!frame.Action(ID_BG_BLACK)->isChecked());
-        frame.MdiArea()->setActiveSubWindow(second);
-        frame.UpdateCommands();
-        QVERIFY(frame.Action(ID_BG_DARKGRAY)->isChecked());
-        QVERIFY(!frame.Action(ID_BG_WHITE)->isChecked());
-        QCOMPARE(first->PictureView()->BackgroundColor(), QColor(Qt::white));
+        mainWindow.Trigger(command::kDarkGrayBackground);
+        // The marks follow the active window as it changes, without a command run meanwhile.
+        mainWindow.MdiArea()->setActiveSubWindow(first);
+        QVERIFY(mainWindow.Action(command::kWhiteBackground)->isChecked());
+        QVERIFY(!mainWindow.Action(command::kDarkGrayBackground)->isChecked());
+        QVERIFY(!mainWindow.Action(command::kBlackBackground)->isChecked());
+        mainWindow.MdiArea()->setActiveSubWindow(second);
+        QVERIFY(mainWindow.Action(command::kDarkGrayBackground)->isChecked());
+        QVERIFY(!mainWindow.Action(command::kWhiteBackground)->isChecked());
+        QCOMPARE(first->GetPictureView()->BackgroundColor(), QColor(Qt::white));
     }
 
     // New windows each open a title bar lower and further right than the newest one before,
@@ -136,21 +134,21 @@ private slots:
             store.WriteInt("Display", "DisplayX", 160);
             store.WriteInt("Display", "DisplayY", 120);
         });
-        CMainFrame& frame = desktop.Frame();
-        frame.resize(1100, 760);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(1100, 760);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
         for (int k = 0; k < 3; ++k)
-            frame.RunCommand(ID_NEW_RANDOM);
-        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::CreationOrder);
+            mainWindow.Trigger(command::kNewRandom);
+        const QList<QMdiSubWindow*> windows = mainWindow.MdiArea()->subWindowList(QMdiArea::CreationOrder);
         QCOMPARE(windows.size(), 4);
-        const int title = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[1]);
+        const int title = mainWindow.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[1]);
         for (int i = 1; i < windows.size(); ++i) {
             const QPoint step = windows[i]->pos() - windows[i - 1]->pos();
             QVERIFY2(step.y() >= title && step.x() > 0, qPrintable(QStringLiteral("window %1 moved by %2, %3")
                                                                        .arg(i).arg(step.x()).arg(step.y())));
-            QCOMPARE(windows[i]->size(), qobject_cast<CChildFrame*>(windows[i])->InitialSize());
-            QVERIFY(frame.MdiArea()->viewport()->rect().contains(windows[i]->geometry()));
+            QCOMPARE(windows[i]->size(), qobject_cast<DocumentWindow*>(windows[i])->InitialSize());
+            QVERIFY(mainWindow.MdiArea()->viewport()->rect().contains(windows[i]->geometry()));
         }
     }
 
@@ -161,20 +159,20 @@ private slots:
             store.WriteInt("Display", "DisplayX", 160);
             store.WriteInt("Display", "DisplayY", 120);
         });
-        CMainFrame& frame = desktop.Frame();
-        frame.resize(1100, 760);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        frame.RunCommand(ID_FILE_NEW);
-        frame.RunCommand(ID_FILE_NEW);
-        const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList(QMdiArea::StackingOrder);
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(1100, 760);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        mainWindow.Trigger(command::kNew);
+        mainWindow.Trigger(command::kNew);
+        const QList<QMdiSubWindow*> windows = mainWindow.MdiArea()->subWindowList(QMdiArea::StackingOrder);
         windows[0]->move(300, 200);
         windows[1]->move(10, 300);
         std::vector<QSize> sizes;
         for (QMdiSubWindow* window : windows)
             sizes.push_back(window->size());
-        frame.RunCommand(ID_WINDOW_CASCADE);
-        const int title = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[0]);
+        mainWindow.Trigger(command::kCascade);
+        const int title = mainWindow.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows[0]);
         for (int i = 0; i < windows.size(); ++i) {
             QCOMPARE(windows[i]->size(), sizes[std::size_t(i)]);
             if (i > 0)
@@ -188,22 +186,22 @@ private slots:
     void mainWindowGeometryIsRemembered()
     {
         Desktop desktop;
-        CMainFrame* frame = &desktop.Frame();
-        frame->show();
-        QVERIFY(QTest::qWaitForWindowExposed(frame));
-        frame->resize(812, 577);
-        frame->RunCommand(ID_VIEW_TOOLBAR);   // the toolbar hidden
-        QVERIFY(frame->ToolBar()->isHidden());
+        MainWindow* mainWindow = &desktop.Window();
+        mainWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
+        mainWindow->resize(812, 577);
+        mainWindow->Trigger(command::kToolbar);   // the toolbar hidden
+        QVERIFY(mainWindow->ToolBar()->isHidden());
         desktop.Restart();
-        frame = &desktop.Frame();
-        QCOMPARE(frame->size(), QSize(812, 577));
-        QVERIFY(frame->ToolBar()->isHidden());
-        QVERIFY(!frame->Action(ID_VIEW_TOOLBAR)->isChecked());
+        mainWindow = &desktop.Window();
+        QCOMPARE(mainWindow->size(), QSize(812, 577));
+        QVERIFY(mainWindow->ToolBar()->isHidden());
+        QVERIFY(!mainWindow->Action(command::kToolbar)->isChecked());
 
         desktop.Store().WriteString("Misc", "WindowGeometry", "not a layout");
         desktop.Store().WriteString("Misc", "WindowState", "@@@");
         desktop.Restart();
-        QCOMPARE(desktop.Frame().size(), QSize(1100, 760).boundedTo(desktop.Frame().screen()->availableSize() * 0.9));
+        QCOMPARE(desktop.Window().size(), QSize(1100, 760).boundedTo(desktop.Window().screen()->availableSize() * 0.9));
     }
 };
 

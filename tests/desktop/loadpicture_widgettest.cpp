@@ -1,17 +1,17 @@
 // The Load picture and Unload picture commands: the status pane, the documents that use the
 // picture, and pictures larger than 4096 or than Qt's own allocation limit.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
 #include "inputpicture.h"
-#include "mainframe.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "raster.h"
-#include "tesudoc.h"
-#include "updatehint.h"
 
 #include <QAction>
-#include <QMdiArea>
 #include <QFile>
+#include <QMdiArea>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -20,8 +20,6 @@
 #include <cstdint>
 
 namespace {
-
-const std::vector<int> kStopAndRefresh = {HINT_STOP_ALL, HINT_REFRESH};
 
 std::uint32_t Crc32(const QByteArray& bytes)
 {
@@ -84,25 +82,25 @@ private slots:
     void statusPane()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        MainWindow& window = desktop.Window();
+        QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
         const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(frame.PicturePaneText(), path);
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.PicturePaneText(), path);
         QCOMPARE(desktop.ui.fileQuestions.back().caption, QStringLiteral("Load picture"));
         QVERIFY(!desktop.ui.fileQuestions.back().filters.isEmpty());
-        frame.RunCommand(ID_UNLOAD_PICTURE);
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
-        QVERIFY(frame.Picture().FileName().empty());
-        QCOMPARE(frame.Picture().Width(), 300);
+        window.Trigger(command::kUnloadPicture);
+        QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
+        QVERIFY(window.Picture().FileName().empty());
+        QCOMPARE(window.Picture().Width(), 300);
         // Without documents the commands change only the picture and the pane.
-        frame.RunCommand(ID_CLOSE_ALL);
+        window.Trigger(command::kCloseAll);
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(frame.PicturePaneText(), path);
-        QCOMPARE(frame.Picture().Width(), 30);
-        QCOMPARE(frame.MenuResource(), 127);
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.PicturePaneText(), path);
+        QCOMPARE(window.Picture().Width(), 30);
+        QVERIFY(!window.ShowsDocumentMenus());
         QVERIFY(desktop.ui.messages.empty());
     }
 
@@ -110,18 +108,18 @@ private slots:
     void loadingTwiceLoadsTwice()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        MainWindow& window = desktop.Window();
+        Document* user = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
         const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
-        HintLog log(frame);
+        SignalLog log(window);
         desktop.ui.fileAnswers = {path, path};
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         QImage changed(40, 20, QImage::Format_RGB32);
         changed.fill(Qt::blue);
         QVERIFY(changed.save(path, "PNG"));
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(frame.Picture().Width(), 40);
-        QCOMPARE(log.Hints(user), (std::vector<int>{HINT_STOP_ALL, HINT_REFRESH, HINT_STOP_ALL, HINT_REFRESH}));
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.Picture().Width(), 40);
+        QCOMPARE(log.Signals(user), (QStringList{"inputPictureChanged", "inputPictureChanged"}));
         QVERIFY(desktop.WaitForViews());
     }
 
@@ -138,36 +136,36 @@ private slots:
     {
         QFETCH(int, followSize);
         Desktop desktop([followSize](SettingsStore& store) { store.WriteInt("Display", "PictureResolution", followSize); });
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* other = frame.Documents().front();
-        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        MainWindow& window = desktop.Window();
+        Document* other = window.Documents().front();
+        Document* user = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
         QVERIFY(user);
         QVERIFY(desktop.WaitForViews());
-        HintLog log(frame);
+        SignalLog log(window);
         const QString path = desktop.WritePicture(QStringLiteral("p.png"), QSize(30, 20), Qt::red);
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
-        std::vector<HintLog::Hint> expected;
-        if (followSize)
-            expected = {{HINT_STOP_ALL, 0}, {HINT_PICTURE_SIZE, 30 | 20 << 16}, {HINT_TREE_REFRESH, 0}};
-        else
-            expected = {{HINT_STOP_ALL, 0}, {HINT_REFRESH, 0}};
-        QCOMPARE(log.HintsWithParameters(user), expected);
-        QVERIFY(log.Hints(other).empty());
+        window.Trigger(command::kLoadPicture);
+        QStringList expected{followSize ? QStringLiteral("pictureSizeChanged 30x20") : QStringLiteral("inputPictureChanged")};
+        QCOMPARE(log.Signals(user), expected);
+        QVERIFY(log.Signals(other).isEmpty());
         QVERIFY(desktop.WaitForViews());
+        PictureView* view = window.WindowOf(*user)->GetPictureView();
+        QCOMPARE(view->PictureSize(), followSize ? QSize(30, 20) : QSize(300, 300));
 
         log.Clear();
-        frame.RunCommand(ID_UNLOAD_PICTURE);
+        window.Trigger(command::kUnloadPicture);
         if (followSize)
-            expected = {{HINT_STOP_ALL, 0}, {HINT_PICTURE_SIZE, 300 | 300 << 16}, {HINT_TREE_REFRESH, 0}};
-        QCOMPARE(log.HintsWithParameters(user), expected);
-        QVERIFY(log.Hints(other).empty());
+            expected = QStringList{QStringLiteral("pictureSizeChanged 300x300")};
+        QCOMPARE(log.Signals(user), expected);
+        QVERIFY(log.Signals(other).isEmpty());
+        QVERIFY(desktop.WaitForViews());
+        QCOMPARE(view->PictureSize(), QSize(300, 300));
 
         // A failed load tells them too; they keep showing the picture they had.
         log.Clear();
         desktop.ui.fileAnswers.push_back(desktop.WriteFile(QStringLiteral("bad.png"), "nothing"));
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(log.HintsWithParameters(user), expected);
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(log.Signals(user), expected);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.WaitForViews());
     }
@@ -177,8 +175,8 @@ private slots:
     void dialogStartsOnAllPictures()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        frame.RunCommand(ID_LOAD_PICTURE);
+        MainWindow& window = desktop.Window();
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
         const QStringList filters = desktop.ui.fileQuestions[0].filters;
         QCOMPARE(desktop.ui.fileQuestions[0].selected, 0);
@@ -191,9 +189,9 @@ private slots:
 
         desktop.ui.chosenFilter = 2;
         desktop.ui.fileAnswers.push_back(desktop.WritePicture(QStringLiteral("p.png"), QSize(5, 5), Qt::red));
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         desktop.ui.chosenFilter = -1;
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.fileQuestions[2].selected, 2);
     }
 
@@ -211,34 +209,34 @@ private slots:
     {
         QFETCH(QString, how);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString good = desktop.WritePicture(QStringLiteral("good.png"), QSize(30, 20), Qt::red);
         desktop.ui.fileAnswers.push_back(good);
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         const QString userPath = desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[\\good.png],X[],Y[]]");
-        CTesuDoc* user = frame.OpenDocumentFile(userPath);
+        Document* user = window.OpenDocumentFile(userPath);
         QVERIFY(user);
         QVERIFY(desktop.WaitForViews());
 
         if (how == QLatin1String("open")) {
-            QVERIFY(frame.OpenDocumentFile(
+            QVERIFY(window.OpenDocumentFile(
                 desktop.WriteFile(QStringLiteral("m.tesu"), "rgb[PIC[\\missing.png],X[],Y[]]")));
             QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
             QVERIFY(desktop.ui.questions.front().contains(QStringLiteral("missing.png")));
         } else {
             desktop.ui.fileAnswers.push_back(desktop.WriteFile(QStringLiteral("bad.png"), "nothing"));
-            frame.RunCommand(ID_LOAD_PICTURE);
+            window.Trigger(command::kLoadPicture);
             QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         }
-        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), good);
-        QCOMPARE(frame.Picture().Width(), 30);
-        QCOMPARE(frame.PicturePaneText(), good);
+        QCOMPARE(QString::fromStdString(window.Picture().FileName()), good);
+        QCOMPARE(window.Picture().Width(), 30);
+        QCOMPARE(window.PicturePaneText(), good);
         QVERIFY(desktop.WaitForViews());
 
         // The document that used the picture saves its reference as it was.
-        frame.MdiArea()->setActiveSubWindow(frame.FrameOf(*user));
+        window.MdiArea()->setActiveSubWindow(window.WindowOf(*user));
         desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("saved.tesu")));
-        QVERIFY(frame.SaveDocument(*user, true));
+        QVERIFY(window.SaveDocument(*user, true));
         QFile saved(desktop.Path(QStringLiteral("saved.tesu")));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), QByteArray("rgb[PIC[\\good.png],X[],Y[]]"));
@@ -248,13 +246,13 @@ private slots:
     void cancelledDialog()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
-        HintLog log(frame);
-        frame.RunCommand(ID_LOAD_PICTURE);
+        MainWindow& window = desktop.Window();
+        Document* user = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        SignalLog log(window);
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
-        QVERIFY(log.Hints(user).empty());
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        QVERIFY(log.Signals(user).isEmpty());
+        QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
     }
 
     // Pictures larger than 4096 are cut to their top-left 4096 columns and rows, after one
@@ -274,7 +272,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QSize, loaded);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString path = desktop.Path(QStringLiteral("large.png"));
         {
             // Blue beyond the first 4096 columns and rows, red inside, with marks at the corners
@@ -290,19 +288,19 @@ private slots:
             QVERIFY(image.save(path, "PNG", 100));
         }
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         const bool cut = size != loaded;
         QCOMPARE(desktop.ui.messages.size(), std::size_t(cut ? 1 : 0));
         if (cut)
             QCOMPARE(desktop.ui.messages.front().text, QStringLiteral("Maximum resolution for x and y is 4096"));
-        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), path);
-        const Raster& picture = frame.Picture().Picture();
+        QCOMPARE(QString::fromStdString(window.Picture().FileName()), path);
+        const Raster& picture = window.Picture().Picture();
         QCOMPARE(QSize(picture.Width(), picture.Height()), loaded);
         QCOMPARE(picture.Pixel(0, 0), PackRgb(255, 255, 255));
         QCOMPARE(picture.Pixel(loaded.width() - 1, loaded.height() - 1), PackRgb(0, 255, 0));
         QCOMPARE(picture.Pixel(loaded.width() - 1, 0), PackRgb(255, 0, 0));
         QCOMPARE(picture.Pixel(0, loaded.height() - 1), PackRgb(255, 0, 0));
-        QCOMPARE(frame.PicturePaneText(), path);
+        QCOMPARE(window.PicturePaneText(), path);
     }
 
     // A header that claims a size no picture of this program can have fails like any other
@@ -321,20 +319,20 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString path = desktop.WriteFile(name, bytes);
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QCOMPARE(desktop.ui.messages.front().text, QStringLiteral("Load image %1 failed.\n").arg(path));
-        QVERIFY(frame.Picture().FileName().empty());
-        QCOMPARE(frame.Picture().Width(), 300);
-        QCOMPARE(frame.Picture().Height(), 300);
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        QVERIFY(window.Picture().FileName().empty());
+        QCOMPARE(window.Picture().Width(), 300);
+        QCOMPARE(window.Picture().Height(), 300);
+        QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
         // The program goes on: a picture loads afterwards.
         desktop.ui.fileAnswers.push_back(desktop.WritePicture(QStringLiteral("p.png"), QSize(5, 5), Qt::red));
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(frame.Picture().Width(), 5);
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.Picture().Width(), 5);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
     }
 };

@@ -1,10 +1,10 @@
 // What the main window tells in its status bar and title: the input picture's name, elided
 // only when it does not fit, and the active document's name.
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "mainframe.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "mainwindow.h"
 #include "picturepane.h"
-#include "tesudoc.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,21 +38,21 @@ private slots:
     void picturePane()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        frame.resize(1100, 700);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        PicturePane* pane = frame.PicturePaneWidget();
-        QVERIFY(frame.statusBar()->isAncestorOf(pane));
+        MainWindow& window = desktop.Window();
+        window.resize(1100, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PicturePane* pane = window.PicturePaneWidget();
+        QVERIFY(window.statusBar()->isAncestorOf(pane));
         QTRY_COMPARE(pane->text(), QStringLiteral("No picture loaded"));
 
         QImage image(3, 3, QImage::Format_RGB32);
         image.fill(Qt::red);
         const QString path = desktop.Path(QStringLiteral("p.png"));
         QVERIFY(image.save(path));
-        QVERIFY(pane->fontMetrics().horizontalAdvance(path) < frame.width() / 2);
+        QVERIFY(pane->fontMetrics().horizontalAdvance(path) < window.width() / 2);
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(pane->FullText(), path);
         QCOMPARE(pane->toolTip(), path);
         // The status bar has room for the whole path.
@@ -65,7 +65,7 @@ private slots:
         QVERIFY(shown.endsWith(QStringLiteral("p.png")));
         QVERIFY(pane->fontMetrics().horizontalAdvance(shown) <= pane->contentsRect().width());
 
-        frame.RunCommand(ID_UNLOAD_PICTURE);
+        window.Trigger(command::kUnloadPicture);
         QTRY_COMPARE(pane->text(), QStringLiteral("No picture loaded"));
         QCOMPARE(pane->toolTip(), QStringLiteral("No picture loaded"));
     }
@@ -74,40 +74,40 @@ private slots:
     void longPathDoesNotWidenTheWindow()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        frame.resize(800, 600);
-        frame.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        const int narrowest = frame.minimumSizeHint().width();
+        MainWindow& window = desktop.Window();
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int narrowest = window.minimumSizeHint().width();
         const QString path = LongPicturePath(desktop);
         QVERIFY(QFileInfo::exists(path));
         desktop.ui.fileAnswers.push_back(path);
-        frame.RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(frame.PicturePaneText(), path);
-        QCOMPARE(frame.minimumSizeHint().width(), narrowest);
-        QTRY_COMPARE(frame.width(), 800);
-        PicturePane* pane = frame.PicturePaneWidget();
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.PicturePaneText(), path);
+        QCOMPARE(window.minimumSizeHint().width(), narrowest);
+        QTRY_COMPARE(window.width(), 800);
+        PicturePane* pane = window.PicturePaneWidget();
         QTRY_VERIFY(pane->text().endsWith(QStringLiteral("sunset.png")));
-        QVERIFY(pane->geometry().right() <= frame.statusBar()->width());
+        QVERIFY(pane->geometry().right() <= window.statusBar()->width());
     }
 
     // The title names the active document and marks it while modified.
     void title()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        auto shown = [&frame] {
-            QString title = frame.windowTitle();
-            return title.replace(QStringLiteral("[*]"), frame.isWindowModified() ? QStringLiteral("*") : QString());
+        MainWindow& window = desktop.Window();
+        auto shown = [&window] {
+            QString title = window.windowTitle();
+            return title.replace(QStringLiteral("[*]"), window.isWindowModified() ? QStringLiteral("*") : QString());
         };
-        CTesuDoc* first = frame.ActiveDocument();
+        Document* first = window.ActiveDocument();
         QCOMPARE(shown(), first->Title());
-        frame.RunCommand(ID_GENERATE_RANDOM);
+        window.Trigger(command::kGenerateRandom);
         QCOMPARE(shown(), first->Title() + QLatin1Char('*'));
-        frame.RunCommand(ID_FILE_NEW);
-        QCOMPARE(shown(), frame.ActiveDocument()->Title());
-        QVERIFY(frame.ActiveDocument() != first);
-        frame.RunCommand(ID_CLOSE_ALL);
+        window.Trigger(command::kNew);
+        QCOMPARE(shown(), window.ActiveDocument()->Title());
+        QVERIFY(window.ActiveDocument() != first);
+        window.Trigger(command::kCloseAll);
         QCOMPARE(shown(), QStringLiteral("Tesu"));
     }
 };

@@ -1,15 +1,15 @@
 // Start-up of the desktop program: the random source, the settings, the command line.
+#include "application.h"
 #include "catalogue.h"
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
 #include "generationstore.h"
-#include "mainframe.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "qtsettingsstore.h"
 #include "random15.h"
-#include "tesuapp.h"
-#include "tesudoc.h"
-#include "tesuview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ private slots:
         QVERIFY(found);
         // Documents draw from the same source.
         Random15 expected = desktop.App().Random();
-        desktop.Frame().RunCommand(ID_NEW_RANDOM);
+        desktop.Window().Trigger(command::kNewRandom);
         QVERIFY(!SameSequence(desktop.App().Random(), expected));
     }
 
@@ -66,20 +66,19 @@ private slots:
         });
         GenerationSettings expected;
         InitCatalogueFromStore(expected, &desktop.Store());
-        const GenerationSettings& actual = desktop.Frame().Generation();
+        const GenerationSettings& actual = desktop.Window().Generation();
         QCOMPARE(actual.Maxlevel, 5);
         for (int kind = 0; kind < kKindCount; ++kind)
             QCOMPARE(actual.Prob[kind], expected.Prob[kind]);
 
-        CChildFrame* frame = desktop.ActiveFrame();
-        QVERIFY(frame);
-        QCOMPARE(frame->PictureView()->RasterWidth(), 120);
-        QCOMPARE(frame->PictureView()->RasterHeight(), 4096);
-        QCOMPARE(frame->PictureView()->BackgroundColor(), QColor(255, 255, 255));
+        DocumentWindow* window = desktop.ActiveWindow();
+        QVERIFY(window);
+        QCOMPARE(window->GetPictureView()->PictureSize(), QSize(120, 4096));
+        QCOMPARE(window->GetPictureView()->BackgroundColor(), QColor(255, 255, 255));
         // The blank input picture has the display size.
-        QCOMPARE(desktop.Frame().Picture().Width(), 120);
-        QCOMPARE(desktop.Frame().Picture().Height(), 4096);
-        QCOMPARE(desktop.Frame().PicturePaneText(), QStringLiteral("No picture loaded"));
+        QCOMPARE(desktop.Window().Picture().Width(), 120);
+        QCOMPARE(desktop.Window().Picture().Height(), 4096);
+        QCOMPARE(desktop.Window().PicturePaneText(), QStringLiteral("No picture loaded"));
     }
 
     void commandLine_data()
@@ -112,16 +111,16 @@ private slots:
         }
         desktop.Restart(paths);
         QStringList titles;
-        for (const CTesuDoc* doc : desktop.Frame().Documents())
-            titles << (doc->PathName().isEmpty() ? QStringLiteral("new") : doc->Title());
+        for (const Document* doc : desktop.Window().Documents())
+            titles << (doc->FilePath().isEmpty() ? QStringLiteral("new") : doc->Title());
         QCOMPARE(titles, opened);
         QCOMPARE(int(desktop.ui.messages.size()), messages);
         if (messages)
             QVERIFY(desktop.ui.messages.front().text.startsWith(QStringLiteral("Error loading TESU function")));
-        for (const CTesuDoc* doc : desktop.Frame().Documents())
+        for (const Document* doc : desktop.Window().Documents())
             QVERIFY(!doc->IsModified());
         // The program runs on after a file it could not open, with the menus that fit.
-        QCOMPARE(desktop.Frame().MenuResource(), opened.isEmpty() ? 127 : 129);
+        QCOMPARE(desktop.Window().ShowsDocumentMenus(), !opened.isEmpty());
         QVERIFY(desktop.WaitForViews());
     }
 
@@ -134,8 +133,8 @@ private slots:
         QVERIFY(QDir::setCurrent(QFileInfo(path).absolutePath()));
         desktop.Restart({QStringLiteral("rel.tesu")});
         QDir::setCurrent(current);
-        QCOMPARE(desktop.Frame().Documents().size(), std::size_t(1));
-        QCOMPARE(desktop.Frame().Documents().front()->PathName(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(desktop.Window().Documents().size(), std::size_t(1));
+        QCOMPARE(desktop.Window().Documents().front()->FilePath(), QFileInfo(path).absoluteFilePath());
     }
 };
 

@@ -1,10 +1,10 @@
 // The welcome dialog: when it appears, what its box stores, and the about dialog.
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "mainframe.h"
+#include "application.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "mainwindow.h"
 #include "settingsstore.h"
 #include "tesu_version.h"
-#include "tesuapp.h"
 #include "welcomedlg.h"
 
 #include <QAbstractButton>
@@ -28,7 +28,7 @@ QAbstractButton* OkButton(QDialog* dialog)
 }
 
 // Waits until the dialog's window is gone (it deletes itself when it closes).
-bool Closed(CTesuApp& app)
+bool Closed(Application& app)
 {
     return WaitUntil([&app] { return app.Welcome() == nullptr; });
 }
@@ -67,7 +67,7 @@ private slots:
             return;
         QVERIFY(welcome->isVisible());
         QVERIFY(!welcome->isModal());
-        QCOMPARE(welcome->parentWidget(), &desktop.Frame());
+        QCOMPARE(welcome->parentWidget(), &desktop.Window());
         QCOMPARE(welcome->windowTitle(), QStringLiteral("Welcome to Tesu"));
         QVERIFY(!welcome->DontShowBox()->isChecked());
         // Showing it changes nothing in the store.
@@ -112,7 +112,7 @@ private slots:
         QFETCH(bool, escape);
         QFETCH(int, storedAfter);
         Desktop desktop([storedBefore](SettingsStore& store) { store.WriteInt("Misc", "Welcome", storedBefore); });
-        desktop.Frame().RunCommand(ID_WELCOME);
+        desktop.Window().Trigger(command::kWelcome);
         CTesuWelcome* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         // The box shows what is stored.
@@ -131,7 +131,7 @@ private slots:
     void escapeWithNothingStoredWritesNothing()
     {
         Desktop desktop;
-        desktop.Frame().RunCommand(ID_WELCOME);
+        desktop.Window().Trigger(command::kWelcome);
         CTesuWelcome* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         desktop.Store().WriteString("Misc", "Welcome", "");
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(Closed(desktop.App()));
         desktop.Restart();
         QVERIFY(!desktop.App().Welcome());
-        desktop.Frame().RunCommand(ID_WELCOME);
+        desktop.Window().Trigger(command::kWelcome);
         welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         QVERIFY(welcome->isVisible());
@@ -165,25 +165,25 @@ private slots:
     void commandReusesAnOpenDialog()
     {
         Desktop desktop(ShowWelcomeAtStart);
-        CMainFrame& frame = desktop.Frame();
-        frame.show();
+        MainWindow& window = desktop.Window();
+        window.show();
         CTesuWelcome* first = desktop.App().Welcome();
         QVERIFY(first);
         QVERIFY(QTest::qWaitForWindowExposed(first));
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
-        frame.RunCommand(ID_WELCOME);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.Trigger(command::kWelcome);
         QCOMPARE(desktop.App().Welcome(), first);
-        QCOMPARE(frame.findChildren<CTesuWelcome*>().size(), 1);
+        QCOMPARE(window.findChildren<CTesuWelcome*>().size(), 1);
         QVERIFY(first->isVisible());
         QTRY_VERIFY(first->isActiveWindow());
 
         QTest::keyClick(first, Qt::Key_Escape);
         QVERIFY(Closed(desktop.App()));
-        frame.RunCommand(ID_WELCOME);
+        window.Trigger(command::kWelcome);
         QVERIFY(desktop.App().Welcome());
         QVERIFY(desktop.App().Welcome()->isVisible());
-        QCOMPARE(frame.findChildren<CTesuWelcome*>().size(), 1);
+        QCOMPARE(window.findChildren<CTesuWelcome*>().size(), 1);
     }
 
     // The program works while the dialog is open.
@@ -191,16 +191,16 @@ private slots:
     {
         Desktop desktop(ShowWelcomeAtStart);
         QVERIFY(desktop.App().Welcome());
-        const std::size_t before = desktop.Frame().Documents().size();
-        desktop.Frame().RunCommand(ID_NEW_RANDOM);
-        QCOMPARE(desktop.Frame().Documents().size(), before + 1);
+        const std::size_t before = desktop.Window().Documents().size();
+        desktop.Window().Trigger(command::kNewRandom);
+        QCOMPARE(desktop.Window().Documents().size(), before + 1);
         QVERIFY(desktop.App().Welcome()->isVisible());
     }
 
     void about()
     {
         Desktop desktop;
-        CAboutDlg dialog(&desktop.Frame());
+        CAboutDlg dialog(&desktop.Window());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Tesu"));
         QStringList labels;
         for (const QLabel* label : dialog.findChildren<QLabel*>())

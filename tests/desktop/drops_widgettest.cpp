@@ -1,11 +1,13 @@
 // Files dropped on the main window: documents, pictures, and the one deferred picture load.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
 #include "inputpicture.h"
-#include "mainframe.h"
-#include "tesudoc.h"
-#include "updatehint.h"
+#include "mainwindow.h"
+#include "pictureview.h"
+#include "treetesting.h"
 
 #include <QAction>
 #include <QImage>
@@ -13,7 +15,8 @@
 
 namespace {
 
-const std::vector<int> kStopAndRefresh = {HINT_STOP_ALL, HINT_REFRESH};
+// What a document whose expression uses the input picture hears when the picture changes.
+const QStringList kPictureChanged = {QStringLiteral("inputPictureChanged")};
 
 // The files of the three-file drop: a.tesu and c.tesu name pictures, b.tesu does not.
 struct DropFiles {
@@ -32,9 +35,9 @@ struct DropFiles {
     }
 };
 
-CTesuDoc* DocumentTitled(CMainFrame& frame, const QString& title)
+Document* DocumentTitled(MainWindow& window, const QString& title)
 {
-    for (CTesuDoc* doc : frame.Documents())
+    for (Document* doc : window.Documents())
         if (doc->Title() == title)
             return doc;
     return nullptr;
@@ -64,49 +67,52 @@ private slots:
         QFETCH(QSize, size);
         Desktop desktop;
         const DropFiles files(desktop);
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         // A document open before the drop that uses the picture is told too.
-        CTesuDoc* earlier = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("e.tesu"), "rgb[PIC[],X[],Y[]]"));
+        Document* earlier = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("e.tesu"), "rgb[PIC[],X[],Y[]]"));
         QVERIFY(earlier);
-        QVERIFY(frame.Picture().FileName().empty());
-        CTesuDoc* unrelated = frame.Documents().front();
-        HintLog log(frame);
+        QVERIFY(window.Picture().FileName().empty());
+        Document* unrelated = window.Documents().front();
+        SignalLog log(window);
 
         QStringList dropped;
         for (const QString& letter : order)
             dropped << files.Named(letter);
-        frame.OnDropFiles(dropped);
+        window.DropFiles(dropped);
 
-        QCOMPARE(frame.Documents().size(), std::size_t(5));
+        QCOMPARE(window.Documents().size(), std::size_t(5));
         const QString expected = picture == QLatin1String("p1") ? files.p1 : files.p2;
-        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), expected);
-        QCOMPARE(QSize(frame.Picture().Width(), frame.Picture().Height()), size);
-        QCOMPARE(frame.PicturePaneText(), expected);
+        QCOMPARE(QString::fromStdString(window.Picture().FileName()), expected);
+        QCOMPARE(QSize(window.Picture().Width(), window.Picture().Height()), size);
+        QCOMPARE(window.PicturePaneText(), expected);
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.ui.questions.empty());
 
-        QCOMPARE(log.Hints(DocumentTitled(frame, QStringLiteral("a.tesu"))), kStopAndRefresh);
-        QCOMPARE(log.Hints(DocumentTitled(frame, QStringLiteral("c.tesu"))), kStopAndRefresh);
-        QCOMPARE(log.Hints(earlier), kStopAndRefresh);
-        QVERIFY(log.Hints(DocumentTitled(frame, QStringLiteral("b.tesu"))).empty());
-        QVERIFY(log.Hints(unrelated).empty());
-        QCOMPARE(frame.Picture().DeferredLoads(), 0);
+        QCOMPARE(log.Signals(DocumentTitled(window, QStringLiteral("a.tesu"))), kPictureChanged);
+        QCOMPARE(log.Signals(DocumentTitled(window, QStringLiteral("c.tesu"))), kPictureChanged);
+        QCOMPARE(log.Signals(earlier), kPictureChanged);
+        QVERIFY(log.Signals(DocumentTitled(window, QStringLiteral("b.tesu"))).isEmpty());
+        QVERIFY(log.Signals(unrelated).isEmpty());
+        QCOMPARE(window.Picture().DeferredLoads(), 0);
         QVERIFY(desktop.WaitForViews());
     }
 
-    // Documents that follow the picture's size get the new size, then a tree refresh.
+    // Documents that follow the picture's size get the new size, and their thumbnails are
+    // made again from the new picture.
     void severalFilesResizeDocumentsThatFollowThePicture()
     {
         Desktop desktop([](SettingsStore& store) { store.WriteInt("Display", "PictureResolution", 1); });
         const DropFiles files(desktop);
-        CMainFrame& frame = desktop.Frame();
-        HintLog log(frame);
-        frame.OnDropFiles({files.a, files.b});
-        const std::vector<HintLog::Hint> expected = {
-            {HINT_STOP_ALL, 0}, {HINT_PICTURE_SIZE, 10 | 8 << 16}, {HINT_TREE_REFRESH, 0}};
-        QCOMPARE(log.HintsWithParameters(DocumentTitled(frame, QStringLiteral("a.tesu"))), expected);
-        QVERIFY(log.Hints(DocumentTitled(frame, QStringLiteral("b.tesu"))).empty());
+        MainWindow& window = desktop.Window();
+        SignalLog log(window);
+        window.DropFiles({files.a, files.b});
+        Document* a = DocumentTitled(window, QStringLiteral("a.tesu"));
+        QCOMPARE(log.Signals(a), QStringList{QStringLiteral("pictureSizeChanged 10x8")});
+        QVERIFY(log.Signals(DocumentTitled(window, QStringLiteral("b.tesu"))).isEmpty());
         QVERIFY(desktop.WaitForViews());
+        DocumentWindow* shown = window.WindowOf(*a);
+        QCOMPARE(shown->GetPictureView()->PictureSize(), QSize(10, 8));
+        QCOMPARE(CompareThumbnails(*shown->TreeView(), &window.Picture().Picture()), QString());
     }
 
     void oneTesuFileOpensIt_data()
@@ -123,11 +129,11 @@ private slots:
         QFETCH(QString, picture);
         Desktop desktop;
         const DropFiles files(desktop);
-        CMainFrame& frame = desktop.Frame();
-        frame.OnDropFiles({files.Named(letter)});
-        QCOMPARE(frame.Documents().size(), std::size_t(2));
-        QCOMPARE(frame.ActiveDocument()->PathName(), files.Named(letter));
-        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), picture.isEmpty() ? QString() : files.p1);
+        MainWindow& window = desktop.Window();
+        window.DropFiles({files.Named(letter)});
+        QCOMPARE(window.Documents().size(), std::size_t(2));
+        QCOMPARE(window.ActiveDocument()->FilePath(), files.Named(letter));
+        QCOMPARE(QString::fromStdString(window.Picture().FileName()), picture.isEmpty() ? QString() : files.p1);
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.ui.questions.empty());
         QVERIFY(desktop.WaitForViews());
@@ -151,9 +157,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, isPicture);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* user = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
-        CTesuDoc* other = frame.Documents().front();
+        MainWindow& window = desktop.Window();
+        Document* user = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        Document* other = window.Documents().front();
         QString path;
         if (isPicture) {
             QImage image(7, 5, QImage::Format_RGB32);
@@ -163,25 +169,25 @@ private slots:
         } else {
             path = desktop.WriteFile(name, "rgb[X[],Y[],BW[-1.000000]]");
         }
-        HintLog log(frame);
-        frame.OnDropFiles({path});
+        SignalLog log(window);
+        window.DropFiles({path});
 
-        QCOMPARE(frame.Documents().size(), std::size_t(2));   // no document opened
-        QCOMPARE(log.Hints(user), kStopAndRefresh);
-        QVERIFY(log.Hints(other).empty());
+        QCOMPARE(window.Documents().size(), std::size_t(2));   // no document opened
+        QCOMPARE(log.Signals(user), kPictureChanged);
+        QVERIFY(log.Signals(other).isEmpty());
         QVERIFY(desktop.ui.messages.empty());
         if (isPicture) {
             QVERIFY(desktop.ui.questions.empty());
-            QCOMPARE(QString::fromStdString(frame.Picture().FileName()), path);
-            QCOMPARE(frame.Picture().Width(), 7);
-            QCOMPARE(frame.PicturePaneText(), path);
+            QCOMPARE(QString::fromStdString(window.Picture().FileName()), path);
+            QCOMPARE(window.Picture().Width(), 7);
+            QCOMPARE(window.PicturePaneText(), path);
         } else {
             // A picture that cannot be loaded: the one question of such loads.
             QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
             QCOMPARE(desktop.ui.questions.front(),
                      QStringLiteral("Load image %1 failed.\nReport further lod image errors?").arg(path));
-            QVERIFY(frame.Picture().FileName().empty());
-            QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+            QVERIFY(window.Picture().FileName().empty());
+            QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
         }
         QVERIFY(desktop.WaitForViews());
     }
@@ -190,21 +196,21 @@ private slots:
     void failedPictureKeepsTheLoadedOne()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString good = desktop.WritePicture(QStringLiteral("good.png"), QSize(20, 10), Qt::white);
-        frame.OnDropFiles({good});
-        QCOMPARE(frame.Picture().Width(), 20);
-        QVERIFY(frame.Action(ID_UNLOAD_PICTURE)->isEnabled());
+        window.DropFiles({good});
+        QCOMPARE(window.Picture().Width(), 20);
+        QVERIFY(window.Action(command::kUnloadPicture)->isEnabled());
 
         const QString bad = desktop.WriteFile(QStringLiteral("bad.png"), "no picture here");
-        frame.OnDropFiles({bad});
+        window.DropFiles({bad});
         QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
         QVERIFY(desktop.ui.messages.empty());
-        QCOMPARE(QString::fromStdString(frame.Picture().FileName()), good);
-        QCOMPARE(frame.Picture().Width(), 20);
-        QCOMPARE(frame.Picture().Height(), 10);
-        QCOMPARE(frame.PicturePaneText(), good);
-        QVERIFY(frame.Action(ID_UNLOAD_PICTURE)->isEnabled());
+        QCOMPARE(QString::fromStdString(window.Picture().FileName()), good);
+        QCOMPARE(window.Picture().Width(), 20);
+        QCOMPARE(window.Picture().Height(), 10);
+        QCOMPARE(window.PicturePaneText(), good);
+        QVERIFY(window.Action(command::kUnloadPicture)->isEnabled());
     }
 
     // "No" to the question silences further failures of dropped pictures; a drop of several
@@ -212,26 +218,26 @@ private slots:
     void quietFailures()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         const QString bad = desktop.WriteFile(QStringLiteral("bad.png"), "no picture here");
         desktop.ui.yesNoAnswers.push_back(false);
-        frame.OnDropFiles({bad});
+        window.DropFiles({bad});
         QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
-        frame.OnDropFiles({bad});
+        window.DropFiles({bad});
         QCOMPARE(desktop.ui.questions.size(), std::size_t(1));
 
         const QString named = desktop.WriteFile(QStringLiteral("m.tesu"), "rgb[PIC[\\missing.png],X[],Y[]]");
         const QString plain = desktop.WriteFile(QStringLiteral("n.tesu"), "rgb[X[],Y[],BW[-1.000000]]");
-        frame.OnDropFiles({named, plain});
-        QCOMPARE(frame.Documents().size(), std::size_t(3));
+        window.DropFiles({named, plain});
+        QCOMPARE(window.Documents().size(), std::size_t(3));
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QCOMPARE(desktop.ui.messages.front().text,
                  QStringLiteral("Load image %1 failed.\n").arg(desktop.Path(QStringLiteral("missing.png"))));
         // The name of the picture that failed is not taken as the loaded one's.
-        QVERIFY(frame.Picture().FileName().empty());
-        QCOMPARE(frame.PicturePaneText(), QStringLiteral("No picture loaded"));
+        QVERIFY(window.Picture().FileName().empty());
+        QCOMPARE(window.PicturePaneText(), QStringLiteral("No picture loaded"));
 
-        frame.OnDropFiles({bad});
+        window.DropFiles({bad});
         QCOMPARE(desktop.ui.questions.size(), std::size_t(2));
     }
 
@@ -241,11 +247,11 @@ private slots:
         Desktop desktop;
         const DropFiles files(desktop);
         const QString bad = desktop.WriteFile(QStringLiteral("bad.tesu"), "rgb[X[],");
-        desktop.Frame().OnDropFiles({files.b, bad, files.c});
-        QCOMPARE(desktop.Frame().Documents().size(), std::size_t(3));
+        desktop.Window().DropFiles({files.b, bad, files.c});
+        QCOMPARE(desktop.Window().Documents().size(), std::size_t(3));
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.ui.messages.front().text.startsWith(QStringLiteral("Error loading TESU function")));
-        QCOMPARE(QString::fromStdString(desktop.Frame().Picture().FileName()), files.p2);
+        QCOMPARE(QString::fromStdString(desktop.Window().Picture().FileName()), files.p2);
         QVERIFY(desktop.WaitForViews());
     }
 };

@@ -1,11 +1,11 @@
 // What the main window writes when it goes: the background colour of new picture views and
 // the file type last chosen in the Load picture dialog.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "mainframe.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "documentwindow.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesuview.h"
 #include "viewsettings.h"
 
 #include <QApplication>
@@ -23,8 +23,8 @@ int Stored(const QColor& colour)
 
 QColor NewViewBackground(Desktop& desktop)
 {
-    desktop.Frame().RunCommand(ID_FILE_NEW);
-    return desktop.ActiveFrame()->PictureView()->BackgroundColor();
+    desktop.Window().Trigger(command::kNew);
+    return desktop.ActiveWindow()->GetPictureView()->BackgroundColor();
 }
 
 } // namespace
@@ -34,35 +34,35 @@ class ExitSettingsTest : public QObject {
 private slots:
     void backgroundColour_data()
     {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<QByteArray>("command");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("white") << int(ID_BG_WHITE) << QColor(255, 255, 255);
-        QTest::newRow("dark gray") << int(ID_BG_DARKGRAY) << QColor(0x40, 0x40, 0x40);
-        QTest::newRow("system gray") << int(ID_BG_SYSTEM) << QApplication::palette().color(QPalette::Button);
-        QTest::newRow("black") << int(ID_BG_BLACK) << QColor(0, 0, 0);
+        QTest::newRow("white") << QByteArray(command::kWhiteBackground) << QColor(255, 255, 255);
+        QTest::newRow("dark gray") << QByteArray(command::kDarkGrayBackground) << QColor(0x40, 0x40, 0x40);
+        QTest::newRow("system gray") << QByteArray(command::kGrayBackground) << QApplication::palette().color(QPalette::Button);
+        QTest::newRow("black") << QByteArray(command::kBlackBackground) << QColor(0, 0, 0);
     }
 
     // A background command changes the colour of later views at once, and the colour
     // reaches the store when the main window goes, not before.
     void backgroundColour()
     {
-        QFETCH(int, command);
+        QFETCH(QByteArray, command);
         QFETCH(QColor, colour);
-        const int before = command == ID_BG_BLACK ? 0xFFFFFF : 0;
+        const int before = command == command::kBlackBackground ? 0xFFFFFF : 0;
         Desktop desktop([before](SettingsStore& store) { store.WriteInt("Display", "BgColor", before); });
-        CMainFrame& frame = desktop.Frame();
-        frame.RunCommand(command);
-        QCOMPARE(desktop.ActiveFrame()->PictureView()->BackgroundColor(), colour);
-        QVERIFY(frame.Action(command)->isChecked());
+        MainWindow& window = desktop.Window();
+        window.Trigger(command.constData());
+        QCOMPARE(desktop.ActiveWindow()->GetPictureView()->BackgroundColor(), colour);
+        QVERIFY(window.Action(command.constData())->isChecked());
         QCOMPARE(desktop.Store().ReadInt("Display", "BgColor", -1), before);
         QCOMPARE(NewViewBackground(desktop), colour);
 
         desktop.Restart();
         QCOMPARE(desktop.Store().ReadInt("Display", "BgColor", -1), Stored(colour));
-        QCOMPARE(desktop.Frame().Settings().BgColor, Stored(colour));
-        QCOMPARE(desktop.ActiveFrame()->PictureView()->BackgroundColor(), colour);
-        desktop.Frame().UpdateCommands();
-        QVERIFY(desktop.Frame().Action(command)->isChecked());
+        QCOMPARE(desktop.Window().Settings().BgColor, Stored(colour));
+        QCOMPARE(desktop.ActiveWindow()->GetPictureView()->BackgroundColor(), colour);
+        // The check mark is set when the window opens, without waiting for a command.
+        QVERIFY(desktop.Window().Action(command.constData())->isChecked());
     }
 
     // Without a change the stored colour is written back as it was read.
@@ -82,7 +82,7 @@ private slots:
     void loadPictureFileType()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& window = desktop.Window();
         QImage image(4, 4, QImage::Format_RGB32);
         image.fill(Qt::gray);
         const QString picture = desktop.Path(QStringLiteral("p.png"));
@@ -90,17 +90,17 @@ private slots:
 
         desktop.ui.fileAnswers.push_back(picture);
         desktop.ui.chosenFilter = 2;
-        frame.RunCommand(ID_LOAD_PICTURE);
+        window.Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.fileQuestions.back().selected, 0);
         QCOMPARE(desktop.Store().ReadInt("Misc", "FilterLoad", -1), -1);
 
         desktop.ui.chosenFilter = -1;
-        frame.RunCommand(ID_LOAD_PICTURE);   // cancelled: no file
+        window.Trigger(command::kLoadPicture);   // cancelled: no file
         QCOMPARE(desktop.ui.fileQuestions.back().selected, 2);
 
         desktop.Restart();
         QCOMPARE(desktop.Store().ReadInt("Misc", "FilterLoad", -1), 2);
-        desktop.Frame().RunCommand(ID_LOAD_PICTURE);
+        desktop.Window().Trigger(command::kLoadPicture);
         QCOMPARE(desktop.ui.fileQuestions.back().selected, 2);
         // The save dialogs keep their own type.
         QCOMPARE(desktop.Store().ReadInt("Bitmap", "FilterLoad", -1), -1);
