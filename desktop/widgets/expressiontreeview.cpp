@@ -193,6 +193,10 @@ void ExpressionTreeView::StartThumbnails()
 {
     StopThumbnails();
     m_thumbnailsAttached = false;
+    // Thumbnails of another size or of another input picture are not this tree's: the rows
+    // show their labels only until the new ones arrive.
+    if (m_model->HasThumbnails())
+        m_model->SetThumbnails({});
     const bool off = static_cast<long long>(m_model->NodeCount()) * m_thumbnailSize * m_thumbnailSize >
                      kMaxThumbnailPixels;
     if (off != m_thumbnailsOff) {
