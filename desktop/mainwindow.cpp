@@ -487,6 +487,16 @@ void MainWindow::UpdateActions()
     ShowDocumentMenus(!m_documents.empty());
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // The system's gray is read when its background command runs; its check mark follows the
+    // system's colours when they change. The actions exist once the menus are built.
+    const bool colours = event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
+    if (colours && m_menusBuilt)
+        UpdateActions();
+}
+
 void MainWindow::Batch()
 {
     // Modal over the main window without a nested loop here; it deletes itself when it closes.

@@ -312,6 +312,12 @@ bool ExpressionModel::HoldsBranch(const QMimeData* data)
     return data && (data->hasFormat(kBranchMimeType) || data->hasText());
 }
 
+bool ExpressionModel::IsOwnBranch(const QMimeData* data) const
+{
+    NodePath path;
+    return data && data->hasFormat(kSourceMimeType) && FromDocument(data->data(kSourceMimeType), m_document, path);
+}
+
 std::unique_ptr<EditNode> ExpressionModel::BranchOf(const QMimeData* data) const
 {
     if (!data)

@@ -66,6 +66,8 @@ public:
     bool PasteBranch(const QModelIndex& index, const QMimeData* data);
     // Whether the data hold a branch that a paste or drop would take.
     static bool HoldsBranch(const QMimeData* data);
+    // Whether the data hold a branch of this document's own tree (a drag within it).
+    bool IsOwnBranch(const QMimeData* data) const;
 
 signals:
     // An edit was refused; `reason` says why ("The numbers of BW(a) lie between -1 and 1.").

@@ -27,6 +27,7 @@ const CommandInfo kCommands[] = {
     {command::kBlackBackground, QT_TRANSLATE_NOOP("Commands", "&Black background"), QT_TRANSLATE_NOOP("Commands", "Set black background\nBlack"), "bg-black", nullptr, nullptr},
     {command::kDarkGrayBackground, QT_TRANSLATE_NOOP("Commands", "&Dark gray background"), QT_TRANSLATE_NOOP("Commands", "Set dark gray background\nDark gray"), "bg-dark-gray", nullptr, nullptr},
     {command::kGrayBackground, QT_TRANSLATE_NOOP("Commands", "&Gray background (system color)"), QT_TRANSLATE_NOOP("Commands", "Set gray background\nGray (system color)"), "bg-gray", nullptr, nullptr},
+    {command::kLightGrayBackground, QT_TRANSLATE_NOOP("Commands", "Light grey background"), QT_TRANSLATE_NOOP("Commands", "Set light grey background\nLight grey"), nullptr, nullptr, nullptr},
     {command::kWhiteBackground, QT_TRANSLATE_NOOP("Commands", "&White background"), QT_TRANSLATE_NOOP("Commands", "Set white background\nWhite"), "bg-white", nullptr, nullptr},
     {command::kSaveBitmap, QT_TRANSLATE_NOOP("Commands", "Save &Bitmap..."), QT_TRANSLATE_NOOP("Commands", "Save the displayed bitmap.\nSave as bitmap"), nullptr, nullptr, nullptr},
     {command::kFunctionCreation, QT_TRANSLATE_NOOP("Commands", "&Function creation..."), QT_TRANSLATE_NOOP("Commands", "Set the probabilities for function creation.\nFunction creation"), "function-settings", nullptr, nullptr},

@@ -56,6 +56,8 @@ inline constexpr char kSplit[] = "split";
 inline constexpr char kBlackBackground[] = "blackBackground";
 inline constexpr char kDarkGrayBackground[] = "darkGrayBackground";
 inline constexpr char kGrayBackground[] = "grayBackground";
+// No menu item or button shows it: only a window's SetBackground sets it.
+inline constexpr char kLightGrayBackground[] = "lightGrayBackground";
 inline constexpr char kWhiteBackground[] = "whiteBackground";
 // Help
 inline constexpr char kHelpTopics[] = "helpTopics";

@@ -97,6 +97,8 @@ QColor DocumentWindow::BackgroundOf(const char* command)
         return QColor(0x40, 0x40, 0x40);
     if (std::strcmp(command, command::kGrayBackground) == 0)
         return QApplication::palette().color(QPalette::Button);
+    if (std::strcmp(command, command::kLightGrayBackground) == 0)
+        return QColor(0xC0, 0xC0, 0xC0);
     if (std::strcmp(command, command::kWhiteBackground) == 0)
         return QColor(0xFF, 0xFF, 0xFF);
     return {};

@@ -193,6 +193,10 @@ void ExpressionTreeView::StartThumbnails()
 {
     StopThumbnails();
     m_thumbnailsAttached = false;
+    // Thumbnails of another size or of another input picture are not this tree's: the rows
+    // show their labels only until the new ones arrive.
+    if (m_model->HasThumbnails())
+        m_model->SetThumbnails({});
     const bool off = static_cast<long long>(m_model->NodeCount()) * m_thumbnailSize * m_thumbnailSize >
                      kMaxThumbnailPixels;
     if (off != m_thumbnailsOff) {
@@ -296,6 +300,12 @@ void ExpressionTreeView::mouseDoubleClickEvent(QMouseEvent* event)
         }
     }
     QTreeView::mouseDoubleClickEvent(event);
+}
+
+void ExpressionTreeView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressPosition = event->position().toPoint();
+    QTreeView::mousePressEvent(event);
 }
 
 void ExpressionTreeView::keyPressEvent(QKeyEvent* event)
@@ -428,8 +438,8 @@ void ExpressionTreeView::Paste()
 Qt::DropAction ExpressionTreeView::DropActionFor(const QDropEvent* event) const
 {
     // Within its own tree a branch moves, or with Shift held is copied; from another window it
-    // is always copied.
-    const bool copy = event->source() != this || (event->modifiers() & Qt::ShiftModifier);
+    // is always copied. Where it comes from its data tell, as they tell the model.
+    const bool copy = !m_model->IsOwnBranch(event->mimeData()) || (event->modifiers() & Qt::ShiftModifier);
     return copy ? Qt::CopyAction : Qt::MoveAction;
 }
 
@@ -455,7 +465,7 @@ void ExpressionTreeView::startDrag(Qt::DropActions supportedActions)
         painter.drawPixmap(0, 0, row);
         painter.end();
         drag->setPixmap(faint);
-        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
+        drag->setHotSpot(m_pressPosition - rect.topLeft());
     }
     // The drop itself changes the expression, moves included: nothing is removed here after.
     drag->exec(supportedActions, Qt::MoveAction);
@@ -480,7 +490,7 @@ void ExpressionTreeView::dropEvent(QDropEvent* event)
     event->accept();
     setState(NoState);
     viewport()->update();
-    const bool elsewhere = event->source() != this;
+    const bool elsewhere = !m_model->IsOwnBranch(event->mimeData());
     m_model->dropMimeData(event->mimeData(), action, -1, 0, target);
     // Its window comes to the front, with its Undo at hand.
     if (elsewhere)

@@ -88,6 +88,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -117,4 +118,6 @@ private:
     int m_pagesAcross = 0;
     int m_pagesDown = 0;
     QImage m_printImage;
+    // Where the mouse was pressed, in viewport coordinates: a dragged row hangs from there.
+    QPoint m_pressPosition;
 };

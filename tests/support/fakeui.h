@@ -4,6 +4,8 @@
 
 #include "uiservices.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
 #include <QString>
@@ -74,11 +76,13 @@ public:
     {
         clipboardData.reset();
         clipboardImage = image;
+        AnnounceClipboard();
     }
     void SetClipboardText(const QString& text) override
     {
         clipboardData.reset();
         clipboardText = text;
+        AnnounceClipboard();
     }
     QString ClipboardText() override { return clipboardData ? clipboardData->text() : clipboardText; }
     void SetClipboardData(QMimeData* data) override
@@ -86,6 +90,7 @@ public:
         clipboardData.reset(data);
         clipboardText = data->text();
         clipboardImage = data->imageData().value<QImage>();
+        AnnounceClipboard();
     }
     const QMimeData* ClipboardData() override
     {
@@ -103,6 +108,14 @@ public:
     std::unique_ptr<QMimeData> clipboardData;
 
 private:
+    // Like the system's clipboard, a change is announced, so that what depends on it (the
+    // state of Paste) follows. Tests that fill the lists above directly announce nothing.
+    static void AnnounceClipboard()
+    {
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            emit QGuiApplication::clipboard()->dataChanged();
+    }
+
     template <typename T>
     static T Take(std::deque<T>& answers, T otherwise)
     {

@@ -191,3 +191,10 @@ inline bool TypeLabel(ExpressionTreeView& tree, const QModelIndex& index, const 
     QTest::keyClick(editor, Qt::Key_Return);
     return true;
 }
+
+// TypeLabel, then the event loop until the edit has ended: the label editor hands its text to
+// the model from the event loop after Return. False when no editor opened or it stayed open.
+inline bool EditLabel(ExpressionTreeView& tree, const QModelIndex& index, const QString& text)
+{
+    return TypeLabel(tree, index, text) && QTest::qWaitFor([&tree] { return !tree.IsEditingLabel(); }, 5000);
+}

@@ -1,18 +1,18 @@
 // The picture a view shows is, pixel for pixel, the picture that tesu-cli renders from the
 // saved expression at the same size and with the same antialias setting.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesuapp.h"
-#include "tesudoc.h"
-#include "tesuview.h"
-#include "updatehint.h"
-#include "viewtesting.h"
+#include "treetesting.h"
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 
@@ -69,16 +69,22 @@ private slots:
             store.WriteInt("Display", "DisplayY", kHeight);
             store.WriteInt("Display", "AntiAlias", antialiasSetting);
         });
-        CMainFrame& main = desktop.Frame();
-        CTesuDoc* doc = desktop.ActiveDocument();
+        MainWindow& main = desktop.Window();
+        Document* doc = desktop.ActiveDocument();
         if (source == QLatin1String("random")) {
-            // A random tree as an edit leaves it: rebuilt from the labels, whose three decimals
-            // the file keeps exactly.
-            desktop.App().OnNewRandom();
+            // A random tree as an edit leaves it: an "id" node inserted above the root and
+            // renamed "neg". Every other node keeps its parameters exactly, and the file keeps
+            // the six decimals of a random tree.
+            main.Trigger(command::kNewRandom);
             doc = desktop.ActiveDocument();
-            doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
-            QCOMPARE(doc->RebuildExpression(nullptr), 1);
-            doc->UpdateAllViews(nullptr, HINT_REFRESH);
+            ExpressionTreeView* tree = main.WindowOf(*doc)->TreeView();
+            const QString before = QString::fromStdString(ExpressionText(doc->Expression()));
+            tree->setCurrentIndex(ItemAt(*tree, QString()));
+            tree->TreeMenu()->findChild<QAction*>(QLatin1String(command::kInsertNode))->trigger();
+            QVERIFY(tree->IsEditingLabel());
+            QTest::keyClick(tree->LabelEditor(), Qt::Key_Escape);
+            QVERIFY(EditLabel(*tree, ItemAt(*tree, QString()), QStringLiteral("neg")));
+            QCOMPARE(QString::fromStdString(ExpressionText(doc->Expression())), "neg[" + before + "]");
         } else if (source == QLatin1String("open")) {
             doc = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("kinds.tesu"), kAllKinds));
             QVERIFY(doc);
@@ -89,20 +95,16 @@ private slots:
                     input.setPixel(x, y, qRgb(x * 7, y * 11, (x * y) & 255));
             QVERIFY(input.save(desktop.Path(QStringLiteral("input.png"))));
             desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("input.png")));
-            main.RunCommand(ID_LOAD_PICTURE);
-            // The new document's last argument renamed "PIC" and, through "sin", a second one.
-            CLeftView* tree = main.FrameOf(*doc)->TreeView();
-            QTreeWidgetItem* root = tree->topLevelItem(0);
-            root->child(0)->setText(0, QStringLiteral("sin"));
-            new QTreeWidgetItem(root->child(0), QStringList(QStringLiteral("PIC")));
-            root->child(2)->setText(0, QStringLiteral("PIC"));
-            doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
-            QCOMPARE(doc->RebuildExpression(nullptr), 1);
-            doc->UpdateAllViews(nullptr, HINT_REFRESH);
-            QVERIFY(doc->m_pExpression->m_bUsesPicture);
+            main.Trigger(command::kLoadPicture);
+            // The new document's first argument renamed "sin" over a "PIC", its last "PIC".
+            ExpressionTreeView* tree = main.WindowOf(*doc)->TreeView();
+            QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0")), QStringLiteral("sin")));
+            QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0.0")), QStringLiteral("PIC")));
+            QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("2")), QStringLiteral("PIC")));
+            QVERIFY(doc->Expression().m_bUsesPicture);
             QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "sin", "PIC", "Y", "PIC"}));
         }
-        QCOMPARE(doc->m_bAntialias != 0, antialias);
+        QCOMPARE(doc->Antialias(), antialias);
         QVERIFY(desktop.WaitForViews());
 
         const QString saved = desktop.Path(QStringLiteral("saved.tesu"));
@@ -111,7 +113,7 @@ private slots:
         const QImage rendered = RenderWithCli(saved, desktop.Path(QStringLiteral("cli.") + imageType), kWidth,
                                               kHeight, antialias);
         QVERIFY(!rendered.isNull());
-        const CTesuView* view = main.FrameOf(*doc)->PictureView();
+        const PictureView* view = main.WindowOf(*doc)->GetPictureView();
         const QString difference = CompareWithRaster(view->DisplayRaster(), rendered);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(desktop.ui.messages.empty());
@@ -128,19 +130,19 @@ private slots:
             store.WriteInt("Display", "DisplayX", kWidth);
             store.WriteInt("Display", "DisplayY", kHeight);
         });
-        CMainFrame& main = desktop.Frame();
+        MainWindow& main = desktop.Window();
         for (int attempt = 0; attempt < 6; ++attempt) {
             // New Random, and Generate Random in the same window.
-            main.RunCommand(attempt % 2 == 0 ? ID_NEW_RANDOM : ID_GENERATE_RANDOM);
-            CTesuDoc* doc = desktop.ActiveDocument();
+            main.Trigger(attempt % 2 == 0 ? command::kNewRandom : command::kGenerateRandom);
+            Document* doc = desktop.ActiveDocument();
             QVERIFY(desktop.WaitForViews());
             const QString saved = desktop.Path(QStringLiteral("random%1.tesu").arg(attempt));
             desktop.ui.fileAnswers.push_back(saved);
             QVERIFY(main.SaveDocument(*doc, true));
             const QImage rendered = RenderWithCli(saved, desktop.Path(QStringLiteral("random%1.png").arg(attempt)),
-                                                  kWidth, kHeight, doc->m_bAntialias != 0);
+                                                  kWidth, kHeight, doc->Antialias());
             QVERIFY(!rendered.isNull());
-            const QString difference = CompareWithRaster(main.FrameOf(*doc)->PictureView()->DisplayRaster(), rendered);
+            const QString difference = CompareWithRaster(main.WindowOf(*doc)->GetPictureView()->DisplayRaster(), rendered);
             QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(difference)));
         }
         QVERIFY(desktop.ui.messages.empty());

@@ -1,21 +1,23 @@
-// The picture view's raster: its size from the settings, the input picture and the hints,
-// the hints it ignores or only stops on, where the picture is drawn, and the progress strip.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+// The picture view's raster: its size from the settings and the input picture, the changes it
+// calculates again on and those it leaves alone, where the picture is drawn, the progress strip,
+// and copying and saving the picture.
+#include "calcwatcher.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
 #include "imagetypes.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
-#include "tesuview.h"
-#include "updatehint.h"
-#include "viewtesting.h"
+#include "treetesting.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -35,7 +37,7 @@ std::function<void(SettingsStore&)> DisplaySize(int width, int height, int pictu
 }
 
 // Resizes the view so that its viewport (the area the picture is drawn in) gets `area`.
-bool GiveViewport(CTesuView& view, const QSize& area)
+bool GiveViewport(PictureView& view, const QSize& area)
 {
     // Hidden widgets are laid out only when they are shown.
     if (!view.window()->isVisible()) {
@@ -50,7 +52,7 @@ bool GiveViewport(CTesuView& view, const QSize& area)
     return view.viewport()->size() == area;
 }
 
-QImage ViewportImage(CTesuView& view)
+QImage ViewportImage(PictureView& view)
 {
     return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
@@ -62,14 +64,6 @@ bool ContainsColour(const QImage& image, QRgb colour)
             if ((image.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu))
                 return true;
     return false;
-}
-
-// Settings for a picture that takes long enough to be caught calculating.
-void LargeAntialiasedPicture(SettingsStore& store)
-{
-    store.WriteInt("Display", "DisplayX", 4096);
-    store.WriteInt("Display", "DisplayY", 4096);
-    store.WriteInt("Display", "AntiAlias", 1);
 }
 
 } // namespace
@@ -97,14 +91,13 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         Desktop desktop(DisplaySize(displayX, displayY));
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
-        QCOMPARE(view->RasterWidth(), width);
-        QCOMPARE(view->RasterHeight(), height);
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
+        QCOMPARE(view->PictureSize(), QSize(width, height));
         QVERIFY(desktop.WaitForViews());
         QCOMPARE(view->DisplayRaster().Width(), width);
         QCOMPARE(view->DisplayRaster().Height(), height);
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(desktop.ActiveDocument()->m_pExpression->GetRoot(), width, height, false));
+            view->DisplayRaster(), RenderReference(desktop.ActiveDocument()->Expression().GetRoot(), width, height, false));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -130,14 +123,14 @@ private slots:
             const QString path = desktop.Path(QStringLiteral("input.png"));
             QVERIFY(picture.save(path));
             desktop.ui.fileAnswers.push_back(path);
-            desktop.Frame().RunCommand(ID_LOAD_PICTURE);
-            QCOMPARE(desktop.Frame().Picture().Width(), 64);
+            desktop.Window().Trigger(command::kLoadPicture);
+            QCOMPARE(desktop.Window().Picture().Width(), 64);
         }
-        CTesuDoc* doc = desktop.Frame().OnFileNew();
+        Document* doc = desktop.Window().NewDocument();
         QVERIFY(doc);
-        QCOMPARE(doc->m_bUsePictureResolution, pictureResolution);
-        CTesuView* view = desktop.Frame().FrameOf(*doc)->PictureView();
-        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        QCOMPARE(doc->FollowsPictureSize(), pictureResolution != 0);
+        PictureView* view = desktop.Window().WindowOf(*doc)->GetPictureView();
+        QCOMPARE(view->PictureSize(), size);
         QVERIFY(desktop.WaitForViews());
         QCOMPARE(QSize(view->DisplayRaster().Width(), view->DisplayRaster().Height()), size);
         QVERIFY(desktop.ui.messages.empty());
@@ -156,12 +149,12 @@ private slots:
         QFETCH(int, pictureResolution);
         QFETCH(QSize, size);
         Desktop desktop(DisplaySize(120, 90, pictureResolution));
-        CMainFrame& main = desktop.Frame();
-        CTesuDoc* user = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("user.tesu"), "times[PIC[],X[]]"));
-        CTesuDoc* other = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("other.tesu"), "sin[Y[]]"));
+        MainWindow& main = desktop.Window();
+        Document* user = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("user.tesu"), "times[PIC[],X[]]"));
+        Document* other = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("other.tesu"), "sin[Y[]]"));
         QVERIFY(user && other);
         QVERIFY(desktop.WaitForViews());
-        QSignalSpy otherReady(main.FrameOf(*other)->PictureView(), &CTesuView::pictureReady);
+        QSignalSpy otherReady(main.WindowOf(*other)->GetPictureView(), &PictureView::pictureReady);
 
         QImage picture(50, 40, QImage::Format_RGB32);
         for (int y = 0; y < 40; ++y)
@@ -169,107 +162,140 @@ private slots:
                 picture.setPixel(x, y, qRgb(x * 5, y * 6, 77));
         QVERIFY(picture.save(desktop.Path(QStringLiteral("input.png"))));
         desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("input.png")));
-        main.RunCommand(ID_LOAD_PICTURE);
-        CTesuView* view = main.FrameOf(*user)->PictureView();
-        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        main.Trigger(command::kLoadPicture);
+        PictureView* view = main.WindowOf(*user)->GetPictureView();
+        QCOMPARE(view->PictureSize(), size);
         QVERIFY(desktop.WaitForViews());
         const Raster& input = main.Picture().Picture();
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(user->m_pExpression->GetRoot(), size.width(), size.height(), false, &input));
+            view->DisplayRaster(), RenderReference(user->Expression().GetRoot(), size.width(), size.height(), false, &input));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        const QString thumbnails = CompareThumbnails(*main.FrameOf(*user)->TreeView(), &input);
+        const QString thumbnails = CompareThumbnails(*main.WindowOf(*user)->TreeView(), &input);
         QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
         // A document that does not use the picture is left alone.
         QCOMPARE(otherReady.count(), 0);
         QVERIFY(desktop.ui.messages.empty());
     }
 
-    void pictureSizeHintRecreatesTheRaster_data()
+    // A document that follows the input picture's size takes the new picture's size (each
+    // side limited to 1 to 4096) and calculates its picture at it.
+    void pictureSizeChangeRecreatesTheRaster_data()
     {
-        QTest::addColumn<long>("param");
+        QTest::addColumn<QSize>("announced");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("200 * 65536 + 400") << 200L * 65536 + 400 << QSize(400, 200);
-        QTest::newRow("1 x 1") << 65536L + 1 << QSize(1, 1);
-        QTest::newRow("4096 x 3") << 3L * 65536 + 4096 << QSize(4096, 3);
+        QTest::newRow("400 x 200") << QSize(400, 200) << QSize(400, 200);
+        QTest::newRow("1 x 1") << QSize(1, 1) << QSize(1, 1);
+        QTest::newRow("4096 x 3") << QSize(4096, 3) << QSize(4096, 3);
+        QTest::newRow("5000 x 0 is limited") << QSize(5000, 0) << QSize(4096, 1);
     }
 
-    void pictureSizeHintRecreatesTheRaster()
+    void pictureSizeChangeRecreatesTheRaster()
     {
-        QFETCH(long, param);
+        QFETCH(QSize, announced);
         QFETCH(QSize, size);
-        Desktop desktop(DisplaySize(300, 200));
+        Desktop desktop(DisplaySize(300, 200, 1));
         QVERIFY(desktop.WaitForViews());
-        CTesuDoc* doc = desktop.ActiveDocument();
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
-        CLeftView* tree = desktop.ActiveFrame()->TreeView();
-        QSignalSpy thumbnails(tree, &CLeftView::thumbnailsAttached);
-        doc->UpdateAllViews(nullptr, HINT_STOP_PICTURE);
-        doc->UpdateAllViews(nullptr, HINT_PICTURE_SIZE, param);
-        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), size);
+        Document* doc = desktop.ActiveDocument();
+        QVERIFY(doc->FollowsPictureSize());
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
+        ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
+        const int thumbnailSize = tree->ThumbnailSize();
+        QSignalSpy sizes(doc, &Document::pictureSizeChanged);
+        doc->InputPictureChanged(announced);
+        QCOMPARE(sizes.count(), 1);
+        QCOMPARE(view->PictureSize(), size);
         QVERIFY(!view->PictureReady());
         QVERIFY(desktop.WaitForViews());
         const QString difference = CompareRasters(
-            view->DisplayRaster(),
-            RenderReference(doc->m_pExpression->GetRoot(), size.width(), size.height(), false));
+            view->DisplayRaster(), RenderReference(doc->Expression().GetRoot(), size.width(), size.height(), false));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        // The tree view ignores both hints.
-        QCOMPARE(thumbnails.count(), 0);
+        // The input picture changed: the thumbnails, which may show it, are calculated again at
+        // their own size.
         QVERIFY(tree->ThumbnailsAttached());
+        QCOMPARE(tree->ThumbnailSize(), thumbnailSize);
+        const QString thumbnails = CompareThumbnails(*tree);
+        QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
     }
 
-    void treeHintsChangeNothing_data()
+    // What only the tree does leaves the picture alone: no calculation, the same picture.
+    void treeChangesLeaveThePictureAlone_data()
     {
-        QTest::addColumn<int>("hint");
-        QTest::addColumn<long>("param");
-        QTest::newRow("HINT_STOP_THUMBNAILS") << int(HINT_STOP_THUMBNAILS) << 0L;
-        QTest::newRow("HINT_TREE_REFRESH") << int(HINT_TREE_REFRESH) << 0L;
-        QTest::newRow("HINT_TREE_REFRESH with a size") << int(HINT_TREE_REFRESH) << 32L;
+        QTest::addColumn<int>("thumbnailSize");   // 0: the current size
+        QTest::addColumn<int>("times");
+        QTest::newRow("thumbnails calculated again") << 0 << 1;
+        QTest::newRow("thumbnails stopped and started again while they are calculated") << 0 << 2;
+        QTest::newRow("thumbnails of a new size") << 32 << 1;
     }
 
-    void treeHintsChangeNothing()
+    void treeChangesLeaveThePictureAlone()
     {
-        QFETCH(int, hint);
-        QFETCH(long, param);
+        QFETCH(int, thumbnailSize);
+        QFETCH(int, times);
         Desktop desktop(DisplaySize(300, 200));
         QVERIFY(desktop.WaitForViews());
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
+        ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         const Raster before = view->DisplayRaster();
-        QSignalSpy ready(view, &CTesuView::pictureReady);
-        desktop.ActiveDocument()->UpdateAllViews(nullptr, hint, param);
+        QSignalSpy ready(view, &PictureView::pictureReady);
+        QSignalSpy thumbnails(tree, &ExpressionTreeView::thumbnailsAttached);
+        for (int k = 0; k < times; ++k)
+            tree->SetThumbnailSize(thumbnailSize);
         QVERIFY(!view->IsCalculating());
         QVERIFY(view->PictureReady());
         QVERIFY(desktop.WaitForViews());
+        QCOMPARE(thumbnails.count(), 1);
         QCOMPARE(ready.count(), 0);
-        QCOMPARE(QSize(view->RasterWidth(), view->RasterHeight()), QSize(300, 200));
+        QCOMPARE(view->PictureSize(), QSize(300, 200));
         QVERIFY(view->DisplayRaster() == before);
     }
 
-    void stopHintsStopWithoutStartingAnother_data()
+    // A change lets the view's running job go at once: nothing it still reports reaches the
+    // view, "Working..." shows until the picture of the change is there, and that picture is
+    // the only one that follows.
+    void aChangeLetsTheRunningJobGo_data()
     {
-        QTest::addColumn<int>("hint");
-        QTest::newRow("HINT_STOP_ALL") << int(HINT_STOP_ALL);
-        QTest::newRow("HINT_STOP_PICTURE") << int(HINT_STOP_PICTURE);
+        QTest::addColumn<bool>("expression");
+        QTest::newRow("the expression changes") << true;
+        QTest::newRow("the picture's size changes") << false;
     }
 
-    void stopHintsStopWithoutStartingAnother()
+    void aChangeLetsTheRunningJobGo()
     {
-        QFETCH(int, hint);
-        Desktop desktop(LargeAntialiasedPicture);
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
-        QVERIFY(view->IsCalculating());
-        QSignalSpy ready(view, &CTesuView::pictureReady);
-        desktop.ActiveDocument()->UpdateAllViews(nullptr, hint);
-        QVERIFY(!view->IsCalculating());
-        // Whatever the stopped job still reports, no picture follows and "Working..." stays.
-        QVERIFY(WaitUntil([&] { return desktop.Frame().Parking().Count() == 0; }));
-        QCoreApplication::processEvents();
-        QVERIFY(!view->IsCalculating());
-        QVERIFY(!view->PictureReady());
-        QCOMPARE(ready.count(), 0);
+        QFETCH(bool, expression);
+        Desktop desktop(DisplaySize(120, 90, 1));
+        QVERIFY(desktop.WaitForViews());
+        Document* doc = desktop.ActiveDocument();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
         QVERIFY(GiveViewport(*view, QSize(400, 300)));
+        auto change = [&](int k) {
+            if (expression)
+                desktop.Window().Trigger(command::kGenerateRandom);
+            else
+                doc->InputPictureChanged(QSize(60 + k, 50 + k));
+        };
+        // No event runs between the two changes: the first job cannot have told its end.
+        change(1);
+        QPointer<CalcWatcher> first = view->findChild<CalcWatcher*>();
+        QVERIFY(first);
+        QVERIFY(!first->HasEnded());
+        QSignalSpy ready(view, &PictureView::pictureReady);
+        change(2);
+        QVERIFY(first.isNull() || first->parent() != view);
+        QCOMPARE(view->findChildren<CalcWatcher*>().size(), 1);
+        QVERIFY(!view->PictureReady());
         const QImage shown = ViewportImage(*view);
         QVERIFY(ContainsColour(shown, kGreen));
         QVERIFY(shown.rect().contains(view->WorkingTextRect()));
+
+        QVERIFY(desktop.WaitForViews());
+        QVERIFY(WaitUntil([&] { return first.isNull(); }));
+        QCOMPARE(ready.count(), 1);
+        const QSize size = expression ? QSize(120, 90) : QSize(62, 52);
+        QCOMPARE(view->PictureSize(), size);
+        const QString difference = CompareRasters(
+            view->DisplayRaster(),
+            RenderReference(doc->Expression().GetRoot(), size.width(), size.height(), doc->Antialias()));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     void pictureIsCentredInTheViewport_data()
@@ -292,7 +318,7 @@ private slots:
             store.WriteInt("Display", "BgColor", 0x00FF0000);   // blue
         });
         QVERIFY(desktop.WaitForViews());
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
         QVERIFY(GiveViewport(*view, area));
         QCOMPARE(view->PictureOrigin(), origin);
 
@@ -318,7 +344,7 @@ private slots:
     {
         Desktop desktop(DisplaySize(300, 200));
         QVERIFY(desktop.WaitForViews());
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
         QVERIFY(GiveViewport(*view, QSize(200, 100)));
         QCOMPARE(view->horizontalScrollBar()->maximum(), 100);
         QCOMPARE(view->verticalScrollBar()->maximum(), 100);
@@ -347,14 +373,16 @@ private slots:
             store.WriteInt("Display", "DisplayY", 200);
         });
         QVERIFY(desktop.WaitForViews());
-        CTesuDoc* doc = desktop.ActiveDocument();
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
         QVERIFY(GiveViewport(*view, QSize(400, 300)));
-        // A calculation that was stopped shows "Working..."; then a progress message arrives.
-        doc->UpdateAllViews(nullptr, HINT_REFRESH);
-        doc->UpdateAllViews(nullptr, HINT_STOP_PICTURE);
+        // A calculation under way shows "Working..."; then its job reports progress. No event
+        // runs meanwhile, so the job's own reports wait in the queue.
+        desktop.Window().Trigger(command::kGenerateRandom);
         QVERIFY(!view->PictureReady());
-        view->OnCalcProgress(columns);
+        CalcWatcher* watcher = view->findChild<CalcWatcher*>();
+        QVERIFY(watcher);
+        emit watcher->progress(columns);
+        QCOMPARE(view->ProgressColumns(), columns);
 
         const QRect text = view->WorkingTextRect();
         QVERIFY(!text.isEmpty());
@@ -396,11 +424,11 @@ private slots:
         QFETCH(bool, saved);
         Desktop desktop(DisplaySize(120, 80));
         QVERIFY(desktop.WaitForViews());
-        CTesuView* view = desktop.ActiveFrame()->PictureView();
+        PictureView* view = desktop.ActiveWindow()->GetPictureView();
         const QString path = desktop.Path(name);
         desktop.ui.fileAnswers.push_back(path);
         desktop.ui.chosenFilter = 2;
-        view->OnSaveBitmap();
+        view->SaveBitmap();
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
         QCOMPARE(desktop.ui.fileQuestions[0].caption, QStringLiteral("Save Bitmap as.."));
         QCOMPARE(desktop.ui.fileQuestions[0].proposed, desktop.ActiveDocument()->Title() + QStringLiteral(".png"));
@@ -425,12 +453,12 @@ private slots:
     void saveBitmapDialogOffersWritableTypes()
     {
         Desktop desktop(DisplaySize(40, 30));
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* doc = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("a.tesu"), "sin[X[]]"));
+        MainWindow& frame = desktop.Window();
+        Document* doc = frame.OpenDocumentFile(desktop.WriteFile(QStringLiteral("a.tesu"), "sin[X[]]"));
         QVERIFY(doc);
         QVERIFY(desktop.WaitForViews());
-        CTesuView* view = frame.FrameOf(*doc)->PictureView();
-        view->OnSaveBitmap();   // cancelled
+        PictureView* view = frame.WindowOf(*doc)->GetPictureView();
+        view->SaveBitmap();   // cancelled
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(1));
         const FakeUi::FileQuestion first = desktop.ui.fileQuestions[0];
         const QStringList writable = [] {
@@ -456,11 +484,11 @@ private slots:
         QVERIFY(jpeg >= 0);
         desktop.ui.chosenFilter = jpeg;
         desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("a.jpg")));
-        view->OnSaveBitmap();
+        view->SaveBitmap();
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(QFileInfo::exists(desktop.Path(QStringLiteral("a.jpg"))));
         desktop.ui.chosenFilter = -1;
-        view->OnSaveBitmap();
+        view->SaveBitmap();
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(3));
         QCOMPARE(desktop.ui.fileQuestions[2].selected, jpeg);
         QCOMPARE(desktop.ui.fileQuestions[2].proposed, desktop.Path(QStringLiteral("a.jpg")));
@@ -480,25 +508,25 @@ private slots:
         QFETCH(bool, save);
         Desktop desktop(DisplaySize(160, 120));
         QVERIFY(desktop.WaitForViews());
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* doc = desktop.ActiveDocument();
-        CTesuView* view = frame.FrameOf(*doc)->PictureView();
+        MainWindow& frame = desktop.Window();
+        Document* doc = desktop.ActiveDocument();
+        PictureView* view = frame.WindowOf(*doc)->GetPictureView();
         // A new expression: its picture is being calculated when the command comes.
-        frame.RunCommand(ID_GENERATE_RANDOM);
+        frame.Trigger(command::kGenerateRandom);
         QVERIFY(!view->PictureReady());
         const QString path = desktop.Path(QStringLiteral("now.png"));
         if (save) {
             desktop.ui.fileAnswers.push_back(path);
-            frame.RunCommand(ID_SAVE_BITMAP);
+            frame.Trigger(command::kSaveBitmap);
         } else {
-            frame.FrameOf(*doc)->PictureView()->setFocus();
-            view->OnEditCopy();
+            frame.WindowOf(*doc)->GetPictureView()->setFocus();
+            view->Copy();
         }
         QVERIFY(view->PictureReady());
         const QImage result = save ? QImage(path) : desktop.ui.clipboardImage;
         QVERIFY(!result.isNull());
         // The picture of the new expression, rendered independently.
-        const Raster expected = RenderReference(doc->Expression().GetRoot(), 160, 120, doc->m_bAntialias != 0);
+        const Raster expected = RenderReference(doc->Expression().GetRoot(), 160, 120, doc->Antialias());
         const QString difference = CompareWithRaster(expected, result);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(desktop.ui.messages.empty());
@@ -508,8 +536,8 @@ private slots:
     {
         Desktop desktop(DisplaySize(90, 70));
         QVERIFY(desktop.WaitForViews());
-        desktop.Frame().RunCommand(ID_EDIT_COPY);
-        const CTesuView* view = desktop.ActiveFrame()->PictureView();
+        desktop.Window().Trigger(command::kCopy);
+        const PictureView* view = desktop.ActiveWindow()->GetPictureView();
         const QString difference = CompareWithRaster(view->DisplayRaster(), desktop.ui.clipboardImage);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }

@@ -1,16 +1,18 @@
 // Documents: the one-shot requests of New and New Random, opening files the reader rejects,
 // saving and reopening, and saves that fail.
-#include "childframe.h"
-#include "desktopfixture.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "application.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
+#include "mainwindow.h"
 #include "random15.h"
-#include "tesuapp.h"
-#include "tesudoc.h"
-#include "viewtesting.h"
+#include "treetesting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QTest>
 
@@ -49,23 +51,23 @@ private slots:
     void newRandomIsOneShot()
     {
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* first = desktop.ActiveDocument();
+        MainWindow& frame = desktop.Window();
+        Document* first = desktop.ActiveDocument();
         QVERIFY(first);
         QCOMPARE(ExpressionText(first->Expression()), DefaultExpressionText());
         QVERIFY(!first->IsModified());
 
         constexpr std::uint32_t kSeed = 4242;
         desktop.App().Random().Seed(kSeed);
-        desktop.App().OnNewRandom();
-        CTesuDoc* random = desktop.ActiveDocument();
+        frame.Trigger(command::kNewRandom);
+        Document* random = desktop.ActiveDocument();
         QVERIFY(random && random != first);
         QCOMPARE(ExpressionText(random->Expression()), RandomExpressionText(frame.Generation(), kSeed));
         QVERIFY(ExpressionText(random->Expression()) != DefaultExpressionText());
         QVERIFY(random->IsModified());
-        QCOMPARE(desktop.App().m_bNewRandom, 0);
 
-        CTesuDoc* after = frame.OnFileNew();
+        // New Random was a request for one document: the next New is the default again.
+        Document* after = frame.NewDocument();
         QVERIFY(after && after != random);
         QCOMPARE(ExpressionText(after->Expression()), DefaultExpressionText());
         QVERIFY(!after->IsModified());
@@ -92,7 +94,7 @@ private slots:
         QFETCH(bool, exists);
         Desktop desktop;
         QVERIFY(desktop.WaitForViews());
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         const std::size_t documents = frame.Documents().size();
         const qsizetype windows = frame.MdiArea()->subWindowList().size();
         const QString path = exists ? desktop.WriteFile(QStringLiteral("bad.tesu"), bytes)
@@ -119,29 +121,29 @@ private slots:
     {
         QFETCH(bool, random);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
+        MainWindow& frame = desktop.Window();
         if (random)
-            desktop.App().OnNewRandom();
-        CTesuDoc* doc = desktop.ActiveDocument();
+            frame.Trigger(command::kNewRandom);
+        Document* doc = desktop.ActiveDocument();
         QVERIFY(desktop.WaitForViews());
         const std::string text = ExpressionText(doc->Expression());
-        const QStringList labels = LabelsInPreOrder(*frame.FrameOf(*doc)->TreeView());
+        const QStringList labels = LabelsInPreOrder(*frame.WindowOf(*doc)->TreeView());
 
         const QString path = desktop.Path(QStringLiteral("saved.tesu"));
         desktop.ui.fileAnswers.push_back(path);
         QVERIFY(frame.SaveDocument(*doc, true));
         QVERIFY(!doc->IsModified());
-        QCOMPARE(doc->PathName(), QFileInfo(path).absoluteFilePath());
+        QCOMPARE(doc->FilePath(), QFileInfo(path).absoluteFilePath());
         QCOMPARE(doc->Title(), QStringLiteral("saved.tesu"));
         QCOMPARE(FileBytes(path).toStdString(), text);
 
         QVERIFY(frame.CloseDocument(*doc, true));
-        CTesuDoc* reopened = frame.OpenDocumentFile(path);
+        Document* reopened = frame.OpenDocumentFile(path);
         QVERIFY(reopened);
         QVERIFY(!reopened->IsModified());
         QCOMPARE(ExpressionText(reopened->Expression()), text);
         QVERIFY(desktop.WaitForViews());
-        QCOMPARE(LabelsInPreOrder(*frame.FrameOf(*reopened)->TreeView()), labels);
+        QCOMPARE(LabelsInPreOrder(*frame.WindowOf(*reopened)->TreeView()), labels);
         QVERIFY(desktop.ui.messages.empty());
     }
 
@@ -159,8 +161,8 @@ private slots:
         QFETCH(QString, target);
         QFETCH(bool, targetIsFolder);
         Desktop desktop;
-        CMainFrame& frame = desktop.Frame();
-        CTesuDoc* doc = desktop.ActiveDocument();
+        MainWindow& frame = desktop.Window();
+        Document* doc = desktop.ActiveDocument();
         QVERIFY(desktop.WaitForViews());
         const QString former = desktop.Path(QStringLiteral("former.tesu"));
         desktop.ui.fileAnswers.push_back(former);
@@ -170,7 +172,7 @@ private slots:
         if (targetIsFolder)
             QVERIFY(QDir(desktop.Path(QString())).mkdir(target));
 
-        doc->OnGenerateRandom();
+        frame.Trigger(command::kGenerateRandom);
         QVERIFY(doc->IsModified());
         const QString path = desktop.Path(target);
         desktop.ui.fileAnswers.push_back(path);
@@ -181,7 +183,7 @@ private slots:
         QVERIFY2(desktop.ui.messages[0].text.contains(path), qPrintable(desktop.ui.messages[0].text));
         QCOMPARE(FileBytes(former), formerBytes);
         QCOMPARE(QFileInfo(path).isFile(), false);
-        QCOMPARE(doc->PathName(), QFileInfo(former).absoluteFilePath());
+        QCOMPARE(doc->FilePath(), QFileInfo(former).absoluteFilePath());
         QCOMPARE(doc->Title(), QStringLiteral("former.tesu"));
         QVERIFY(doc->IsModified());
         QVERIFY(!frame.RecentFiles().Files().contains(QFileInfo(path).absoluteFilePath()));

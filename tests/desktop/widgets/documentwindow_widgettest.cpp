@@ -1,24 +1,23 @@
 // The document window: its size and column widths from the settings, the tree pane's width
 // when the window is resized, and the background commands with their check marks.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
-#include "tesuview.h"
 #include "uiservices.h"
 #include "viewsettings.h"
-#include "viewtesting.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
-#include <QPointer>
 #include <QTest>
 
 #include <cmath>
@@ -42,15 +41,15 @@ std::function<void(SettingsStore&)> FrameSettings(int thumbSize, int maxlevel, i
 
 bool ShowMainWindow(Desktop& desktop)
 {
-    desktop.Frame().resize(1400, 1000);
-    desktop.Frame().show();
-    return QTest::qWaitForWindowExposed(&desktop.Frame());
+    desktop.Window().resize(1400, 1000);
+    desktop.Window().show();
+    return QTest::qWaitForWindowExposed(&desktop.Window());
 }
 
 // The panes' width: the splitter without the bar between them.
-int PaneSpace(const CChildFrame& frame)
+int PaneSpace(const DocumentWindow& window)
 {
-    return frame.Splitter()->width() - frame.Splitter()->handleWidth();
+    return window.Splitter()->width() - window.Splitter()->handleWidth();
 }
 
 // A tree with the given depth as a chain of "sin" over "X".
@@ -62,9 +61,13 @@ QByteArray Chain(int depth)
     return text;
 }
 
+// The background commands that the menu and the toolbar show.
+const char* const kShownBackgrounds[] = {command::kBlackBackground, command::kDarkGrayBackground,
+                                         command::kGrayBackground, command::kWhiteBackground};
+
 } // namespace
 
-class ChildFrameTest : public QObject {
+class DocumentWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void columnsAndSizeFromTheSettings_data()
@@ -93,21 +96,21 @@ private slots:
         QVERIFY(ShowMainWindow(desktop));
         for (int document = 0; document < 2; ++document) {
             // The start document, then one made while the main window shows.
-            CChildFrame* frame = document == 0 ? desktop.ActiveFrame()
-                                               : desktop.Frame().FrameOf(*desktop.Frame().OnFileNew());
-            QCOMPARE(frame->ColumnWidth(0), treeColumn);
-            QCOMPARE(frame->ColumnWidth(1), pictureColumn);
+            DocumentWindow* window = document == 0 ? desktop.ActiveWindow()
+                                               : desktop.Window().WindowOf(*desktop.Window().NewDocument());
+            QCOMPARE(window->ColumnWidth(0), treeColumn);
+            QCOMPARE(window->ColumnWidth(1), pictureColumn);
             const QSize size(treeColumn + pictureColumn + 3 * ScrollBarExtent(),
                              static_cast<int>(std::trunc(displayY * 1.1)) +
                                  2 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
-            QCOMPARE(frame->size(), size);
+            QCOMPARE(window->size(), size);
             QVERIFY(desktop.WaitForViews());
-            // Shown at the size it was made with, the frame keeps its columns: the tree pane
+            // Shown at the size it was made with, the window keeps its columns: the tree pane
             // has its column's width, the picture pane the rest, at least its column.
-            const QList<int> panes = frame->Splitter()->sizes();
+            const QList<int> panes = window->Splitter()->sizes();
             QCOMPARE(panes.size(), 2);
             QCOMPARE(panes[0], treeColumn);
-            QCOMPARE(panes[1], PaneSpace(*frame) - treeColumn);
+            QCOMPARE(panes[1], PaneSpace(*window) - treeColumn);
             QVERIFY(panes[1] >= pictureColumn);
         }
     }
@@ -130,33 +133,33 @@ private slots:
         QFETCH(bool, collapsed);
         Desktop desktop(FrameSettings(24, 8, 300, 300));
         QVERIFY(ShowMainWindow(desktop));
-        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), tree));
+        Document* doc = desktop.Window().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), tree));
         QVERIFY(doc);
-        CChildFrame* frame = desktop.Frame().FrameOf(*doc);
+        DocumentWindow* window = desktop.Window().WindowOf(*doc);
         QVERIFY(desktop.WaitForViews());
-        QCOMPARE(frame->Splitter()->sizes().value(0), 208);
+        QCOMPARE(window->Splitter()->sizes().value(0), 208);
         if (collapsed) {
             // Collapsing alone changes nothing; the next resize fits the pane to what shows.
-            CLeftView::ExpandBranch(frame->TreeView()->topLevelItem(0), false);
-            QCOMPARE(frame->Splitter()->sizes().value(0), 208);
+            window->TreeView()->collapseAll();
+            QCOMPARE(window->Splitter()->sizes().value(0), 208);
         }
 
-        frame->resize(frameSize);
+        window->resize(frameSize);
         QCoreApplication::processEvents();
-        const QRect extent = frame->TreeView()->GetTreeExtent();
+        const QRect extent = window->TreeView()->TreeExtent();
         QVERIFY(!extent.isEmpty());
-        const int cx = PaneSpace(*frame);
-        const int cy = frame->Splitter()->height();
+        const int cx = PaneSpace(*window);
+        const int cy = window->Splitter()->height();
         int w = extent.width() + 70 + 24;
         if (cy < extent.height() + 24)
             w += ScrollBarExtent();
         if (cx < 330 + w)
             w = cx - 330;
         QVERIFY(w >= 5);
-        const QList<int> panes = frame->Splitter()->sizes();
+        const QList<int> panes = window->Splitter()->sizes();
         QCOMPARE(panes.value(0), w);
         QCOMPARE(panes.value(1), cx - w);
-        QCOMPARE(frame->ColumnWidth(0), w);
+        QCOMPARE(window->ColumnWidth(0), w);
     }
 
     void narrowFrameLeavesTheTreeFivePixels_data()
@@ -172,17 +175,17 @@ private slots:
         QFETCH(int, width);
         Desktop desktop(FrameSettings(24, 8, 300, 300));
         QVERIFY(ShowMainWindow(desktop));
-        CChildFrame* frame = desktop.ActiveFrame();
+        DocumentWindow* window = desktop.ActiveWindow();
         QVERIFY(desktop.WaitForViews());
         // The panes themselves get the width in question.
-        frame->resize(frame->width() - PaneSpace(*frame) + width, 500);
+        window->resize(window->width() - PaneSpace(*window) + width, 500);
         QCoreApplication::processEvents();
-        if (PaneSpace(*frame) != width)
-            QSKIP("the window system keeps the frame wider than asked");
-        const QList<int> panes = frame->Splitter()->sizes();
+        if (PaneSpace(*window) != width)
+            QSKIP("the window system keeps the window wider than asked");
+        const QList<int> panes = window->Splitter()->sizes();
         QCOMPARE(panes.value(0), 5);
         QCOMPARE(panes.value(1), width - 5);
-        QCOMPARE(frame->ColumnWidth(1), width - 5);
+        QCOMPARE(window->ColumnWidth(1), width - 5);
     }
 
     void layOutColumnsFollowsTheRules_data()
@@ -200,12 +203,12 @@ private slots:
         QFETCH(int, cx);
         QFETCH(int, cy);
         Desktop desktop(FrameSettings(24, 8, 300, 300));
-        CChildFrame* frame = desktop.ActiveFrame();
+        DocumentWindow* window = desktop.ActiveWindow();
         QVERIFY(desktop.WaitForViews());
-        const QRect extent = frame->TreeView()->GetTreeExtent();
+        const QRect extent = window->TreeView()->TreeExtent();
         QVERIFY(!extent.isEmpty());
-        frame->LayOutColumns(cx, cy);
-        const int panes = cx - frame->Splitter()->handleWidth();
+        window->LayOutColumns(cx, cy);
+        const int panes = cx - window->Splitter()->handleWidth();
         int w = extent.width() + 70 + 24 + (cy < extent.height() + 24 ? ScrollBarExtent() : 0);
         int r = 330;
         if (panes < r + w)
@@ -214,8 +217,8 @@ private slots:
             w = 5;
             r = panes - 5;
         }
-        QCOMPARE(frame->ColumnWidth(0), w);
-        QCOMPARE(frame->ColumnWidth(1), r);
+        QCOMPARE(window->ColumnWidth(0), w);
+        QCOMPARE(window->ColumnWidth(1), r);
     }
 
     void windowsLargerThanTheAreaStartInsideIt_data()
@@ -229,7 +232,7 @@ private slots:
     {
         QFETCH(bool, shownFirst);
         Desktop desktop(FrameSettings(24, 8, 900, 600));
-        CMainFrame& main = desktop.Frame();
+        MainWindow& main = desktop.Window();
         main.resize(1100, 760);
         if (shownFirst) {
             main.show();
@@ -237,7 +240,7 @@ private slots:
         }
         // Three more windows wider than the area, next to the start document.
         for (int k = 0; k < 3; ++k)
-            main.OnFileNew();
+            main.NewDocument();
         if (!shownFirst) {
             main.show();
             QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -270,27 +273,28 @@ private slots:
         QFETCH(int, closes);
         QFETCH(bool, cancelFirst);
         Desktop desktop;
-        CMainFrame& main = desktop.Frame();
+        MainWindow& main = desktop.Window();
         QVERIFY(desktop.WaitForViews());
-        QPointer<CChildFrame> frame = desktop.ActiveFrame();
-        desktop.ActiveDocument()->SetModifiedFlag(true);
+        QPointer<DocumentWindow> window = desktop.ActiveWindow();
+        desktop.Window().Trigger(command::kGenerateRandom);
+        QVERIFY(desktop.ActiveDocument()->IsModified());
         if (cancelFirst)
             desktop.ui.saveAnswers.push_back(UiServices::SaveChoice::Cancel);
         // Requests that come faster than the first is answered.
         for (int k = 0; k < closes; ++k)
-            QVERIFY(!frame->close());
+            QVERIFY(!window->close());
         QVERIFY(WaitUntil([&] { return desktop.ui.saveQuestions.size() == 1; }));
         QCoreApplication::processEvents();
         QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
         if (cancelFirst) {
-            QVERIFY(!frame.isNull());
+            QVERIFY(!window.isNull());
             QCOMPARE(main.Documents().size(), std::size_t(1));
             // A later close asks again.
-            QVERIFY(!frame->close());
-            QVERIFY(WaitUntil([&] { return frame.isNull(); }));
+            QVERIFY(!window->close());
+            QVERIFY(WaitUntil([&] { return window.isNull(); }));
             QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(2));
         } else {
-            QVERIFY(WaitUntil([&] { return frame.isNull(); }));
+            QVERIFY(WaitUntil([&] { return window.isNull(); }));
         }
         QVERIFY(main.Documents().empty());
         QCoreApplication::processEvents();
@@ -298,74 +302,74 @@ private slots:
 
     void backgroundCommands_data()
     {
-        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QColor>("colour");
-        QTest::newRow("black") << int(ID_BG_BLACK) << QColor(0, 0, 0);
-        QTest::newRow("dark gray") << int(ID_BG_DARKGRAY) << QColor(0x40, 0x40, 0x40);
-        QTest::newRow("gray (system colour)") << int(ID_BG_SYSTEM) << QApplication::palette().color(QPalette::Button);
-        QTest::newRow("light grey") << int(ID_BG_LIGHTGRAY) << QColor(0xC0, 0xC0, 0xC0);
-        QTest::newRow("white") << int(ID_BG_WHITE) << QColor(0xFF, 0xFF, 0xFF);
+        QTest::newRow("black") << command::kBlackBackground << QColor(0, 0, 0);
+        QTest::newRow("dark gray") << command::kDarkGrayBackground << QColor(0x40, 0x40, 0x40);
+        QTest::newRow("gray (system colour)") << command::kGrayBackground
+                                              << QApplication::palette().color(QPalette::Button);
+        QTest::newRow("light grey") << command::kLightGrayBackground << QColor(0xC0, 0xC0, 0xC0);
+        QTest::newRow("white") << command::kWhiteBackground << QColor(0xFF, 0xFF, 0xFF);
     }
 
     void backgroundCommands()
     {
-        QFETCH(int, command);
+        QFETCH(QString, command);
         QFETCH(QColor, colour);
+        const QByteArray name = command.toLatin1();
         const int setting = colour.red() | colour.green() << 8 | colour.blue() << 16;
         // Start from a colour that no command sets.
         Desktop desktop([](SettingsStore& store) { store.WriteInt("Display", "BgColor", 0x123456); });
-        CMainFrame& main = desktop.Frame();
-        CChildFrame* frame = desktop.ActiveFrame();
-        CTesuView* view = frame->PictureView();
+        MainWindow& main = desktop.Window();
+        DocumentWindow* window = desktop.ActiveWindow();
+        PictureView* view = window->GetPictureView();
         QCOMPARE(view->BackgroundColor(), QColor(0x56, 0x34, 0x12));
-        const int commands[] = {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE};
-        main.UpdateCommands();
-        for (int id : commands) {
-            QVERIFY(main.Action(id)->isEnabled());
-            QVERIFY(!main.Action(id)->isChecked());
+        for (const char* shown : kShownBackgrounds) {
+            QVERIFY(main.Action(shown)->isEnabled());
+            QVERIFY(!main.Action(shown)->isChecked());
         }
 
-        if (main.Action(command))
-            main.RunCommand(command);
+        if (main.Action(name.constData()))
+            main.Trigger(name.constData());
         else
-            frame->OnBackground(command);   // the light grey has no menu item or button
-        main.UpdateCommands();
+            window->SetBackground(name.constData());   // the light grey has no menu item or button
         QCOMPARE(view->BackgroundColor(), colour);
         QCOMPARE(main.Settings().BgColor, setting);
-        for (int id : commands) {
-            QCOMPARE(frame->HasBackground(id), id == command);
-            QCOMPARE(main.Action(id)->isChecked(), id == command);
+        for (const char* shown : kShownBackgrounds) {
+            QCOMPARE(window->HasBackground(shown), command == QLatin1String(shown));
+            QCOMPARE(main.Action(shown)->isChecked(), command == QLatin1String(shown));
         }
 
         // The picture is drawn on it, and new picture views start with it.
         QVERIFY(desktop.WaitForViews());
-        desktop.Frame().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        desktop.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Window()));
         QVERIFY(WaitUntil([view] { return view->PictureOrigin().x() > 0 && view->PictureOrigin().y() > 0; }));
         const QImage shown = view->viewport()->grab().toImage();
         QCOMPARE(QColor(shown.pixel(0, 0)), colour);
-        CTesuDoc* second = main.OnFileNew();
-        QCOMPARE(main.FrameOf(*second)->PictureView()->BackgroundColor(), colour);
+        Document* second = main.NewDocument();
+        QCOMPARE(main.WindowOf(*second)->GetPictureView()->BackgroundColor(), colour);
         QVERIFY(desktop.WaitForViews());
     }
 
+    // The gray of the system is the colour it has when the command runs; when the system's
+    // colour changes, the check mark goes, and the command takes the new colour.
     void systemGrayIsReadWhenTheCommandRuns()
     {
         Desktop desktop;
-        CMainFrame& main = desktop.Frame();
-        CChildFrame* frame = desktop.ActiveFrame();
+        MainWindow& main = desktop.Window();
+        DocumentWindow* window = desktop.ActiveWindow();
         const QPalette saved = QApplication::palette();
-        main.RunCommand(ID_BG_SYSTEM);
-        QVERIFY(main.Action(ID_BG_SYSTEM)->isChecked());
+        main.Trigger(command::kGrayBackground);
+        QVERIFY(main.Action(command::kGrayBackground)->isChecked());
         QPalette changed = saved;
         changed.setColor(QPalette::Button, QColor(0x11, 0x22, 0x33));
         QApplication::setPalette(changed);
-        main.UpdateCommands();
-        QVERIFY(!main.Action(ID_BG_SYSTEM)->isChecked());
-        QCOMPARE(frame->PictureView()->BackgroundColor(), saved.color(QPalette::Button));
-        main.RunCommand(ID_BG_SYSTEM);
-        QVERIFY(main.Action(ID_BG_SYSTEM)->isChecked());
-        QCOMPARE(frame->PictureView()->BackgroundColor(), QColor(0x11, 0x22, 0x33));
+        QVERIFY(WaitUntil([&] { return !main.Action(command::kGrayBackground)->isChecked(); }, 5000));
+        QCOMPARE(window->GetPictureView()->BackgroundColor(), saved.color(QPalette::Button));
+        main.Trigger(command::kGrayBackground);
+        QVERIFY(main.Action(command::kGrayBackground)->isChecked());
+        QCOMPARE(window->GetPictureView()->BackgroundColor(), QColor(0x11, 0x22, 0x33));
         QApplication::setPalette(saved);
         QVERIFY(desktop.WaitForViews());
     }
@@ -373,16 +377,15 @@ private slots:
     void backgroundCommandsNeedAPictureView()
     {
         Desktop desktop;
-        CMainFrame& main = desktop.Frame();
+        MainWindow& main = desktop.Window();
         QVERIFY(desktop.WaitForViews());
-        main.OnCloseAll();
-        main.UpdateCommands();
-        for (int id : {ID_BG_BLACK, ID_BG_DARKGRAY, ID_BG_SYSTEM, ID_BG_WHITE}) {
-            QVERIFY(!main.Action(id)->isEnabled());
-            QVERIFY(!main.Action(id)->isChecked());
+        main.CloseAll();
+        for (const char* shown : kShownBackgrounds) {
+            QVERIFY(!main.Action(shown)->isEnabled());
+            QVERIFY(!main.Action(shown)->isChecked());
         }
     }
 };
 
-QTEST_MAIN(ChildFrameTest)
-#include "childframe_widgettest.moc"
+QTEST_MAIN(DocumentWindowTest)
+#include "documentwindow_widgettest.moc"

@@ -1,17 +1,18 @@
 // Closing document windows while their picture and thumbnails are being calculated: the
-// windows go at once, their jobs are stopped or parked until their workers end, and the
-// program goes on calculating in the windows that stay.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
-#include "jobparking.h"
-#include "leftview.h"
-#include "mainframe.h"
+// windows go at once, their jobs are let go and end on their own, and the program goes on
+// calculating in the windows that stay.
+#include "calcwatcher.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
-#include "tesuview.h"
-#include "viewtesting.h"
+#include "treetesting.h"
 
+#include <QCoreApplication>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
@@ -36,6 +37,13 @@ QByteArray LongChain()
     return text;
 }
 
+// The jobs that were let go by their views and still run: the application owns them until
+// their workers end.
+qsizetype JobsLetGo()
+{
+    return QCoreApplication::instance()->findChildren<CalcWatcher*>(Qt::FindDirectChildrenOnly).size();
+}
+
 } // namespace
 
 class ClosingJobsTest : public QObject {
@@ -55,31 +63,31 @@ private slots:
     {
         QFETCH(QString, how);
         auto desktop = std::make_unique<Desktop>(LargePictures);
-        CMainFrame& main = desktop->Frame();
+        MainWindow& main = desktop->Window();
         QVERIFY(main.CloseDocument(*desktop->ActiveDocument(), false));
         for (const char* name : {"a.tesu", "b.tesu", "c.tesu"})
             QVERIFY(main.OpenDocumentFile(desktop->WriteFile(QString::fromLatin1(name), LongChain())));
-        const std::vector<CTesuDoc*> documents = main.Documents();
+        const std::vector<Document*> documents = main.Documents();
         QCOMPARE(documents.size(), std::size_t(3));
-        std::vector<QPointer<CTesuView>> pictures;
-        std::vector<QPointer<CLeftView>> trees;
-        for (CTesuDoc* doc : documents) {
-            CChildFrame* frame = main.FrameOf(*doc);
-            QVERIFY(frame->PictureView()->IsCalculating());
-            pictures.emplace_back(frame->PictureView());
-            trees.emplace_back(frame->TreeView());
+        std::vector<QPointer<PictureView>> pictures;
+        std::vector<QPointer<ExpressionTreeView>> trees;
+        for (Document* doc : documents) {
+            DocumentWindow* window = main.WindowOf(*doc);
+            QVERIFY(window->GetPictureView()->IsCalculating());
+            pictures.emplace_back(window->GetPictureView());
+            trees.emplace_back(window->TreeView());
         }
 
         if (how == QLatin1String("end")) {
             desktop.reset();
-            return;   // every worker has ended: the parking waits for them as it goes
+            return;   // every worker has ended: a job's watcher waits for it as it goes
         }
         if (how == QLatin1String("generate"))
-            documents[0]->OnGenerateRandom();
+            QVERIFY(documents[0]->GenerateRandom());
         if (how == QLatin1String("progress"))
             QVERIFY(WaitUntil([&] { return pictures[0]->ProgressColumns() > 0; }));
         if (how == QLatin1String("all")) {
-            main.OnCloseAll();
+            main.CloseAll();
         } else {
             QVERIFY(main.CloseDocument(*documents[0], false));
             QVERIFY(main.CloseDocument(*documents[1], false));
@@ -92,12 +100,14 @@ private slots:
         const std::size_t left = how == QLatin1String("all") ? 0 : 1;
         QCOMPARE(main.Documents().size(), left);
         QCOMPARE(std::size_t(main.MdiArea()->subWindowList().size()), left);
-        // A job that did not stop within the wait is parked until its worker ends.
-        QVERIFY(WaitUntil([&] { return main.Parking().Count() == 0; }, 60000));
+        // The jobs of the closed windows were let go; each ends on its own and goes.
+        QVERIFY(WaitUntil([&] { return JobsLetGo() == 0; }, 60000));
         if (left == 1) {
-            // The window that stays still calculates; stop it rather than wait for it.
+            // The window that stays was not stopped: it still calculates or has its picture.
+            // It is closed rather than waited for.
             QVERIFY(!pictures[2].isNull());
-            QVERIFY(pictures[2]->IsCalculating());
+            QVERIFY(pictures[2]->IsCalculating() || pictures[2]->PictureReady());
+            QVERIFY(pictures[2]->FailureText().isEmpty());
             QVERIFY(main.CloseDocument(*documents[2], false));
         }
         QVERIFY(desktop->ui.messages.empty());
@@ -110,20 +120,20 @@ private slots:
             store.WriteInt("Display", "DisplayY", 64);
             store.WriteInt("Display", "AntiAlias", 1);
         });
-        CMainFrame& main = desktop.Frame();
-        CTesuDoc* stays = desktop.ActiveDocument();
+        MainWindow& main = desktop.Window();
+        Document* stays = desktop.ActiveDocument();
         for (int k = 0; k < 4; ++k) {
-            CTesuDoc* doc = main.OnFileNew();
-            doc->OnGenerateRandom();
-            stays->OnGenerateRandom();
+            Document* doc = main.NewDocument();
+            QVERIFY(doc->GenerateRandom());
+            QVERIFY(stays->GenerateRandom());
             QVERIFY(main.CloseDocument(*doc, false));
         }
         QVERIFY(desktop.WaitForViews());
-        const CTesuView* view = main.FrameOf(*stays)->PictureView();
+        const PictureView* view = main.WindowOf(*stays)->GetPictureView();
         const QString difference =
-            CompareRasters(view->DisplayRaster(), RenderReference(stays->m_pExpression->GetRoot(), 96, 64, true));
+            CompareRasters(view->DisplayRaster(), RenderReference(stays->Expression().GetRoot(), 96, 64, true));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QVERIFY(WaitUntil([&] { return main.Parking().Count() == 0; }));
+        QVERIFY(WaitUntil([&] { return JobsLetGo() == 0; }));
     }
 };
 

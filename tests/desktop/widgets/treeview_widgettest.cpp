@@ -1,22 +1,23 @@
 // The tree view: labels and bold terminals, thumbnails attached once per rebuild in
 // pre-order, no thumbnails at all with "ThumbSize" 0, "ExpandTree", the indent, the focus colours.
-#include "childframe.h"
-#include "commandtable.h"
-#include "desktopfixture.h"
+#include "calcwatcher.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "documentwindow.h"
+#include "expressiontreeview.h"
 #include "inputpicture.h"
-#include "leftview.h"
-#include "mainframe.h"
+#include "mainwindow.h"
+#include "pictureview.h"
 #include "settingsstore.h"
-#include "tesudoc.h"
-#include "tesuview.h"
-#include "updatehint.h"
-#include "viewsettings.h"
 #include "textarchive.h"
+#include "treetesting.h"
 #include "unusualtrees.h"
-#include "viewtesting.h"
+#include "viewsettings.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QMdiArea>
 #include <QMenu>
 #include <QSignalSpy>
@@ -24,24 +25,24 @@
 
 namespace {
 
-CLeftView* OpenTree(Desktop& desktop, const QByteArray& text)
+ExpressionTreeView* OpenTree(Desktop& desktop, const QByteArray& text)
 {
-    CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), text));
-    return doc ? desktop.Frame().FrameOf(*doc)->TreeView() : nullptr;
+    Document* doc = desktop.Window().OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), text));
+    return doc ? desktop.Window().WindowOf(*doc)->TreeView() : nullptr;
 }
 
-QList<bool> BoldStates(const CLeftView& tree)
+QList<bool> BoldStates(const ExpressionTreeView& tree)
 {
     QList<bool> bold;
-    for (const QTreeWidgetItem* item : ItemsInPreOrder(tree))
-        bold.append(item->font(0).bold());
+    for (const QModelIndex& index : ItemsInPreOrder(tree))
+        bold.append(index.data(Qt::FontRole).value<QFont>().bold());
     return bold;
 }
 
-bool NoItemHasAnIcon(const CLeftView& tree)
+bool NoItemHasAnIcon(const ExpressionTreeView& tree)
 {
-    for (const QTreeWidgetItem* item : ItemsInPreOrder(tree))
-        if (!item->icon(0).isNull())
+    for (const QModelIndex& index : ItemsInPreOrder(tree))
+        if (!IconImage(index).isNull())
             return false;
     return true;
 }
@@ -54,6 +55,22 @@ std::function<void(SettingsStore&)> TreeSettings(int thumbSize, int expandTree =
         store.WriteInt("Tree", "ThumbSize", thumbSize);
         store.WriteInt("Tree", "ExpandTree", expandTree);
     };
+}
+
+void CollectNodes(const ExprNode* node, std::vector<const ExprNode*>& nodes)
+{
+    nodes.push_back(node);
+    for (int i = 0; i < node->childCount; ++i)
+        CollectNodes(node->child[i], nodes);
+}
+
+// A copy of an expression as the next state of a document.
+std::shared_ptr<CTesuExpression> Copy(const Document& doc, const ExprNode* root)
+{
+    std::shared_ptr<CTesuExpression> copy = doc.NewExpression();
+    copy->ResetPool();
+    copy->CopyFrom(root);
+    return copy;
 }
 
 } // namespace
@@ -91,18 +108,17 @@ private slots:
         QFETCH(QStringList, labels);
         QFETCH(QList<bool>, bold);
         Desktop desktop(TreeSettings(24));
-        CLeftView* tree = OpenTree(desktop, text);
+        ExpressionTreeView* tree = OpenTree(desktop, text);
         QVERIFY(tree);
         QCOMPARE(LabelsInPreOrder(*tree), labels);
         QCOMPARE(BoldStates(*tree), bold);
-        // Each item stands for its node: the item's label is the node's, and its image index
-        // is its pre-order number.
-        const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(*tree);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            QCOMPARE(CLeftView::ItemIndex(items[i]), int(i));
-            QVERIFY(CLeftView::ItemNode(items[i]));
-        }
-        QCOMPARE(CLeftView::ItemNode(items[0]), tree->GetDocument()->m_pExpression->GetRoot());
+        // Each row stands for its node, rows and nodes in the same pre-order.
+        const std::vector<QModelIndex> rows = ItemsInPreOrder(*tree);
+        std::vector<const ExprNode*> nodes;
+        CollectNodes(tree->GetDocument().Expression().GetRoot(), nodes);
+        QCOMPARE(rows.size(), nodes.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(tree->Model()->Node(rows[i]), nodes[i]);
         QVERIFY(desktop.WaitForViews());
     }
 
@@ -110,16 +126,16 @@ private slots:
     {
         Desktop desktop(TreeSettings(24));
         QVERIFY(desktop.WaitForViews());
-        CTesuDoc* doc = desktop.ActiveDocument();
-        doc->UpdateAllViews(nullptr, HINT_STOP_ALL);
-        ExprNode* root = doc->m_pExpression->GetRoot();
-        ExprNode* spiral = root->child[2];
+        Document* doc = desktop.ActiveDocument();
+        // A spiral whose first two parameters are set too, which no file or label can give it.
+        std::shared_ptr<CTesuExpression> next = Copy(*doc, doc->Expression().GetRoot());
+        ExprNode* spiral = next->GetRoot()->child[2];
         spiral->kind = K_SPIR;
         spiral->param[0] = 0.75;
         spiral->param[1] = -0.5;
         spiral->param[2] = -0.0625;
-        doc->UpdateAllViews(nullptr, HINT_REFRESH);
-        CLeftView* tree = desktop.ActiveFrame()->TreeView();
+        doc->ChangeExpression(next, QStringLiteral("spiral"));
+        ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "X", "Y", "SPIR(-0.062)"}));
         QVERIFY(desktop.WaitForViews());
     }
@@ -144,25 +160,31 @@ private slots:
                 input.setPixel(x, y, qRgb(x * 28, y * 60, 255 - x * y * 6));
         QVERIFY(input.save(desktop.Path(QStringLiteral("input.png"))));
         desktop.ui.fileAnswers.push_back(desktop.Path(QStringLiteral("input.png")));
-        desktop.Frame().RunCommand(ID_LOAD_PICTURE);
-        QCOMPARE(desktop.Frame().Picture().Width(), 9);
+        desktop.Window().Trigger(command::kLoadPicture);
+        QCOMPARE(desktop.Window().Picture().Width(), 9);
+        const QSize pictureSize(9, 5);
 
-        CLeftView* tree = OpenTree(desktop, text);
+        ExpressionTreeView* tree = OpenTree(desktop, text);
         QVERIFY(tree);
-        QSignalSpy attached(tree, &CLeftView::thumbnailsAttached);
+        QSignalSpy attached(tree, &ExpressionTreeView::thumbnailsAttached);
         QCOMPARE(tree->iconSize(), QSize(thumbSize, thumbSize));
-        const Raster& picture = desktop.Frame().Picture().Picture();
-        const Raster* usedPicture = tree->GetDocument()->m_pExpression->m_bUsesPicture ? &picture : nullptr;
+        const Raster& picture = desktop.Window().Picture().Picture();
+        const Raster* usedPicture = tree->GetDocument().Expression().m_bUsesPicture ? &picture : nullptr;
         for (int rebuild = 1; rebuild <= 3; ++rebuild) {
             if (rebuild > 1) {
-                tree->GetDocument()->UpdateAllViews(nullptr, rebuild == 2 ? HINT_REFRESH : HINT_TREE_REFRESH, 0);
+                // The input picture is told to have changed, then the thumbnails are asked for
+                // again at their size.
+                if (rebuild == 2)
+                    tree->GetDocument().InputPictureChanged(pictureSize);
+                else
+                    tree->SetThumbnailSize(0);
                 // Until the job ends the tree shows labels only.
                 QVERIFY(!tree->ThumbnailsAttached());
                 QVERIFY(NoItemHasAnIcon(*tree));
             }
             QVERIFY(desktop.WaitForViews());
             QCOMPARE(attached.count(), rebuild);
-            QCOMPARE(tree->m_nThumbWidth, thumbSize);
+            QCOMPARE(tree->ThumbnailSize(), thumbSize);
             const QString difference = CompareThumbnails(*tree, usedPicture);
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
         }
@@ -174,22 +196,23 @@ private slots:
     void thumbnailsOfALargeTreeArriveInOneStep()
     {
         Desktop desktop(TreeSettings(16));
-        desktop.Frame().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        desktop.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Window()));
         QVERIFY(desktop.WaitForViews());
         const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(10));
-        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
+        Document* doc = desktop.Window().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
         QVERIFY(doc);
-        CLeftView* tree = desktop.Frame().FrameOf(*doc)->TreeView();
+        ExpressionTreeView* tree = desktop.Window().WindowOf(*doc)->TreeView();
         QSignalSpy changes(tree->model(), &QAbstractItemModel::dataChanged);
+        QSignalSpy layouts(tree->model(), &QAbstractItemModel::layoutChanged);
         QVERIFY(desktop.WaitForViews(60000));
         QVERIFY(tree->ThumbnailsAttached());
-        QVERIFY(changes.count() <= 1);
-        // Every item has its thumbnail.
-        const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(*tree);
-        QCOMPARE(items.size(), std::size_t(2047));
-        for (const QTreeWidgetItem* item : {items.front(), items[1000], items.back()})
-            QVERIFY(!item->icon(0).isNull());
+        QVERIFY(changes.count() + layouts.count() <= 1);
+        // Every row has its thumbnail.
+        const std::vector<QModelIndex> rows = ItemsInPreOrder(*tree);
+        QCOMPARE(rows.size(), std::size_t(2047));
+        for (const QModelIndex& index : {rows.front(), rows[1000], rows.back()})
+            QVERIFY(!IconImage(index).isNull());
     }
 
     // A tree whose thumbnails would take too much memory shows none, and the status bar says
@@ -198,33 +221,33 @@ private slots:
     {
         // Thumbnails of 64 x 64, the largest the settings hold: the limit lies at 8192 nodes.
         Desktop desktop(TreeSettings(64));
-        QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
+        QCOMPARE(desktop.Window().MessagePaneText(), QStringLiteral("Ready"));
         const QByteArray text = QByteArray::fromStdString(unusualtrees::BalancedArithmetic(13));
-        CTesuDoc* doc = desktop.Frame().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
+        Document* doc = desktop.Window().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
         QVERIFY(doc);
-        CLeftView* tree = desktop.Frame().FrameOf(*doc)->TreeView();
+        ExpressionTreeView* tree = desktop.Window().WindowOf(*doc)->TreeView();
         QVERIFY(desktop.WaitForViews(60000));
         QVERIFY(tree->ThumbnailsOff());
         QVERIFY(!tree->IsCalculating());
         QVERIFY(NoItemHasAnIcon(*tree));
-        QVERIFY2(desktop.Frame().MessagePaneText().contains(QLatin1String("too many nodes for thumbnails")),
-                 qPrintable(desktop.Frame().MessagePaneText()));
+        QVERIFY2(desktop.Window().MessagePaneText().contains(QLatin1String("too many nodes for thumbnails")),
+                 qPrintable(desktop.Window().MessagePaneText()));
 
         // Another window's tree has its thumbnails: the message goes while it is active.
-        CTesuDoc* first = desktop.Frame().Documents().front();
-        desktop.Frame().MdiArea()->setActiveSubWindow(desktop.Frame().FrameOf(*first));
-        QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
-        desktop.Frame().MdiArea()->setActiveSubWindow(desktop.Frame().FrameOf(*doc));
-        QVERIFY(desktop.Frame().MessagePaneText().contains(QLatin1String("too many nodes")));
+        Document* first = desktop.Window().Documents().front();
+        desktop.Window().MdiArea()->setActiveSubWindow(desktop.Window().WindowOf(*first));
+        QCOMPARE(desktop.Window().MessagePaneText(), QStringLiteral("Ready"));
+        desktop.Window().MdiArea()->setActiveSubWindow(desktop.Window().WindowOf(*doc));
+        QVERIFY(desktop.Window().MessagePaneText().contains(QLatin1String("too many nodes")));
 
         // A random tree, far smaller, in the same window.
-        desktop.Frame().RunCommand(ID_GENERATE_RANDOM);
-        QVERIFY(doc->m_pExpression->NodesHandedOut() < 8192);
+        desktop.Window().Trigger(command::kGenerateRandom);
+        QVERIFY(doc->Expression().NodesHandedOut() < 8192);
         {
             QVERIFY(desktop.WaitForViews(60000));
             QVERIFY(!tree->ThumbnailsOff());
             QVERIFY(tree->ThumbnailsAttached());
-            QCOMPARE(desktop.Frame().MessagePaneText(), QStringLiteral("Ready"));
+            QCOMPARE(desktop.Window().MessagePaneText(), QStringLiteral("Ready"));
         }
     }
 
@@ -233,60 +256,60 @@ private slots:
     void undoHistoryIsBoundedByItsNodes()
     {
         Desktop desktop(TreeSettings(0));
-        CLeftView* tree = desktop.ActiveFrame()->TreeView();
+        Document& doc = *desktop.ActiveDocument();
         const std::string text = unusualtrees::BalancedArithmetic(16);   // 131071 nodes
         CTesuExpression large;
         TextArchiveReader reader(text, "large.tesu");
         QVERIFY(large.Read(reader, large.ResetPool()));
         const long long nodes = large.NodesHandedOut();
-        for (int step = 0; step < 12; ++step) {
-            auto copy = std::make_unique<CTesuExpression>();
-            copy->ResetPool();
-            copy->CopyFrom(large.GetRoot());
-            tree->PushUndo(std::move(copy), std::uint64_t(step));
-        }
-        QCOMPARE(tree->UndoCount(), std::size_t(CLeftView::kMaxUndoNodes / nodes));
+        for (int step = 0; step < 12; ++step)
+            doc.ChangeExpression(Copy(doc, large.GetRoot()), QStringLiteral("large"));
+        // The history counts the states it holds: the one before its first step and the one
+        // after each, the current one among them.
+        QCOMPARE(doc.UndoStack()->count(), int(Document::kMaxUndoNodes / nodes) - 1);
+        QVERIFY(desktop.Window().Action(command::kUndo)->isEnabled());
         // One step larger than the whole bound is still kept, alone.
-        auto copy = std::make_unique<CTesuExpression>();
-        copy->ResetPool();
-        for (long long k = 0; k < CLeftView::kMaxUndoNodes + 1; ++k)
-            QVERIFY(copy->NewNode());
-        tree->PushUndo(std::move(copy), 99);
-        QCOMPARE(tree->UndoCount(), std::size_t(1));
+        std::shared_ptr<CTesuExpression> huge = Copy(doc, desktop.ActiveDocument()->Expression().GetRoot());
+        for (long long k = 0; k < Document::kMaxUndoNodes + 1; ++k)
+            QVERIFY(huge->NewNode());
+        doc.ChangeExpression(huge, QStringLiteral("huge"));
+        QCOMPARE(doc.UndoStack()->count(), 1);
+        desktop.Window().Trigger(command::kUndo);
+        QCOMPARE(ExpressionText(doc.Expression()), text);
+        QVERIFY(!desktop.Window().Action(command::kUndo)->isEnabled());
     }
 
     void zeroThumbSizeShowsLabelsOnlyAndNeverStartsAJob()
     {
         Desktop desktop(TreeSettings(0));
-        CChildFrame* frame = desktop.ActiveFrame();
-        CLeftView* tree = frame->TreeView();
-        QSignalSpy attached(tree, &CLeftView::thumbnailsAttached);
+        DocumentWindow* frame = desktop.ActiveWindow();
+        ExpressionTreeView* tree = frame->TreeView();
+        QSignalSpy attached(tree, &ExpressionTreeView::thumbnailsAttached);
         QVERIFY(!tree->IsCalculating());
         QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "X", "Y", "BW(-1.000)"}));
-        desktop.Frame().RunCommand(ID_GENERATE_RANDOM);
+        desktop.Window().Trigger(command::kGenerateRandom);
         QVERIFY(!tree->IsCalculating());
-        tree->GetDocument()->UpdateAllViews(nullptr, HINT_TREE_REFRESH, 0);
+        tree->SetThumbnailSize(0);
         QVERIFY(!tree->IsCalculating());
         QVERIFY(desktop.WaitForViews());
         QVERIFY(NoItemHasAnIcon(*tree));
         QCOMPARE(attached.count(), 0);
-        QCOMPARE(tree->m_nThumbWidth, 0);
+        QCOMPARE(tree->ThumbnailSize(), 0);
         // Closing such a window is an ordinary close.
-        QVERIFY(desktop.Frame().CloseDocument(*desktop.ActiveDocument(), false));
-        QVERIFY(desktop.Frame().Documents().empty());
-        QCOMPARE(desktop.Frame().Parking().Count(), std::size_t(0));
+        QVERIFY(desktop.Window().CloseDocument(*desktop.ActiveDocument(), false));
+        QVERIFY(desktop.Window().Documents().empty());
+        // No job of it is left behind.
+        QVERIFY(WaitUntil([] { return qApp->findChildren<CalcWatcher*>().isEmpty(); }));
     }
 
     void treeRefreshWithASizeSwitchesThumbnailsOn()
     {
         Desktop desktop(TreeSettings(0));
-        CLeftView* tree = desktop.ActiveFrame()->TreeView();
-        const int defaultIndent = QTreeWidget().indentation();
+        ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
+        const int defaultIndent = QTreeView().indentation();
         QCOMPARE(tree->indentation(), defaultIndent);
-        tree->GetDocument()->UpdateAllViews(nullptr, HINT_STOP_THUMBNAILS, 20);
-        tree->GetDocument()->UpdateAllViews(nullptr, HINT_TREE_REFRESH, 20);
-        QCOMPARE(tree->m_nThumbWidth, 20);
-        QCOMPARE(tree->m_nThumbHeight, 20);
+        tree->SetThumbnailSize(20);
+        QCOMPARE(tree->ThumbnailSize(), 20);
         QCOMPARE(tree->indentation(), 20);
         QCOMPARE(tree->iconSize(), QSize(20, 20));
         QVERIFY(desktop.WaitForViews());
@@ -306,17 +329,17 @@ private slots:
     {
         QFETCH(int, expand);
         Desktop desktop(TreeSettings(24, expand));
-        CLeftView* tree = OpenTree(desktop, kAllKinds);
+        ExpressionTreeView* tree = OpenTree(desktop, kAllKinds);
         QVERIFY(tree);
         auto expandedItems = [tree] {
             int expanded = 0;
-            for (const QTreeWidgetItem* item : ItemsInPreOrder(*tree))
-                expanded += item->childCount() > 0 && item->isExpanded() ? 1 : 0;
+            for (const QModelIndex& index : ItemsInPreOrder(*tree))
+                expanded += tree->model()->rowCount(index) > 0 && tree->isExpanded(index) ? 1 : 0;
             return expanded;
         };
         auto visibleItems = [tree] {
             int visible = 0;
-            for (const QTreeWidgetItem* item = tree->topLevelItem(0); item; item = tree->itemBelow(item))
+            for (QModelIndex index = ItemAt(*tree, QString()); index.isValid(); index = tree->indexBelow(index))
                 ++visible;
             return visible;
         };
@@ -324,13 +347,15 @@ private slots:
         QCOMPARE(expandedItems(), expand ? functions : 0);
         QCOMPARE(visibleItems(), expand ? 38 : 1);
         // The extent covers the visible rows only.
-        const QRect extent = tree->GetTreeExtent();
-        const QTreeWidgetItem* lastVisible = expand ? ItemsInPreOrder(*tree).back() : tree->topLevelItem(0);
-        QCOMPARE(extent.top(), tree->visualItemRect(tree->topLevelItem(0)).top());
-        QCOMPARE(extent.bottom(), tree->visualItemRect(lastVisible).bottom());
+        const QRect extent = tree->TreeExtent();
+        const QModelIndex lastVisible = expand ? ItemsInPreOrder(*tree).back() : ItemAt(*tree, QString());
+        QCOMPARE(extent.top(), tree->visualRect(ItemAt(*tree, QString())).top());
+        QCOMPARE(extent.bottom(), tree->visualRect(lastVisible).bottom());
 
-        desktop.Frame().Settings().ExpandTree = expand ? 0 : 1;
-        tree->GetDocument()->UpdateAllViews(nullptr, HINT_REFRESH);
+        desktop.Window().Settings().ExpandTree = expand ? 0 : 1;
+        // An edit that keeps the tree's shape: the root renamed to another function of three.
+        QVERIFY(EditLabel(*tree, ItemAt(*tree, QString()), QStringLiteral("if3")));
+        QCOMPARE(ItemAt(*tree, QString()).data().toString(), QStringLiteral("if3"));
         QCOMPARE(expandedItems(), expand ? 0 : functions);
         QCOMPARE(visibleItems(), expand ? 1 : 38);
         QVERIFY(desktop.WaitForViews());
@@ -352,52 +377,52 @@ private slots:
         QFETCH(int, item);
         QFETCH(int, row);
         Desktop desktop;
-        desktop.Frame().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
+        desktop.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Window()));
         QVERIFY(desktop.WaitForViews());
-        CLeftView* tree = desktop.ActiveFrame()->TreeView();
-        const std::vector<QTreeWidgetItem*> items = ItemsInPreOrder(*tree);
-        QTreeWidgetItem* before = items.back();
-        tree->SetContextItem(before);
+        ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
+        const std::vector<QModelIndex> items = ItemsInPreOrder(*tree);
+        const QModelIndex before = items.back();
+        tree->setCurrentIndex(before);
         QPoint at;
         if (item >= 0) {
-            const QRect rect = tree->visualItemRect(items[std::size_t(item)]);
+            const QRect rect = tree->visualRect(items[std::size_t(item)]);
             at = QPoint(rect.center().x(), row == 0 ? rect.top() : row == 1 ? rect.center().y() : rect.bottom());
         } else {
-            at = QPoint(5, tree->visualItemRect(items.back()).bottom() + 20);
+            at = QPoint(5, tree->visualRect(items.back()).bottom() + 20);
             QVERIFY(tree->viewport()->rect().contains(at));
         }
         // The mouse's request arrives at the viewport, in its coordinates.
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &request);
         if (item >= 0) {
-            QCOMPARE(tree->ContextItem(), items[std::size_t(item)]);
+            QCOMPARE(tree->ContextIndex(), items[std::size_t(item)]);
             QVERIFY(tree->TreeMenu()->isVisible());
-            QVERIFY(!tree->LeftContextMenu()->isVisible());
+            QVERIFY(!tree->EmptyAreaMenu()->isVisible());
             QCOMPARE(tree->TreeMenu()->defaultAction(), tree->TreeMenu()->actions().value(0));
         } else {
-            QCOMPARE(tree->ContextItem(), before);
-            QVERIFY(tree->LeftContextMenu()->isVisible());
+            QCOMPARE(tree->ContextIndex(), before);
+            QVERIFY(tree->EmptyAreaMenu()->isVisible());
             QVERIFY(!tree->TreeMenu()->isVisible());
         }
         tree->TreeMenu()->close();
-        tree->LeftContextMenu()->close();
+        tree->EmptyAreaMenu()->close();
     }
 
     void backgroundIsWhiteWhileTheTreeHasTheFocus()
     {
         Desktop desktop(TreeSettings(24));
-        CChildFrame* frame = desktop.ActiveFrame();
-        desktop.Frame().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Frame()));
-        CLeftView* tree = frame->TreeView();
-        frame->PictureView()->setFocus(Qt::OtherFocusReason);
+        DocumentWindow* frame = desktop.ActiveWindow();
+        desktop.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop.Window()));
+        ExpressionTreeView* tree = frame->TreeView();
+        frame->GetPictureView()->setFocus(Qt::OtherFocusReason);
         QVERIFY(WaitUntil([tree] { return !tree->hasFocus(); }));
         QCOMPARE(tree->palette().color(QPalette::Base), QColor(0xCF, 0xCF, 0xCF));
         tree->setFocus(Qt::OtherFocusReason);
         QVERIFY(WaitUntil([tree] { return tree->hasFocus(); }));
         QCOMPARE(tree->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xFF));
-        frame->PictureView()->setFocus(Qt::OtherFocusReason);
+        frame->GetPictureView()->setFocus(Qt::OtherFocusReason);
         QVERIFY(WaitUntil([tree] { return !tree->hasFocus(); }));
         QCOMPARE(tree->palette().color(QPalette::Base), QColor(0xCF, 0xCF, 0xCF));
         QVERIFY(desktop.WaitForViews());
