@@ -948,7 +948,7 @@ void MainWindow::StopPictureUsers()
 void MainWindow::NotifyPictureUsers(int width, int height)
 {
     for (Document* document : Documents())
-        if (document->Expression().m_bUsesPicture)
+        if (document->Tree().m_bUsesPicture)
             document->InputPictureChanged(QSize(width, height));
 }
 

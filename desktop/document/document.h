@@ -38,7 +38,7 @@ public:
     // message saying why. On success the document takes the path and is unmodified.
     bool Save(const QString& path);
 
-    const CTesuExpression& Expression() const { return *m_expression; }
+    const CTesuExpression& Tree() const { return *m_expression; }
     // The current state itself: each change makes a new one, so that a state never changes.
     const std::shared_ptr<CTesuExpression>& State() const { return m_expression; }
     // A new, empty expression with this document's context.

@@ -82,10 +82,10 @@ void ExpressionModel::Rebuild()
 {
     m_nodes.clear();
     m_thumbnails.clear();
-    const ExprNode* root = m_document.Expression().GetRoot();
+    const ExprNode* root = m_document.Tree().GetRoot();
     if (!root || root->kind < 0)
         return;
-    m_nodes.reserve(static_cast<std::size_t>(m_document.Expression().NodesHandedOut()));
+    m_nodes.reserve(static_cast<std::size_t>(m_document.Tree().NodesHandedOut()));
     // Pre-order without recursion: each entry is filled when it is taken from the stack.
     struct Pending {
         const ExprNode* node;
@@ -278,7 +278,7 @@ bool ExpressionModel::setData(const QModelIndex& index, const QVariant& value, i
         emit editRefused(index, label, Sentence(reading.error));
         return false;
     }
-    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Expression().GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     const NodePath path = PathOf(index);
     if (!tree || !Relabel(*tree, path, reading.kind, reading.param, reading.named))
         return false;
@@ -289,7 +289,7 @@ bool ExpressionModel::InsertAbove(const QModelIndex& index)
 {
     if (Number(index) < 0)
         return false;
-    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Expression().GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     const NodePath path = PathOf(index);
     if (!tree || !::InsertAbove(*tree, path))
         return false;
@@ -300,7 +300,7 @@ bool ExpressionModel::DeleteNode(const QModelIndex& index)
 {
     if (Number(index) < 0)
         return false;
-    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Expression().GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     const NodePath path = PathOf(index);
     if (!tree || !::DeleteNode(*tree, path))
         return false;
@@ -344,7 +344,7 @@ bool ExpressionModel::PasteBranch(const QModelIndex& index, const QMimeData* dat
         emit dropRefused(tr("The clipboard holds no expression."));
         return false;
     }
-    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Expression().GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     const NodePath path = PathOf(index);
     if (!tree || !ReplaceBranch(*tree, path, std::move(branch)))
         return false;
@@ -392,7 +392,7 @@ bool ExpressionModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
         return false;
     const QModelIndex target = row >= 0 ? index(row, 0, parent) : parent;
     const NodePath to = PathOf(target);
-    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Expression().GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     if (!tree)
         return false;
 

@@ -78,13 +78,13 @@ private slots:
             main.Trigger(command::kNewRandom);
             doc = desktop.ActiveDocument();
             ExpressionTreeView* tree = main.WindowOf(*doc)->TreeView();
-            const QString before = QString::fromStdString(ExpressionText(doc->Expression()));
+            const QString before = QString::fromStdString(ExpressionText(doc->Tree()));
             tree->setCurrentIndex(ItemAt(*tree, QString()));
             tree->TreeMenu()->findChild<QAction*>(QLatin1String(command::kInsertNode))->trigger();
             QVERIFY(tree->IsEditingLabel());
             QTest::keyClick(tree->LabelEditor(), Qt::Key_Escape);
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QString()), QStringLiteral("neg")));
-            QCOMPARE(QString::fromStdString(ExpressionText(doc->Expression())), "neg[" + before + "]");
+            QCOMPARE(QString::fromStdString(ExpressionText(doc->Tree())), "neg[" + before + "]");
         } else if (source == QLatin1String("open")) {
             doc = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("kinds.tesu"), kAllKinds));
             QVERIFY(doc);
@@ -101,7 +101,7 @@ private slots:
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0")), QStringLiteral("sin")));
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0.0")), QStringLiteral("PIC")));
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("2")), QStringLiteral("PIC")));
-            QVERIFY(doc->Expression().m_bUsesPicture);
+            QVERIFY(doc->Tree().m_bUsesPicture);
             QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "sin", "PIC", "Y", "PIC"}));
         }
         QCOMPARE(doc->Antialias(), antialias);

@@ -131,7 +131,7 @@ private slots:
         QVERIFY(desktop.WaitForViews());
         const PictureView* view = main.WindowOf(*stays)->GetPictureView();
         const QString difference =
-            CompareRasters(view->DisplayRaster(), RenderReference(stays->Expression().GetRoot(), 96, 64, true));
+            CompareRasters(view->DisplayRaster(), RenderReference(stays->Tree().GetRoot(), 96, 64, true));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(WaitUntil([&] { return JobsLetGo() == 0; }));
     }

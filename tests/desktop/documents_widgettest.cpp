@@ -54,7 +54,7 @@ private slots:
         MainWindow& frame = desktop.Window();
         Document* first = desktop.ActiveDocument();
         QVERIFY(first);
-        QCOMPARE(ExpressionText(first->Expression()), DefaultExpressionText());
+        QCOMPARE(ExpressionText(first->Tree()), DefaultExpressionText());
         QVERIFY(!first->IsModified());
 
         constexpr std::uint32_t kSeed = 4242;
@@ -62,14 +62,14 @@ private slots:
         frame.Trigger(command::kNewRandom);
         Document* random = desktop.ActiveDocument();
         QVERIFY(random && random != first);
-        QCOMPARE(ExpressionText(random->Expression()), RandomExpressionText(frame.Generation(), kSeed));
-        QVERIFY(ExpressionText(random->Expression()) != DefaultExpressionText());
+        QCOMPARE(ExpressionText(random->Tree()), RandomExpressionText(frame.Generation(), kSeed));
+        QVERIFY(ExpressionText(random->Tree()) != DefaultExpressionText());
         QVERIFY(random->IsModified());
 
         // New Random was a request for one document: the next New is the default again.
         Document* after = frame.NewDocument();
         QVERIFY(after && after != random);
-        QCOMPARE(ExpressionText(after->Expression()), DefaultExpressionText());
+        QCOMPARE(ExpressionText(after->Tree()), DefaultExpressionText());
         QVERIFY(!after->IsModified());
         QCOMPARE(frame.Documents().size(), std::size_t(3));
         QVERIFY(desktop.WaitForViews());
@@ -126,7 +126,7 @@ private slots:
             frame.Trigger(command::kNewRandom);
         Document* doc = desktop.ActiveDocument();
         QVERIFY(desktop.WaitForViews());
-        const std::string text = ExpressionText(doc->Expression());
+        const std::string text = ExpressionText(doc->Tree());
         const QStringList labels = LabelsInPreOrder(*frame.WindowOf(*doc)->TreeView());
 
         const QString path = desktop.Path(QStringLiteral("saved.tesu"));
@@ -141,7 +141,7 @@ private slots:
         Document* reopened = frame.OpenDocumentFile(path);
         QVERIFY(reopened);
         QVERIFY(!reopened->IsModified());
-        QCOMPARE(ExpressionText(reopened->Expression()), text);
+        QCOMPARE(ExpressionText(reopened->Tree()), text);
         QVERIFY(desktop.WaitForViews());
         QCOMPARE(LabelsInPreOrder(*frame.WindowOf(*reopened)->TreeView()), labels);
         QVERIFY(desktop.ui.messages.empty());

@@ -435,13 +435,13 @@ private slots:
         QVERIFY(desktop.WaitForViews());
 
         // Ctrl+Z takes the new expression back, Ctrl+Shift+Z brings it again.
-        const std::string generated = ExpressionText(doc->Expression());
+        const std::string generated = ExpressionText(doc->Tree());
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
         QVERIFY(!doc->IsModified());
-        QVERIFY(ExpressionText(doc->Expression()) != generated);
+        QVERIFY(ExpressionText(doc->Tree()) != generated);
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(doc->IsModified());
-        QCOMPARE(ExpressionText(doc->Expression()), generated);
+        QCOMPARE(ExpressionText(doc->Tree()), generated);
         QVERIFY(desktop.WaitForViews());
 
         // F6 and Shift+F6 move the focus between the two panes of the document window.
@@ -567,22 +567,22 @@ private slots:
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QVERIFY(!Enabled(window, command::kUndo));
         QVERIFY(!Enabled(window, command::kRedo));
-        const std::string before = ExpressionText(doc->Expression());
+        const std::string before = ExpressionText(doc->Tree());
 
         // The edit as the label editor commits it; no event is handled before the states are read.
         QVERIFY(tree->model()->setData(ItemAt(*tree, QStringLiteral("1")), QStringLiteral("R")));
-        const std::string edited = ExpressionText(doc->Expression());
+        const std::string edited = ExpressionText(doc->Tree());
         QCOMPARE(QString::fromStdString(edited), QStringLiteral("rgb[X[],R[],BW[-1.000000]]"));
         QVERIFY(Enabled(window, command::kUndo));
         QVERIFY(!Enabled(window, command::kRedo));
 
         window.Action(command::kUndo)->trigger();
-        QCOMPARE(ExpressionText(doc->Expression()), before);
+        QCOMPARE(ExpressionText(doc->Tree()), before);
         QVERIFY(!Enabled(window, command::kUndo));
         QVERIFY(Enabled(window, command::kRedo));
 
         window.Action(command::kRedo)->trigger();
-        QCOMPARE(ExpressionText(doc->Expression()), edited);
+        QCOMPARE(ExpressionText(doc->Tree()), edited);
         QVERIFY(Enabled(window, command::kUndo));
         QVERIFY(!Enabled(window, command::kRedo));
 
@@ -594,7 +594,7 @@ private slots:
         QVERIFY(Enabled(window, command::kUndo));
         // Undo acts on the active document only.
         window.Action(command::kUndo)->trigger();
-        QCOMPARE(ExpressionText(doc->Expression()), before);
+        QCOMPARE(ExpressionText(doc->Tree()), before);
         QVERIFY(Enabled(window, command::kRedo));
         window.MdiArea()->setActiveSubWindow(window.WindowOf(*other));
         QVERIFY(!Enabled(window, command::kRedo));

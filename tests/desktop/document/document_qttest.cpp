@@ -13,7 +13,7 @@ namespace {
 
 QString Text(const Document& document)
 {
-    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Expression());
+    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     expression.m_bPictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());
@@ -53,7 +53,7 @@ private slots:
         QCOMPARE(random.UndoStack()->count(), 0);
 
         Document branch(app);
-        branch.StartFromBranch(plain.Expression().GetRoot()->child[1]);
+        branch.StartFromBranch(plain.Tree().GetRoot()->child[1]);
         QCOMPARE(Text(branch), QStringLiteral("Y[]"));
         QVERIFY(branch.IsModified());
         QVERIFY(plain.Title() != random.Title() && random.Title() != branch.Title());

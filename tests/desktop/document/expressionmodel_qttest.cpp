@@ -18,7 +18,7 @@ namespace {
 
 QString Text(const Document& document, bool exact = false)
 {
-    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Expression());
+    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(exact);
     expression.m_bPictureFileWritten = 0;
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(!At(model, {0}).data(Qt::FontRole).value<QFont>().bold());
         QVERIFY(At(model, {0, 0}).data(Qt::FontRole).value<QFont>().bold());
         QCOMPARE(model.PathOf(At(model, {1})), (NodePath{1}));
-        QCOMPARE(model.Node(At(model, {0, 0})), document.Expression().GetRoot()->child[0]->child[0]);
+        QCOMPARE(model.Node(At(model, {0, 0})), document.Tree().GetRoot()->child[0]->child[0]);
         QVERIFY(!(model.flags(At(model, {})) & Qt::ItemIsDragEnabled));
         QVERIFY(model.flags(At(model, {1})) & Qt::ItemIsDragEnabled);
         // A change of the expression resets the model.
@@ -234,7 +234,7 @@ private slots:
         text.setText(QStringLiteral("PIC[/nowhere/photo.png]"));
         QVERIFY(model.PasteBranch(At(model, {0}), &text));
         QCOMPARE(app.picture.FileName(), std::string());
-        QVERIFY(document.Expression().m_bUsesPicture);
+        QVERIFY(document.Tree().m_bUsesPicture);
     }
 
     void aCopyTooDeepIsRefused()

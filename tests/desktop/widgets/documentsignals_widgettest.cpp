@@ -85,7 +85,7 @@ private slots:
         SignalLog log(main);
         std::vector<Seen> seen;
         auto look = [&](const QString& what) {
-            seen.push_back({what, doc.State().get(), ExpressionText(doc.Expression()), LabelsInPreOrder(*tree),
+            seen.push_back({what, doc.State().get(), ExpressionText(doc.Tree()), LabelsInPreOrder(*tree),
                             tree->IsCalculating(), picture->IsCalculating(), tree->findChild<CalcWatcher*>(),
                             picture->findChild<CalcWatcher*>(), doc.UndoStack()->count()});
         };
@@ -95,7 +95,7 @@ private slots:
         QSignalSpy thumbnails(tree, &ExpressionTreeView::thumbnailsAttached);
 
         const CTesuExpression* old = doc.State().get();
-        const std::string oldText = ExpressionText(doc.Expression());
+        const std::string oldText = ExpressionText(doc.Tree());
         const QStringList oldLabels = LabelsInPreOrder(*tree);
         const int steps = doc.UndoStack()->count();
         main.Trigger(command::kGenerateRandom);
@@ -216,12 +216,12 @@ private slots:
         QCOMPARE(doc.UndoStack()->count(), kGenerations);
 
         const PictureView* picture = window->GetPictureView();
-        const Raster expected = RenderReference(doc.Expression().GetRoot(), 160, 120, antialias != 0);
+        const Raster expected = RenderReference(doc.Tree().GetRoot(), 160, 120, antialias != 0);
         const QString difference = CompareRasters(picture->DisplayRaster(), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
         const ExpressionTreeView* tree = window->TreeView();
-        QCOMPARE(LabelsInPreOrder(*tree).size(), qsizetype(CountNodes(doc.Expression().GetRoot())));
+        QCOMPARE(LabelsInPreOrder(*tree).size(), qsizetype(CountNodes(doc.Tree().GetRoot())));
         const QString thumbnails = CompareThumbnails(*tree);
         QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
         QVERIFY(WaitUntil([] { return JobsLetGo() == 0; }));

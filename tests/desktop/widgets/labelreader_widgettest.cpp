@@ -129,17 +129,17 @@ private slots:
             QVERIFY2(message.text.startsWith(QStringLiteral("Not accepted\n\n")) && message.text.size() > 20,
                      qPrintable(message.text));
         }
-        QCOMPARE(QString::fromStdString(ExpressionText(doc->Expression())), result);
+        QCOMPARE(QString::fromStdString(ExpressionText(doc->Tree())), result);
         const int accepted = int(edits.size()) - refused;
         QCOMPARE(doc->UndoStack()->count(), accepted);
         QCOMPARE(doc->IsModified(), accepted > 0);
         // Each accepted edit makes a new state; the former ones stay with the undo steps.
         QCOMPARE(doc->State().get() == before, accepted == 0);
-        QVERIFY(!doc->Expression().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_bUsesPicture);
 
         // The views follow the expression.
         QVERIFY(desktop.WaitForViews());
-        QCOMPARE(CountNodes(doc->Expression().GetRoot()), int(ItemsInPreOrder(*tree).size()));
+        QCOMPARE(CountNodes(doc->Tree().GetRoot()), int(ItemsInPreOrder(*tree).size()));
         const QString thumbnails = CompareThumbnails(*tree);
         QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
     }
@@ -150,7 +150,7 @@ private slots:
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QCOMPARE(Edit(*tree, {"2=SPIR(0.250)", "0=SPIRC(0.5, -0.75, 1)", "1=R2C(-0.125, 0.375)"}), 0);
-        const ExprNode* root = doc->Expression().GetRoot();
+        const ExprNode* root = doc->Tree().GetRoot();
         QCOMPARE(root->kind, int(K_RGB3));
         const ExprNode* spiral = root->child[2];
         QCOMPARE(spiral->kind, int(K_SPIR));
@@ -180,7 +180,7 @@ private slots:
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QCOMPARE(Edit(*tree, {"2=RGB(0.123456789, -0.5, 0.0625)"}), 0);
-        const ExprNode* colour = doc->Expression().GetRoot()->child[2];
+        const ExprNode* colour = doc->Tree().GetRoot()->child[2];
         QCOMPARE(colour->kind, int(K_RGB));
         QCOMPARE(colour->param[0], 0.123456789);
         QCOMPARE(colour->param[1], -0.5);
@@ -194,10 +194,10 @@ private slots:
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QVERIFY(desktop.WaitForViews());
-        QVERIFY(!doc->Expression().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_bUsesPicture);
         QCOMPARE(Edit(*tree, {"1=PIC"}), 0);
-        QVERIFY(doc->Expression().m_bUsesPicture);
-        QCOMPARE(doc->Expression().GetRoot()->child[1]->kind, int(K_PIC));
+        QVERIFY(doc->Tree().m_bUsesPicture);
+        QCOMPARE(doc->Tree().GetRoot()->child[1]->kind, int(K_PIC));
         QVERIFY(desktop.Window().Picture().HasRaster());
 
         // Both views now sample the input picture: black while none is loaded.
@@ -206,12 +206,12 @@ private slots:
         QVERIFY2(CompareThumbnails(*tree, &input).isEmpty(), qPrintable(CompareThumbnails(*tree, &input)));
         const PictureView* view = desktop.ActiveWindow()->GetPictureView();
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(doc->Expression().GetRoot(), 300, 300, false, &input));
+            view->DisplayRaster(), RenderReference(doc->Tree().GetRoot(), 300, 300, false, &input));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
         // Renamed back, the expression no longer uses it.
         QCOMPARE(Edit(*tree, {"1=Y"}), 0);
-        QVERIFY(!doc->Expression().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_bUsesPicture);
     }
 
     // A "PIC" node in a branch that a later label drops leaves the expression: it no longer
@@ -222,15 +222,15 @@ private slots:
         Desktop desktop;
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
-        const std::string before = ExpressionText(doc->Expression());
+        const std::string before = ExpressionText(doc->Tree());
         QCOMPARE(Edit(*tree, {"2=PIC"}), 0);
-        QVERIFY(doc->Expression().m_bUsesPicture);
+        QVERIFY(doc->Tree().m_bUsesPicture);
         QCOMPARE(Edit(*tree, {"=plus"}), 0);
-        QCOMPARE(ExpressionText(doc->Expression()), std::string("plus[X[],Y[]]"));
-        QVERIFY(!doc->Expression().m_bUsesPicture);
+        QCOMPARE(ExpressionText(doc->Tree()), std::string("plus[X[],Y[]]"));
+        QVERIFY(!doc->Tree().m_bUsesPicture);
         desktop.Window().Trigger(command::kUndo);
         desktop.Window().Trigger(command::kUndo);
-        QCOMPARE(ExpressionText(doc->Expression()), before);
+        QCOMPARE(ExpressionText(doc->Tree()), before);
         QVERIFY(!doc->IsModified());
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.WaitForViews());

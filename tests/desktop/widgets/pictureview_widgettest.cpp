@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(view->DisplayRaster().Width(), width);
         QCOMPARE(view->DisplayRaster().Height(), height);
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(desktop.ActiveDocument()->Expression().GetRoot(), width, height, false));
+            view->DisplayRaster(), RenderReference(desktop.ActiveDocument()->Tree().GetRoot(), width, height, false));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(desktop.WaitForViews());
         const Raster& input = main.Picture().Picture();
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(user->Expression().GetRoot(), size.width(), size.height(), false, &input));
+            view->DisplayRaster(), RenderReference(user->Tree().GetRoot(), size.width(), size.height(), false, &input));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         const QString thumbnails = CompareThumbnails(*main.WindowOf(*user)->TreeView(), &input);
         QVERIFY2(thumbnails.isEmpty(), qPrintable(thumbnails));
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(!view->PictureReady());
         QVERIFY(desktop.WaitForViews());
         const QString difference = CompareRasters(
-            view->DisplayRaster(), RenderReference(doc->Expression().GetRoot(), size.width(), size.height(), false));
+            view->DisplayRaster(), RenderReference(doc->Tree().GetRoot(), size.width(), size.height(), false));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         // The input picture changed: the thumbnails, which may show it, are calculated again at
         // their own size.
@@ -294,7 +294,7 @@ private slots:
         QCOMPARE(view->PictureSize(), size);
         const QString difference = CompareRasters(
             view->DisplayRaster(),
-            RenderReference(doc->Expression().GetRoot(), size.width(), size.height(), doc->Antialias()));
+            RenderReference(doc->Tree().GetRoot(), size.width(), size.height(), doc->Antialias()));
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -526,7 +526,7 @@ private slots:
         const QImage result = save ? QImage(path) : desktop.ui.clipboardImage;
         QVERIFY(!result.isNull());
         // The picture of the new expression, rendered independently.
-        const Raster expected = RenderReference(doc->Expression().GetRoot(), 160, 120, doc->Antialias());
+        const Raster expected = RenderReference(doc->Tree().GetRoot(), 160, 120, doc->Antialias());
         const QString difference = CompareWithRaster(expected, result);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(desktop.ui.messages.empty());

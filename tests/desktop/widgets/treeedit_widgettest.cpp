@@ -45,13 +45,13 @@ void SmallPictures(SettingsStore& store)
 
 QString Text(const Document& doc)
 {
-    return QString::fromStdString(ExpressionText(doc.Expression()));
+    return QString::fromStdString(ExpressionText(doc.Tree()));
 }
 
 // The expression with every bit of its parameters.
 QString ExactText(const Document& doc)
 {
-    auto& expression = const_cast<CTesuExpression&>(doc.Expression());
+    auto& expression = const_cast<CTesuExpression&>(doc.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(true);
     expression.m_bPictureFileWritten = 0;
@@ -130,7 +130,7 @@ QString ViewsShowTheExpression(Desktop& desktop, const Document& doc)
     DocumentWindow* window = desktop.Window().WindowOf(doc);
     const PictureView* view = window->GetPictureView();
     const QString picture =
-        CompareRasters(view->DisplayRaster(), RenderReference(doc.Expression().GetRoot(), view->PictureSize().width(),
+        CompareRasters(view->DisplayRaster(), RenderReference(doc.Tree().GetRoot(), view->PictureSize().width(),
                                                               view->PictureSize().height(), doc.Antialias()));
     if (!picture.isEmpty())
         return QStringLiteral("picture: ") + picture;

@@ -115,7 +115,7 @@ private slots:
         // Each row stands for its node, rows and nodes in the same pre-order.
         const std::vector<QModelIndex> rows = ItemsInPreOrder(*tree);
         std::vector<const ExprNode*> nodes;
-        CollectNodes(tree->GetDocument().Expression().GetRoot(), nodes);
+        CollectNodes(tree->GetDocument().Tree().GetRoot(), nodes);
         QCOMPARE(rows.size(), nodes.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
             QCOMPARE(tree->Model()->Node(rows[i]), nodes[i]);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(desktop.WaitForViews());
         Document* doc = desktop.ActiveDocument();
         // A spiral whose first two parameters are set too, which no file or label can give it.
-        std::shared_ptr<CTesuExpression> next = Copy(*doc, doc->Expression().GetRoot());
+        std::shared_ptr<CTesuExpression> next = Copy(*doc, doc->Tree().GetRoot());
         ExprNode* spiral = next->GetRoot()->child[2];
         spiral->kind = K_SPIR;
         spiral->param[0] = 0.75;
@@ -169,7 +169,7 @@ private slots:
         QSignalSpy attached(tree, &ExpressionTreeView::thumbnailsAttached);
         QCOMPARE(tree->iconSize(), QSize(thumbSize, thumbSize));
         const Raster& picture = desktop.Window().Picture().Picture();
-        const Raster* usedPicture = tree->GetDocument().Expression().m_bUsesPicture ? &picture : nullptr;
+        const Raster* usedPicture = tree->GetDocument().Tree().m_bUsesPicture ? &picture : nullptr;
         for (int rebuild = 1; rebuild <= 3; ++rebuild) {
             if (rebuild > 1) {
                 // The input picture is told to have changed, then the thumbnails are asked for
@@ -242,7 +242,7 @@ private slots:
 
         // A random tree, far smaller, in the same window.
         desktop.Window().Trigger(command::kGenerateRandom);
-        QVERIFY(doc->Expression().NodesHandedOut() < 8192);
+        QVERIFY(doc->Tree().NodesHandedOut() < 8192);
         {
             QVERIFY(desktop.WaitForViews(60000));
             QVERIFY(!tree->ThumbnailsOff());
@@ -269,13 +269,13 @@ private slots:
         QCOMPARE(doc.UndoStack()->count(), int(Document::kMaxUndoNodes / nodes) - 1);
         QVERIFY(desktop.Window().Action(command::kUndo)->isEnabled());
         // One step larger than the whole bound is still kept, alone.
-        std::shared_ptr<CTesuExpression> huge = Copy(doc, desktop.ActiveDocument()->Expression().GetRoot());
+        std::shared_ptr<CTesuExpression> huge = Copy(doc, desktop.ActiveDocument()->Tree().GetRoot());
         for (long long k = 0; k < Document::kMaxUndoNodes + 1; ++k)
             QVERIFY(huge->NewNode());
         doc.ChangeExpression(huge, QStringLiteral("huge"));
         QCOMPARE(doc.UndoStack()->count(), 1);
         desktop.Window().Trigger(command::kUndo);
-        QCOMPARE(ExpressionText(doc.Expression()), text);
+        QCOMPARE(ExpressionText(doc.Tree()), text);
         QVERIFY(!desktop.Window().Action(command::kUndo)->isEnabled());
     }
 
