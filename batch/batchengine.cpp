@@ -8,7 +8,7 @@
 #include "inputpicture.h"
 #include "recordingpicture.h"
 #include "storedform.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <sys/stat.h>
@@ -77,7 +77,7 @@ struct BatchEngine::Slot {
     bool saveStarted = false;
     Clock::time_point started;
 
-    CTesuExpression expression;
+    Expression expression;
     Raster raster;
     std::shared_ptr<const Raster> input;   // kept while the job may read it
     std::shared_ptr<const std::vector<ImageFormat>> formats;   // read by the save job
@@ -249,7 +249,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     const int inFlight = m_params.jobs == 1 ? 1 : m_params.jobs * 3;
     for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
-    m_replay = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
+    m_replay = std::make_unique<Expression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
     m_replay->m_bNoPictureWarned = 1;
 
     m_bRunning = true;
@@ -379,7 +379,7 @@ void BatchEngine::KeepExisting(Slot& slot)
 
 bool BatchEngine::PrepareExpression(Slot& slot)
 {
-    CTesuExpression& expression = slot.expression;
+    Expression& expression = slot.expression;
     if (m_params.createMode == 0) {
         // Pictures of other shards are passed over, but their expressions are still drawn:
         // picture k is always made from the k-th expression since the generator was seeded.
@@ -512,7 +512,7 @@ void BatchEngine::StartCalculation(Slot& slot)
                       slot.k);
         return;
     }
-    CTesuExpression& expression = slot.expression;
+    Expression& expression = slot.expression;
     slot.input.reset();
     if (expression.m_bUsesPicture && m_sources.picture) {
         if (!m_sources.picture->HasRaster())

@@ -212,7 +212,7 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;   // the run's slots; m_active holds those in use
     std::deque<Slot*> m_active;                   // in use, in the order of their pictures
     std::vector<std::unique_ptr<Slot>> m_parked;  // earlier runs' slots whose workers still run
-    std::unique_ptr<class CTesuExpression> m_replay;
+    std::unique_ptr<class Expression> m_replay;
 
     Raster m_preview;
     BatchFeedback m_feedback;

@@ -15,7 +15,7 @@
 #include "random15.h"
 #include "recordingpicture.h"
 #include "samplegrid.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 #include "unusualtrees.h"
 #include "widevectors.h"
@@ -38,13 +38,13 @@ constexpr int kShapeSide = 128;   // the unusual shapes have thousands of nodes
 
 struct Trees {
     GenerationSettings settings;
-    std::vector<std::unique_ptr<CTesuExpression>> expressions;
+    std::vector<std::unique_ptr<Expression>> expressions;
 
     Trees()
     {
         for (int t = 0; t < kTrees; ++t) {
             Random15 random(1000 + t);
-            auto e = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, &settings, &random});
+            auto e = std::make_unique<Expression>(ExprContext{nullptr, nullptr, &settings, &random});
             e->ResetPool();
             e->Generate();
             e->SetContext({});
@@ -65,12 +65,12 @@ struct Shapes {
     SilentMessageSink messages;
     RecordingPictureLink picture;
     std::vector<unusualtrees::Shape> shapes = unusualtrees::LargeShapes();
-    std::vector<std::unique_ptr<CTesuExpression>> expressions;
+    std::vector<std::unique_ptr<Expression>> expressions;
 
     Shapes()
     {
         for (const unusualtrees::Shape& shape : shapes) {
-            auto e = std::make_unique<CTesuExpression>(ExprContext{&messages, &picture, nullptr, nullptr});
+            auto e = std::make_unique<Expression>(ExprContext{&messages, &picture, nullptr, nullptr});
             TextArchiveReader reader(shape.text, "/bench/shape.tesu");
             if (!e->Read(reader, e->ResetPool()))
                 std::printf("shape %s does not load\n", shape.name);

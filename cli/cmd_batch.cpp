@@ -11,7 +11,7 @@
 #include "imagefile.h"
 #include "imageformats.h"
 #include "random15.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <algorithm>
 #include <atomic>

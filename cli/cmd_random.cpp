@@ -9,7 +9,7 @@
 #include "loadexpression.h"
 #include "random15.h"
 #include "renderoutput.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "storedform.h"
 
 #include <cstdio>
@@ -62,7 +62,7 @@ int RunRandom(const RandomOptions& options)
     Random15 random;
     random.Seed(static_cast<std::uint32_t>(seed));
 
-    CTesuExpression expression({&messages, &picture, &settings, &random});
+    Expression expression({&messages, &picture, &settings, &random});
     expression.ResetPool();
     expression.Generate();
 

@@ -8,7 +8,7 @@
 #include "imageformats.h"
 #include "recordingpicture.h"
 #include "renderoutput.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <memory>
 
@@ -30,7 +30,7 @@ int RunRender(const RenderCommand& options)
     // With --picture the picture that the file names is not loaded at all.
     RecordingPictureLink named;
     InputPictureLink* link = options.request.picture.empty() ? static_cast<InputPictureLink*>(&picture.Picture()) : &named;
-    CTesuExpression expression({&messages, link, nullptr, nullptr});
+    Expression expression({&messages, link, nullptr, nullptr});
     if (!LoadExpressionFile(options.file, expression))
         return 1;
     if (!picture.LoadRequested(options.request.picture))

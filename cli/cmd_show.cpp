@@ -7,7 +7,7 @@
 #include "loadexpression.h"
 #include "nodelabel.h"
 #include "recordingpicture.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <cstdio>
@@ -36,7 +36,7 @@ int RunShow(const ShowOptions& options)
 {
     ConsoleMessageSink messages;
     RecordingPictureLink picture;
-    CTesuExpression expression({&messages, &picture, nullptr, nullptr});
+    Expression expression({&messages, &picture, nullptr, nullptr});
     if (!LoadExpressionFile(options.file, expression))
         return 1;
     const std::string path = ExpressionPath(options.file);

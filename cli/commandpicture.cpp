@@ -2,7 +2,7 @@
 #include "commandpicture.h"
 
 #include "fileio.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -84,7 +84,7 @@ bool CommandPicture::LoadRequested(const std::string& file)
     return file.empty() || m_picture.LoadPicture(AbsolutePath(file), 1) == 0;
 }
 
-const Raster* CommandPicture::InputFor(CTesuExpression& expression)
+const Raster* CommandPicture::InputFor(Expression& expression)
 {
     if (!expression.m_bUsesPicture)
         return nullptr;

@@ -7,7 +7,7 @@
 
 #include <string>
 
-class CTesuExpression;
+class Expression;
 
 // Qt's decoder with standard error closed while it works: libpng prints its own errors
 // there ("libpng error: ..."), past Qt's message handler, and the failure is reported with
@@ -49,7 +49,7 @@ public:
 
     // The raster a job of this expression reads: none when the tree has no "PIC" node;
     // the loaded picture; or, when none is loaded, a black picture after the warning.
-    const Raster* InputFor(CTesuExpression& expression);
+    const Raster* InputFor(Expression& expression);
 
 private:
     MessageSink& m_messages;

@@ -3,7 +3,7 @@
 
 #include "commandoptions.h"
 #include "fileio.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ std::string TextPlace(const std::string& file, std::string_view text, std::size_
     return file + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
-bool LoadExpressionFile(const std::string& file, CTesuExpression& expression)
+bool LoadExpressionFile(const std::string& file, Expression& expression)
 {
     const bool standardInput = file == kStandardStream;
     const std::string shown = standardInput ? std::string("standard input") : file;
@@ -38,7 +38,7 @@ bool LoadExpressionFile(const std::string& file, CTesuExpression& expression)
     }
     TextArchiveReader reader(bytes, ExpressionPath(file));
     if (!expression.Read(reader, expression.ResetPool())) {
-        const CTesuExpression::ReadFailure& failure = expression.LastReadFailure();
+        const Expression::ReadFailure& failure = expression.LastReadFailure();
         std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s: %s\n",
                      TextPlace(shown, bytes, failure.offset).c_str(), failure.reason.c_str());
         return false;

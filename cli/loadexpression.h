@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-class CTesuExpression;
+class Expression;
 
 // Reads `file` ("-": standard input) into `expression` (whose context supplies messages and
 // the input picture). Files are read up to kMaxExpressionFileBytes. On failure prints what
 // went wrong, and where in the text, on standard error and returns false.
-bool LoadExpressionFile(const std::string& file, CTesuExpression& expression);
+bool LoadExpressionFile(const std::string& file, Expression& expression);
 
 // The path that the expression's picture names are relative to: the file's own, or for
 // standard input a name in the working folder.

@@ -1,7 +1,7 @@
 // Edits of an expression tree as plain values, and the building of the result.
 #include "edittree.h"
 
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,7 +72,7 @@ bool FindPath(const ExprNode* at, const ExprNode* node, NodePath& path, int dept
 
 // Fills the expression's current node from `source` (the builders' protocol: the next node is
 // taken at once); the next node to fill, or null.
-ExprNode* Build(const EditNode& source, CTesuExpression& target, int depth, std::string& error)
+ExprNode* Build(const EditNode& source, Expression& target, int depth, std::string& error)
 {
     ExprNode* node = target.GetCurrentNode();
     ExprNode* next = target.NewNode();
@@ -115,7 +115,7 @@ bool PathOf(const ExprNode* root, const ExprNode* node, NodePath& path)
     return root && node && FindPath(root, node, path, 0);
 }
 
-bool BuildExpression(const EditNode& tree, CTesuExpression& target, std::string& error)
+bool BuildExpression(const EditNode& tree, Expression& target, std::string& error)
 {
     error.clear();
     if (!target.ResetPool() || !Build(tree, target, 0, error))

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class CTesuExpression;
+class Expression;
 
 struct EditNode {
     NodeKind kind = K_BW;
@@ -38,7 +38,7 @@ bool PathOf(const ExprNode* root, const ExprNode* node, NodePath& path);
 // has (those beyond are dropped, missing ones are black RGB(0, 0, 0) constants), terminals
 // take none. False, with the reason for the user in `error`, when the tree is deeper than an
 // expression may be or has more nodes than its pool holds; `target` is then unusable.
-bool BuildExpression(const EditNode& tree, CTesuExpression& target, std::string& error);
+bool BuildExpression(const EditNode& tree, Expression& target, std::string& error);
 
 // The edits of the tree editor, each on the tree in place. False when the path leads nowhere
 // (or, for moves, the edit is not possible); the tree is then unchanged.

@@ -1,5 +1,5 @@
 // The random generator: draws the kinds one expression may use, then grows its tree.
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include "inputpicturelink.h"
 #include "messagesink.h"
@@ -38,13 +38,13 @@ int Clamp(int value, int low, int high)
 
 } // namespace
 
-const GenerationSettings& CTesuExpression::GrowSettings() const
+const GenerationSettings& Expression::GrowSettings() const
 {
     static const GenerationSettings defaults;
     return m_context.settings ? *m_context.settings : defaults;
 }
 
-Random15& CTesuExpression::GrowRandom()
+Random15& Expression::GrowRandom()
 {
     if (m_context.random)
         return *m_context.random;
@@ -53,7 +53,7 @@ Random15& CTesuExpression::GrowRandom()
     return *m_ownRandom;
 }
 
-int CTesuExpression::Generate()
+int Expression::Generate()
 {
     const GenerationSettings& settings = GrowSettings();
     Random15& random = GrowRandom();
@@ -122,12 +122,12 @@ int CTesuExpression::Generate()
     return 1;
 }
 
-ExprNode* CTesuExpression::Grow(ExprNode* node, unsigned level)
+ExprNode* Expression::Grow(ExprNode* node, unsigned level)
 {
     return GrowNode(node, level);
 }
 
-ExprNode* CTesuExpression::GrowNode(ExprNode* node, unsigned level)
+ExprNode* Expression::GrowNode(ExprNode* node, unsigned level)
 {
     const GenerationSettings& settings = GrowSettings();
     Random15& random = GrowRandom();

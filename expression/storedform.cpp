@@ -3,10 +3,10 @@
 
 #include "inputpicturelink.h"
 #include "recordingpicture.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
-bool SettleToStoredForm(CTesuExpression& expression, const std::string& path, std::string& text, std::string& error)
+bool SettleToStoredForm(Expression& expression, const std::string& path, std::string& text, std::string& error)
 {
     const ExprContext context = expression.Context();
     TextArchiveWriter writer(path);

@@ -1,5 +1,5 @@
 // The ".tesu" text format: one line of bracketed prefix notation.
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include "inputpicturelink.h"
 #include "messagesink.h"
@@ -52,7 +52,7 @@ std::string TokenTooLongText() { return "a name or number of more than " + std::
 
 // Reads one number inside a terminal's brackets; fails when it is not ended by "," or "]"
 // or its magnitude exceeds 1.
-bool CTesuExpression::ReadNumber(TextArchiveReader& archive, NodeKind kind, double& value, int& endChar)
+bool Expression::ReadNumber(TextArchiveReader& archive, NodeKind kind, double& value, int& endChar)
 {
     std::string token;
     std::size_t start = 0;
@@ -73,7 +73,7 @@ bool CTesuExpression::ReadNumber(TextArchiveReader& archive, NodeKind kind, doub
     return true;
 }
 
-bool CTesuExpression::FailRead(std::size_t offset, std::string reason)
+bool Expression::FailRead(std::size_t offset, std::string reason)
 {
     // The innermost failure is the one that explains the others.
     if (m_readFailure.reason.empty())
@@ -84,14 +84,14 @@ bool CTesuExpression::FailRead(std::size_t offset, std::string reason)
 
 // ---------------------------------------------------------------- writing
 
-int CTesuExpression::Write(TextArchiveWriter& archive, const ExprNode* node)
+int Expression::Write(TextArchiveWriter& archive, const ExprNode* node)
 {
     if (node)
         WriteNode(archive, node, 0);
     return 1;
 }
 
-void CTesuExpression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth)
+void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth)
 {
     const NodeKind kind = node->kind;
     if (kind < 0 || kind >= kKindCount)
@@ -147,7 +147,7 @@ void CTesuExpression::WriteNode(TextArchiveWriter& archive, const ExprNode* node
 
 // ---------------------------------------------------------------- reading
 
-ExprNode* CTesuExpression::Read(TextArchiveReader& archive, ExprNode* root)
+ExprNode* Expression::Read(TextArchiveReader& archive, ExprNode* root)
 {
     m_bUsesPicture = 0;
     m_readFailure = {};
@@ -177,7 +177,7 @@ ExprNode* CTesuExpression::Read(TextArchiveReader& archive, ExprNode* root)
     return step.next;
 }
 
-CTesuExpression::ReadStep CTesuExpression::ReadNode(TextArchiveReader& archive, ExprNode* node, int depth)
+Expression::ReadStep Expression::ReadNode(TextArchiveReader& archive, ExprNode* node, int depth)
 {
     const ReadStep failed{nullptr, -1};
     if (depth > kMaxTreeDepth) {

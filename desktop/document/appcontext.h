@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalogue.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 class InputPicture;
 class MessageSink;

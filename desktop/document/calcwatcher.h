@@ -4,7 +4,7 @@
 
 #include "calcbitmap.h"
 #include "raster.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <QObject>
 #include <QString>
@@ -64,7 +64,7 @@ signals:
 private:
     class Sink;
     struct Task {
-        CTesuExpression tree;
+        Expression tree;
         std::shared_ptr<const Raster> input;
         Raster target;
         std::vector<Raster> images;

@@ -35,9 +35,9 @@ Document::~Document()
     m_undo.clear();
 }
 
-std::shared_ptr<CTesuExpression> Document::NewExpression() const
+std::shared_ptr<Expression> Document::NewExpression() const
 {
-    return std::make_shared<CTesuExpression>(m_app.ExpressionContext());
+    return std::make_shared<Expression>(m_app.ExpressionContext());
 }
 
 void Document::SetTitle(const QString& title)
@@ -57,7 +57,7 @@ void Document::UpdateModified()
     emit modificationChanged(modified);
 }
 
-void Document::Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving)
+void Document::Reset(std::shared_ptr<Expression> state, bool worthSaving)
 {
     m_trimming = true;
     m_undo.clear();
@@ -67,7 +67,7 @@ void Document::Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving)
     UpdateModified();
 }
 
-bool Document::GenerateInto(CTesuExpression& expression)
+bool Document::GenerateInto(Expression& expression)
 {
     // The picture shows the expression as its file will hold it, so that saving it and
     // opening it again gives the same picture.
@@ -178,7 +178,7 @@ bool Document::Save(const QString& path)
     return true;
 }
 
-void Document::SetState(std::shared_ptr<CTesuExpression> state, std::optional<NodePath> focus)
+void Document::SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus)
 {
     emit aboutToChange();
     m_expression = std::move(state);
@@ -186,7 +186,7 @@ void Document::SetState(std::shared_ptr<CTesuExpression> state, std::optional<No
     emit expressionChanged();
 }
 
-void Document::ChangeExpression(std::shared_ptr<CTesuExpression> next, const QString& text,
+void Document::ChangeExpression(std::shared_ptr<Expression> next, const QString& text,
                                 const NodePath& focusBefore, const NodePath& focus)
 {
     m_undo.push(new ExpressionStep(*this, m_expression, std::move(next), text, focusBefore, focus));

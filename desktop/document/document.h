@@ -3,7 +3,7 @@
 #pragma once
 
 #include "edittree.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <QObject>
 #include <QSize>
@@ -38,15 +38,15 @@ public:
     // message saying why. On success the document takes the path and is unmodified.
     bool Save(const QString& path);
 
-    const CTesuExpression& Tree() const { return *m_expression; }
+    const Expression& Tree() const { return *m_expression; }
     // The current state itself: each change makes a new one, so that a state never changes.
-    const std::shared_ptr<CTesuExpression>& State() const { return m_expression; }
+    const std::shared_ptr<Expression>& State() const { return m_expression; }
     // A new, empty expression with this document's context.
-    std::shared_ptr<CTesuExpression> NewExpression() const;
+    std::shared_ptr<Expression> NewExpression() const;
 
     // Every change of the expression: `next` becomes the expression as one undo step named
     // `text`; `focus` is the node to select afterwards.
-    void ChangeExpression(std::shared_ptr<CTesuExpression> next, const QString& text, const NodePath& focusBefore = {},
+    void ChangeExpression(std::shared_ptr<Expression> next, const QString& text, const NodePath& focusBefore = {},
                           const NodePath& focus = {});
     // "&Generate Random": a new random expression, as its file will hold it, as one undo step.
     // False after a message when none could be made.
@@ -85,16 +85,16 @@ signals:
 private:
     friend class ExpressionStep;
     // Makes `state` the expression and tells the views; only undo steps call it.
-    void SetState(std::shared_ptr<CTesuExpression> state, std::optional<NodePath> focus);
-    void Reset(std::shared_ptr<CTesuExpression> state, bool worthSaving);
+    void SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus);
+    void Reset(std::shared_ptr<Expression> state, bool worthSaving);
     void SetTitle(const QString& title);
     void UpdateModified();
     // Drops the oldest undo steps while the history holds more nodes than it may.
     void TrimHistory();
-    bool GenerateInto(CTesuExpression& expression);
+    bool GenerateInto(Expression& expression);
 
     AppContext& m_app;
-    std::shared_ptr<CTesuExpression> m_expression;
+    std::shared_ptr<Expression> m_expression;
     std::optional<NodePath> m_focus;
     QUndoStack m_undo;
     bool m_modified = false;

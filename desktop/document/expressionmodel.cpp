@@ -20,7 +20,7 @@ namespace {
 // nodes sample whatever picture the program has loaded.
 std::string BranchText(const ExprNode* node, bool exact)
 {
-    CTesuExpression copy;
+    Expression copy;
     copy.ResetPool();
     copy.CopyFrom(node);
     TextArchiveWriter writer(std::string{});
@@ -251,7 +251,7 @@ void ExpressionModel::SetThumbnails(std::vector<QPixmap> thumbnails)
 bool ExpressionModel::Commit(const EditNode& tree, const QString& text, const NodePath& before, const NodePath& focus,
                              bool labelEdit, const QModelIndex& index, const QString& label)
 {
-    std::shared_ptr<CTesuExpression> next = m_document.NewExpression();
+    std::shared_ptr<Expression> next = m_document.NewExpression();
     std::string error;
     if (!BuildExpression(tree, *next, error)) {
         if (labelEdit)
@@ -328,7 +328,7 @@ std::unique_ptr<EditNode> ExpressionModel::BranchOf(const QMimeData* data) const
         return nullptr;
     // Read without touching the program's picture: a name in the text is recorded, not loaded.
     RecordingPictureLink picture;
-    CTesuExpression branch({nullptr, &picture, nullptr, nullptr});
+    Expression branch({nullptr, &picture, nullptr, nullptr});
     TextArchiveReader reader(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), std::string{});
     if (!branch.Read(reader, branch.ResetPool()))
         return nullptr;

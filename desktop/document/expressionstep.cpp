@@ -3,8 +3,8 @@
 
 #include "document.h"
 
-ExpressionStep::ExpressionStep(Document& document, std::shared_ptr<CTesuExpression> before,
-                               std::shared_ptr<CTesuExpression> after, const QString& text, NodePath focusBefore,
+ExpressionStep::ExpressionStep(Document& document, std::shared_ptr<Expression> before,
+                               std::shared_ptr<Expression> after, const QString& text, NodePath focusBefore,
                                NodePath focusAfter)
     : QUndoCommand(text), m_document(document), m_before(std::move(before)), m_after(std::move(after)),
       m_focusBefore(std::move(focusBefore)), m_focusAfter(std::move(focusAfter))

@@ -206,7 +206,7 @@ void ExpressionTreeView::StartThumbnails()
     m_model->SetThumbnailSize(m_thumbnailSize > 0 && !off ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize());
     if (m_thumbnailSize <= 0 || off || m_model->NodeCount() == 0)
         return;
-    const CTesuExpression& expression = m_document.Tree();
+    const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
     if (expression.m_bUsesPicture)

@@ -121,7 +121,7 @@ void PictureView::Recalculate()
     m_ready = false;
     m_progress = 0;
     m_failure.clear();
-    const CTesuExpression& expression = m_document.Tree();
+    const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
     if (expression.m_bUsesPicture)

@@ -3,7 +3,7 @@
 
 #include "calcbitmap.h"
 #include "filetesting.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ Raster Decoded(const std::string& path)
 // Renders a ".tesu" text with a job of its own, as a check of what the engine wrote.
 Raster RenderText(const std::string& text, int width, int height, bool antialias = false)
 {
-    CTesuExpression expression;
+    Expression expression;
     TextArchiveReader reader(text, "/nowhere/x.tesu");
     Raster raster;
     if (!expression.Read(reader, expression.ResetPool()) || !raster.Create(width, height))
@@ -82,7 +82,7 @@ TEST_F(BatchEngineTest, ModeZeroWritesNumberedPicturesAndTheirExpressions)
     // Picture k comes from the k-th expression since seeding: the first is the one a fresh
     // generator with the same seed makes.
     Random15 again(12345);
-    CTesuExpression first({nullptr, nullptr, &rig.settings, &again});
+    Expression first({nullptr, nullptr, &rig.settings, &again});
     first.ResetPool();
     first.Generate();
     TextArchiveWriter writer(rig.host.records[0].tesuPath);

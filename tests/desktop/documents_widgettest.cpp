@@ -27,7 +27,7 @@ QByteArray FileBytes(const QString& path)
 // The text of the default expression, made the way every builder makes it.
 std::string DefaultExpressionText()
 {
-    CTesuExpression expression;
+    Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
     return ExpressionText(expression);
@@ -37,7 +37,7 @@ std::string DefaultExpressionText()
 std::string RandomExpressionText(const GenerationSettings& settings, std::uint32_t seed)
 {
     Random15 random(seed);
-    CTesuExpression expression(ExprContext{nullptr, nullptr, &settings, &random});
+    Expression expression(ExprContext{nullptr, nullptr, &settings, &random});
     expression.ResetPool();
     expression.Generate();
     return ExpressionText(expression);

@@ -2,7 +2,7 @@
 // every parameter exactly, and the limits of building.
 #include "edittree.h"
 #include "numbertext.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<EditNode> Parse(const std::string& text)
 {
-    CTesuExpression expression;
+    Expression expression;
     TextArchiveReader reader(text, "a.tesu");
     if (!expression.Read(reader, expression.ResetPool()))
         return nullptr;
@@ -28,7 +28,7 @@ std::unique_ptr<EditNode> Parse(const std::string& text)
 // The tree as a file writes it, or the build's error.
 std::string Built(const EditNode& tree, bool exact = false)
 {
-    CTesuExpression expression;
+    Expression expression;
     std::string error;
     if (!BuildExpression(tree, expression, error))
         return "error: " + error;
@@ -155,7 +155,7 @@ TEST(EditTree, BuildingRefusesTreesTooDeep)
 
 TEST(EditTree, PathsFindNodes)
 {
-    CTesuExpression expression;
+    Expression expression;
     TextArchiveReader reader("plus[sin[R[]],cos[Y[]]]", "a.tesu");
     ASSERT_TRUE(expression.Read(reader, expression.ResetPool()));
     const ExprNode* root = expression.GetRoot();
@@ -164,7 +164,7 @@ TEST(EditTree, PathsFindNodes)
     EXPECT_EQ(path, (NodePath{1, 0}));
     EXPECT_EQ(NodeAt(root, path), root->child[1]->child[0]);
     EXPECT_EQ(NodeAt(root, NodePath{0, 1}), nullptr);
-    CTesuExpression other;
+    Expression other;
     other.ResetPool();
     other.SetDefaultExpression();
     EXPECT_FALSE(PathOf(root, other.GetRoot(), path));

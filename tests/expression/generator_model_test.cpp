@@ -1,11 +1,11 @@
-// The independent model of the generator checked against CTesuExpression::Generate for
+// The independent model of the generator checked against Expression::Generate for
 // many seeds and settings: same tree text, same tables, same number of random draws.
 #include "catalogue.h"
 #include "generationstore.h"
 #include "generatormodel.h"
 #include "memorystore.h"
 #include "random15.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST_P(GeneratorAgreesWithModel, SameTreeTablesAndDrawsForEverySeed)
 {
     const GenerationSettings settings = MakeSettings(GetParam());
     Random15 random;
-    CTesuExpression expression(ExprContext{nullptr, nullptr, &settings, &random});
+    Expression expression(ExprContext{nullptr, nullptr, &settings, &random});
 
     int failures = 0;
     for (std::uint32_t seed = 0; seed < GetParam().seeds && failures < 5; ++seed) {
@@ -176,7 +176,7 @@ std::string ProgramTree(const GenerationSettings& settings, std::uint32_t seed)
 {
     Random15 random;
     random.Seed(seed);
-    CTesuExpression expression(ExprContext{nullptr, nullptr, &settings, &random});
+    Expression expression(ExprContext{nullptr, nullptr, &settings, &random});
     expression.ResetPool();
     expression.Generate();
     expression.m_bPictureFileWritten = 0;

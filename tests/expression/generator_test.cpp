@@ -5,7 +5,7 @@
 #include "inputpicturelink.h"
 #include "messagesink.h"
 #include "random15.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ struct Generator {
 
     GenerationSettings settings;
     Random15 random;
-    CTesuExpression expression;
+    Expression expression;
 };
 
 // ------------------------------------------------------------------ shapes
@@ -344,7 +344,7 @@ TEST(GenerateTables, TablesArePermutationsWithNormalisedWeights)
     gen.settings.Termlevel = 0;
     for (std::uint32_t seed = 0; seed < 1000; ++seed) {
         gen.Run(seed);
-        const CTesuExpression& e = gen.expression;
+        const Expression& e = gen.expression;
         std::vector<int> terms(e.m_aTermKinds, e.m_aTermKinds + 13);
         std::vector<int> funcs(e.m_aFuncKinds, e.m_aFuncKinds + 21);
         std::sort(terms.begin(), terms.end());
@@ -383,7 +383,7 @@ TEST(GenerateTables, ZeroWeightsInUseBecomeUniform)
         Generator gen(s);
         for (std::uint32_t seed = 0; seed < 200; ++seed) {
             gen.Run(seed);
-            const CTesuExpression& e = gen.expression;
+            const Expression& e = gen.expression;
             const bool terminals = c.first == 0;
             const int count = terminals ? e.m_nTermCount : e.m_nFuncCount;
             const double* prob = terminals ? e.m_aTermProb : e.m_aFuncProb;
@@ -398,7 +398,7 @@ TEST(GenerateTree, KindsComeFromTheKindsInUse)
     Generator gen(GenerationSettings{});
     for (std::uint32_t seed = 0; seed < 1000; ++seed) {
         const ExprNode* root = gen.Run(seed);
-        const CTesuExpression& e = gen.expression;
+        const Expression& e = gen.expression;
         const std::set<int> terms(e.m_aTermKinds, e.m_aTermKinds + e.m_nTermCount);
         const std::set<int> funcs(e.m_aFuncKinds, e.m_aFuncKinds + e.m_nFuncCount);
         // A draw above a running sum that rounding left below 1 keeps the node "BW".
@@ -438,13 +438,13 @@ TEST(GenerateTree, LiesInThePoolInPreOrderWithOneSpareNode)
         long long index = 0;
         long long outOfPlace = 0;
         Visit(root, 0, [&](const ExprNode* node, int) {
-            if (index < CTesuExpression::kFirstBlockSize && node != root + index)
+            if (index < Expression::kFirstBlockSize && node != root + index)
                 ++outOfPlace;
             ++index;
         });
         EXPECT_EQ(outOfPlace, 0) << "seed " << seed;
         EXPECT_EQ(gen.expression.NodesHandedOut(), index + 1) << "seed " << seed;
-        if (index < CTesuExpression::kFirstBlockSize) {
+        if (index < Expression::kFirstBlockSize) {
             EXPECT_EQ(gen.expression.GetCurrentNode(), root + index) << "seed " << seed;
         }
     }
@@ -467,8 +467,8 @@ TEST(GeneratePicture, PictureReplacesTheLastTerminalInUse)
         // The guarantee draws nothing, so both runs shuffle alike.
         plain.Run(seed);
         const ExprNode* root = guaranteed.Run(seed);
-        const CTesuExpression& p = plain.expression;
-        const CTesuExpression& g = guaranteed.expression;
+        const Expression& p = plain.expression;
+        const Expression& g = guaranteed.expression;
         const bool present = std::count(p.m_aTermKinds, p.m_aTermKinds + 3, K_PIC) > 0;
         std::vector<int> expected(p.m_aTermKinds, p.m_aTermKinds + 13);
         if (!present) {

@@ -1,7 +1,7 @@
 // Picture names in expression files: relative and full names, and the reader's picture step.
 #include "inputpicturelink.h"
 #include "picturepath.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ TEST(ReadPictureStep, ResolvesAndLoadsThePicture)
     for (const ReaderCase& c : cases) {
         SCOPED_TRACE(c.what);
         FakePicture picture(c.current, c.deferred);
-        CTesuExpression expression({nullptr, &picture, nullptr, nullptr});
+        Expression expression({nullptr, &picture, nullptr, nullptr});
         TextArchiveReader reader(c.text, file);
         expression.Read(reader, expression.ResetPool());
         EXPECT_EQ(picture.calls, c.calls);
@@ -202,7 +202,7 @@ TEST(ReadPictureStep, FailedLoadDoesNotFailTheRead)
         std::string m_name;
     } picture;
 
-    CTesuExpression expression({nullptr, &picture, nullptr, nullptr});
+    Expression expression({nullptr, &picture, nullptr, nullptr});
     TextArchiveReader reader("plus[PIC[\\missing.jpg],X[]]", "/home/art/a.tesu");
     EXPECT_NE(expression.Read(reader, expression.ResetPool()), nullptr);
     EXPECT_EQ(expression.m_bUsesPicture, 1);
@@ -214,7 +214,7 @@ TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
     // A file saved beside its picture names it relatively; moved with the picture into
     // another folder, it names the picture there.
     FakePicture saving("/home/art/sunset.jpg", 0);
-    CTesuExpression expression({nullptr, &saving, nullptr, nullptr});
+    Expression expression({nullptr, &saving, nullptr, nullptr});
     ExprNode* root = expression.ResetPool();
     root->kind = K_PIC;
     root->childCount = 0;
@@ -224,7 +224,7 @@ TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
     ASSERT_EQ(writer.Text(), "PIC[\\sunset.jpg]");
 
     FakePicture opening("", 0);
-    CTesuExpression moved({nullptr, &opening, nullptr, nullptr});
+    Expression moved({nullptr, &opening, nullptr, nullptr});
     TextArchiveReader reader(writer.Text(), "/media/usb/a.tesu");
     ASSERT_NE(moved.Read(reader, moved.ResetPool()), nullptr);
     EXPECT_EQ(opening.FileName(), "/media/usb/sunset.jpg");

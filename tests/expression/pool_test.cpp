@@ -1,5 +1,5 @@
 // The node pool of an expression: default tree, block growth, copies and the picture flag.
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ bool InRange(const ExprNode* node, const ExprNode* first, long long count)
 //                      PIC ]
 // taking the nodes from the pool in an order that is not pre-order, so that a copy
 // has to place them itself.
-ExprNode* BuildMixedTree(CTesuExpression& source)
+ExprNode* BuildMixedTree(Expression& source)
 {
     ExprNode* root = source.ResetPool();
     ExprNode* pic = source.NewNode();
@@ -73,7 +73,7 @@ ExprNode* BuildMixedTree(CTesuExpression& source)
 
 TEST(NodePool, EmptyBeforeFirstReset)
 {
-    CTesuExpression expression;
+    Expression expression;
     EXPECT_EQ(expression.GetRoot(), nullptr);
     EXPECT_EQ(expression.NodesHandedOut(), 0);
     EXPECT_EQ(expression.NewNode(), nullptr);
@@ -82,7 +82,7 @@ TEST(NodePool, EmptyBeforeFirstReset)
 
 TEST(NodePool, ResetGivesRootAsCurrentNode)
 {
-    CTesuExpression expression;
+    Expression expression;
     ExprNode* root = expression.ResetPool();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(expression.GetRoot(), root);
@@ -100,7 +100,7 @@ TEST(NodePool, ResetGivesRootAsCurrentNode)
 
 TEST(NodePool, DefaultExpressionShapeAndNextNode)
 {
-    CTesuExpression expression;
+    Expression expression;
     expression.ResetPool();
     ASSERT_EQ(expression.SetDefaultExpression(), 1);
 
@@ -142,7 +142,7 @@ TEST(NodePool, DefaultExpressionShapeAndNextNode)
 
 TEST(NodePool, DefaultExpressionLeavesPictureFlag)
 {
-    CTesuExpression expression;
+    Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
     EXPECT_EQ(expression.m_bUsesPicture, 0);
@@ -151,10 +151,10 @@ TEST(NodePool, DefaultExpressionLeavesPictureFlag)
 // The first block holds 4096 nodes, each further block twice as many as the one before.
 TEST(NodePool, GrowsIntoDoublingBlocksAndResetReleasesThem)
 {
-    constexpr long long kFirst = CTesuExpression::kFirstBlockSize;
+    constexpr long long kFirst = Expression::kFirstBlockSize;
     static_assert(kFirst == 4096);
 
-    CTesuExpression expression;
+    Expression expression;
     ExprNode* root = expression.ResetPool();
 
     // Nodes 2 to 4096 follow the root in the first block.
@@ -202,7 +202,7 @@ TEST(NodePool, GrowsIntoDoublingBlocksAndResetReleasesThem)
 
 TEST(NodePool, FreePoolEmptiesTheExpression)
 {
-    CTesuExpression expression;
+    Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
     expression.FreePool();
@@ -214,12 +214,12 @@ TEST(NodePool, FreePoolEmptiesTheExpression)
 
 TEST(CopyFrom, LeafGivesOneNodeTree)
 {
-    CTesuExpression source;
+    Expression source;
     source.ResetPool();
     source.SetDefaultExpression();
     const ExprNode* leaf = source.GetRoot()->child[2];   // BW(-1)
 
-    CTesuExpression copy;
+    Expression copy;
     // The copy replaces whatever the pool held before.
     copy.ResetPool();
     for (int i = 0; i < 5000; ++i)
@@ -242,10 +242,10 @@ TEST(CopyFrom, LeafGivesOneNodeTree)
 
 TEST(CopyFrom, WholeTreeInPreOrderWithAllParameters)
 {
-    CTesuExpression source;
+    Expression source;
     const ExprNode* sourceRoot = BuildMixedTree(source);
 
-    CTesuExpression copy;
+    Expression copy;
     copy.m_szPictureFile = "/pictures/kept.jpg";
     ASSERT_EQ(copy.CopyFrom(sourceRoot), 1);
 
@@ -286,11 +286,11 @@ TEST(CopyFrom, WholeTreeInPreOrderWithAllParameters)
 TEST(CopyFrom, MissingChildrenStayMissing)
 {
     // A function node with fewer children than its arity, as the reader may build it.
-    CTesuExpression source;
+    Expression source;
     ExprNode* root = Fill(source.ResetPool(), K_PLUS, {0.5, 0.5, 0.5}, 1);
     root->child[0] = Fill(source.NewNode(), K_Y, {0, 0, 0});
 
-    CTesuExpression copy;
+    Expression copy;
     copy.CopyFrom(root);
     const ExprNode* copied = copy.GetRoot();
     EXPECT_EQ(copied->kind, K_PLUS);
@@ -304,7 +304,7 @@ TEST(CopyFrom, MissingChildrenStayMissing)
 TEST(CopyFrom, TreeAtDepthLimitIsCopiedWhole)
 {
     // A chain of "neg" nodes whose "X" leaf lies at depth kMaxTreeDepth (the root at depth 0).
-    CTesuExpression source;
+    Expression source;
     ExprNode* node = source.ResetPool();
     for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
         Fill(node, K_NEG, {0, 0, 0}, 1);
@@ -313,7 +313,7 @@ TEST(CopyFrom, TreeAtDepthLimitIsCopiedWhole)
     }
     Fill(node, K_X, {0, 0, 0});
 
-    CTesuExpression copy;
+    Expression copy;
     copy.CopyFrom(source.GetRoot());
     const ExprNode* walk = copy.GetRoot();
     int depth = 0;
@@ -328,7 +328,7 @@ TEST(CopyFrom, TreeAtDepthLimitIsCopiedWhole)
 TEST(UpdateUsesPicture, FindsPictureAnywhereInPreOrder)
 {
     // A chain of "sin" nodes ending in an "if" whose third child is the only "PIC" node.
-    CTesuExpression deep;
+    Expression deep;
     ExprNode* node = deep.ResetPool();
     for (int i = 0; i < 40; ++i) {
         Fill(node, K_SIN, {0, 0, 0}, 1);
@@ -365,7 +365,7 @@ TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CTesuExpression expression;
+        Expression expression;
         expression.m_bUsesPicture = 1 - c.expected;   // a stale value is overwritten
         ExprNode* root = expression.ResetPool();
         if (c.rootKind == -2)
@@ -380,7 +380,7 @@ TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
 TEST(UpdateUsesPicture, OnlyCountedChildrenAreSearched)
 {
     // Links beyond a node's child count are not part of the tree.
-    CTesuExpression expression;
+    Expression expression;
     ExprNode* root = Fill(expression.ResetPool(), K_PLUS, {0, 0, 0}, 1);
     root->child[0] = Fill(expression.NewNode(), K_X, {0, 0, 0});
     root->child[1] = Fill(expression.NewNode(), K_PIC, {0, 0, 0});

@@ -3,7 +3,7 @@
 #include "inputpicturelink.h"
 #include "random15.h"
 #include "storedform.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +66,10 @@ TEST(StoredForm, GeneratedTreesBecomeWhatTheirTextReadsBack)
     int changedByRounding = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         random.Seed(seed);
-        CTesuExpression generated({nullptr, nullptr, &settings, &random});
+        Expression generated({nullptr, nullptr, &settings, &random});
         generated.ResetPool();
         ASSERT_TRUE(generated.Generate());
-        CTesuExpression original;
+        Expression original;
         original.ResetPool();
         original.CopyFrom(generated.GetRoot());
 
@@ -82,7 +82,7 @@ TEST(StoredForm, GeneratedTreesBecomeWhatTheirTextReadsBack)
         original.Write(writer, original.GetRoot());
         EXPECT_EQ(text, writer.Text());
         // ...and the settled tree is exactly what that text reads as.
-        CTesuExpression read;
+        Expression read;
         TextArchiveReader reader(text, "/pictures/a.tesu");
         ASSERT_NE(read.Read(reader, read.ResetPool()), nullptr);
         EXPECT_TRUE(SameTree(generated.GetRoot(), read.GetRoot())) << "seed " << seed;
@@ -97,7 +97,7 @@ TEST(StoredForm, GeneratedTreesBecomeWhatTheirTextReadsBack)
 TEST(StoredForm, ThePictureNamedIsRecordedNotLoaded)
 {
     UntouchablePicture picture("/pictures/photo.png");
-    CTesuExpression expression({nullptr, &picture, nullptr, nullptr});
+    Expression expression({nullptr, &picture, nullptr, nullptr});
     const std::string file = "PIC[photo.png]";
     // Read once without the picture link: the reader itself would load what the file names.
     expression.SetContext({});

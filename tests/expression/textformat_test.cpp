@@ -3,7 +3,7 @@
 #include "inputpicturelink.h"
 #include "messagesink.h"
 #include "random15.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +69,7 @@ struct ReadOutcome {
     std::size_t consumed = 0;
 };
 
-ReadOutcome ReadText(CTesuExpression& expression, std::string_view text, const std::string& path = kFilePath)
+ReadOutcome ReadText(Expression& expression, std::string_view text, const std::string& path = kFilePath)
 {
     TextArchiveReader reader(text, path);
     ReadOutcome outcome;
@@ -78,7 +78,7 @@ ReadOutcome ReadText(CTesuExpression& expression, std::string_view text, const s
     return outcome;
 }
 
-std::string WriteText(CTesuExpression& expression, const std::string& path = kFilePath)
+std::string WriteText(Expression& expression, const std::string& path = kFilePath)
 {
     TextArchiveWriter writer(path);
     expression.m_bPictureFileWritten = 0;
@@ -218,7 +218,7 @@ TEST(TextReader, AcceptedTextsGiveTheirTrees)
 
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.text.substr(0, 80));
-        CTesuExpression expression;
+        Expression expression;
         const ReadOutcome outcome = ReadText(expression, c.text);
         ASSERT_NE(outcome.next, nullptr);
         const ExprNode* root = expression.GetRoot();
@@ -256,7 +256,7 @@ TEST(TextReader, OnlyTheByteAfterTheRootIsConsumed)
     };
     for (const auto& [root, rest] : cases) {
         SCOPED_TRACE(root + rest);
-        CTesuExpression expression;
+        Expression expression;
         const ReadOutcome outcome = ReadText(expression, root + rest);
         ASSERT_NE(outcome.next, nullptr);
         EXPECT_EQ(outcome.consumed, root.size() + 1);
@@ -279,7 +279,7 @@ TEST(TextReader, PictureNodeReadsNameThenOptionalNumbers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CTesuExpression expression;
+        Expression expression;
         ASSERT_NE(ReadText(expression, c.text).next, nullptr);
         const ExprNode* root = expression.GetRoot();
         EXPECT_EQ(root->kind, K_PIC);
@@ -338,7 +338,7 @@ TEST(TextReader, RefusedTextsFailTheWholeRead)
     };
     for (const auto& [what, text] : cases) {
         SCOPED_TRACE(std::string(what) + ": " + text.substr(0, 60));
-        CTesuExpression expression;
+        Expression expression;
         EXPECT_EQ(ReadText(expression, text).next, nullptr);
     }
 }
@@ -352,7 +352,7 @@ TEST(TextReader, RefusalsSayWhereAndWhy)
         std::string reason;
     };
     const std::string token257 = "0.5" + std::string(254, '0');
-    const std::string longName = "PIC[/" + std::string(CTesuExpression::kMaxPictureFile, 'p') + "]";
+    const std::string longName = "PIC[/" + std::string(Expression::kMaxPictureFile, 'p') + "]";
     const std::string tooDeep = Repeat("neg[", kMaxTreeDepth + 1) + "X[]" + std::string(kMaxTreeDepth + 1, ']');
     const Case cases[] = {
         {"", 0, "the text ends before the tree is complete"},
@@ -375,7 +375,7 @@ TEST(TextReader, RefusalsSayWhereAndWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
-        CTesuExpression expression;
+        Expression expression;
         ASSERT_EQ(ReadText(expression, c.text).next, nullptr);
         EXPECT_EQ(expression.LastReadFailure().offset, c.offset);
         EXPECT_EQ(expression.LastReadFailure().reason, c.reason);
@@ -388,14 +388,14 @@ TEST(TextReader, RefusalsSayWhereAndWhy)
 
 TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
 {
-    constexpr int kLimit = CTesuExpression::kMaxPictureFile;
+    constexpr int kLimit = Expression::kMaxPictureFile;
     static_assert(kLimit == 1023);
     const std::string atLimit = "/" + std::string(kLimit - 1, 'p');
     const std::string overLimit = "/" + std::string(kLimit, 'p');
 
     {
         RecordingMessages messages;
-        CTesuExpression expression({&messages, nullptr, nullptr, nullptr});
+        Expression expression({&messages, nullptr, nullptr, nullptr});
         ASSERT_NE(ReadText(expression, "plus[PIC[" + atLimit + "],X[]]").next, nullptr);
         EXPECT_EQ(expression.m_szPictureFile, atLimit);
         EXPECT_EQ(expression.m_bUsesPicture, 1);
@@ -403,7 +403,7 @@ TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
     }
     {
         RecordingMessages messages;
-        CTesuExpression expression({&messages, nullptr, nullptr, nullptr});
+        Expression expression({&messages, nullptr, nullptr, nullptr});
         EXPECT_EQ(ReadText(expression, "plus[PIC[" + overLimit + "],X[]]").next, nullptr);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].first, "Filename of picture too long");
@@ -418,7 +418,7 @@ TEST(TextReader, PoolWithoutBlockFailsTheRead)
     const char* texts[] = {"BW[0.5]", "sin[X[]]"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        CTesuExpression expression;
+        Expression expression;
         ExprNode outside{};
         TextArchiveReader reader(text, kFilePath);
         EXPECT_EQ(expression.Read(reader, &outside), nullptr);
@@ -430,7 +430,7 @@ TEST(TextReader, PoolWithoutBlockFailsTheRead)
 TEST(TextReader, MillionNestedFunctionsFailQuickly)
 {
     const std::string text = Repeat("sin[", 1000000);
-    CTesuExpression expression;
+    Expression expression;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ReadText(expression, text).next, nullptr);
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -444,11 +444,11 @@ TEST(TextReader, DepthLimitIsInclusive)
         return Repeat("neg[", leafDepth) + "X[]" + std::string(static_cast<std::size_t>(leafDepth), ']');
     };
 
-    CTesuExpression tooDeep;
+    Expression tooDeep;
     EXPECT_EQ(ReadText(tooDeep, chain(kMaxTreeDepth + 1)).next, nullptr);
 
     const std::string atLimit = chain(kMaxTreeDepth);
-    CTesuExpression expression;
+    Expression expression;
     ASSERT_NE(ReadText(expression, atLimit).next, nullptr);
     EXPECT_EQ(expression.NodesHandedOut(), kMaxTreeDepth + 2);
     const ExprNode* node = expression.GetRoot();
@@ -462,7 +462,7 @@ TEST(TextReader, DepthLimitIsInclusive)
 
     // What loads writes back whole, also from a copy.
     EXPECT_EQ(WriteText(expression), atLimit);
-    CTesuExpression copy;
+    Expression copy;
     copy.CopyFrom(expression.GetRoot());
     EXPECT_EQ(WriteText(copy), atLimit);
 }
@@ -471,13 +471,13 @@ TEST(TextReader, DepthLimitIsInclusive)
 
 TEST(TextWriter, DefaultExpression)
 {
-    CTesuExpression expression;
+    Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
     const std::string text = WriteText(expression);
     EXPECT_EQ(text, "rgb[X[],Y[],BW[-1.000000]]");
 
-    CTesuExpression back;
+    Expression back;
     ASSERT_NE(ReadText(back, text).next, nullptr);
     EXPECT_EQ(Shape(back.GetRoot()), "rgb(X,Y,BW)");
     const std::vector<Params> params = TerminalParams(back.GetRoot());
@@ -510,7 +510,7 @@ TEST(TextWriter, EachKindWritesItsParameters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        CTesuExpression expression;
+        Expression expression;
         ExprNode* root = expression.ResetPool();
         root->kind = c.kind;
         root->param[0] = c.p.p1;
@@ -525,7 +525,7 @@ TEST(TextWriter, EachKindWritesItsParameters)
 
 TEST(TextWriter, FunctionParametersAreNotWritten)
 {
-    CTesuExpression expression;
+    Expression expression;
     ExprNode* root = expression.ResetPool();
     root->kind = K_SIN;
     root->param[0] = root->param[1] = root->param[2] = 0.5;
@@ -545,14 +545,14 @@ TEST(TextWriter, GeneratedTreesRoundTrip)
     for (std::uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Random15 random(seed);
-        CTesuExpression generated({nullptr, nullptr, &settings, &random});
+        Expression generated({nullptr, nullptr, &settings, &random});
         generated.ResetPool();
         ASSERT_EQ(generated.Generate(), 1);
 
         const std::string first = WriteText(generated);
         EXPECT_EQ(first, ExpectedText(generated.GetRoot()));
 
-        CTesuExpression back;
+        Expression back;
         ASSERT_NE(ReadText(back, first).next, nullptr);
         EXPECT_EQ(Shape(back.GetRoot()), Shape(generated.GetRoot()));
 
@@ -609,7 +609,7 @@ TEST(TextWriter, GeneratedTreesWithPicturesRoundTrip)
         SCOPED_TRACE("seed " + std::to_string(seed));
         NamedPicture picture("/home/art/pics/p.jpg");
         Random15 random(seed);
-        CTesuExpression generated({nullptr, &picture, &settings, &random});
+        Expression generated({nullptr, &picture, &settings, &random});
         generated.ResetPool();
         generated.Generate();
         const std::string first = WriteText(generated);
@@ -633,7 +633,7 @@ TEST(TextWriter, GeneratedTreesWithPicturesRoundTrip)
         EXPECT_EQ(count("PIC[]"), pictures - 1);
         EXPECT_EQ(first.find("PIC["), first.find("PIC[\\pics\\p.jpg]"));
 
-        CTesuExpression back({nullptr, &picture, nullptr, nullptr});
+        Expression back({nullptr, &picture, nullptr, nullptr});
         ASSERT_NE(ReadText(back, first).next, nullptr);
         EXPECT_EQ(back.m_bUsesPicture, 1);
         EXPECT_EQ(back.m_szPictureFile, "/home/art/pics/p.jpg");
@@ -645,7 +645,7 @@ TEST(TextWriter, GeneratedTreesWithPicturesRoundTrip)
 TEST(TextWriter, TwoPictureNodesCarryOneName)
 {
     NamedPicture picture("/home/art/sunset.jpg");
-    CTesuExpression expression({nullptr, &picture, nullptr, nullptr});
+    Expression expression({nullptr, &picture, nullptr, nullptr});
     ExprNode* root = expression.ResetPool();
     root->kind = K_PLUS;
     root->childCount = 2;
@@ -665,7 +665,7 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
     expression.Write(again, expression.GetRoot());
     EXPECT_EQ(again.Text(), "plus[PIC[],PIC[]]");
 
-    CTesuExpression back({nullptr, &picture, nullptr, nullptr});
+    Expression back({nullptr, &picture, nullptr, nullptr});
     ASSERT_NE(ReadText(back, text).next, nullptr);
     EXPECT_EQ(back.m_bUsesPicture, 1);
     EXPECT_EQ(back.m_szPictureFile, "/home/art/sunset.jpg");
@@ -674,7 +674,7 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
 
 TEST(TextReader, PictureNameOfEarlierReadsIsKept)
 {
-    CTesuExpression expression;
+    Expression expression;
     ASSERT_NE(ReadText(expression, "plus[PIC[/a/first.jpg],PIC[/a/second.jpg]]").next, nullptr);
     EXPECT_EQ(expression.m_szPictureFile, "/a/second.jpg");   // the last name read
 
@@ -689,14 +689,14 @@ TEST(TextReader, PictureNameOfEarlierReadsIsKept)
 TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)
 {
     NamedPicture picture("/other/my,picture.jpg");
-    CTesuExpression expression({nullptr, &picture, nullptr, nullptr});
+    Expression expression({nullptr, &picture, nullptr, nullptr});
     ExprNode* root = expression.ResetPool();
     root->kind = K_PIC;
     root->childCount = 0;
     const std::string text = WriteText(expression);
     EXPECT_EQ(text, "PIC[/other/my,picture.jpg]");
 
-    CTesuExpression back;
+    Expression back;
     ASSERT_NE(ReadText(back, text).next, nullptr);
     EXPECT_EQ(back.m_szPictureFile, "/other/my");
     EXPECT_EQ(back.GetRoot()->param[1], 0.0);   // "picture.jpg" read as a number
@@ -736,7 +736,7 @@ TEST(TextFormat, IndependentOfNumericLocale)
         if (!locale.Active() || std::string(std::localeconv()->decimal_point) != ",")
             continue;
 
-        CTesuExpression expression;
+        Expression expression;
         ASSERT_NE(ReadText(expression, text).next, nullptr) << name;
         const std::vector<Params> params = TerminalParams(expression.GetRoot());
         ASSERT_EQ(params.size(), 3u);

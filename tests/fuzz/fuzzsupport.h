@@ -6,7 +6,7 @@
 #include "recordingpicture.h"
 #include "messagesink.h"
 #include "raster.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <cstdint>
@@ -39,7 +39,7 @@ public:
 private:
     SilentMessageSink m_messages;
     RecordingPictureLink m_picture;
-    CTesuExpression m_expression;
+    Expression m_expression;
 };
 
 // A small picture of fixed colours.

@@ -3,7 +3,7 @@
 #include "inputpicture.h"
 #include "messagesink.h"
 #include "qtpicturedecoder.h"
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -783,7 +783,7 @@ TEST_P(PictureTreeTest, ReproducesTheLoadedPicture)
     const int height = 30;
     ASSERT_EQ(picture.LoadPicture(Save(OpaquePicture(width, height), "input.png"), 1), 0);
 
-    CTesuExpression expression;
+    Expression expression;
     ExprNode* root = expression.ResetPool();
     root->kind = K_PIC;
     root->childCount = 0;

@@ -93,7 +93,7 @@ private:
                 Walk(node->child[i], out);
     }
 
-    CTesuExpression m_expression;
+    Expression m_expression;
 };
 
 // ---------------------------------------------------------------------------------------

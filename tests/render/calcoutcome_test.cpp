@@ -44,7 +44,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(BothEngines, CalcOutcomeTest, ::testing::ValuesIn(kEngines), EngineName);
 
 // A chain of `depth` "neg" nodes over X, built in the pool (the reader refuses such depths).
-void BuildChain(CTesuExpression& expression, int depth)
+void BuildChain(Expression& expression, int depth)
 {
     ExprNode* node = expression.ResetPool();
     for (int k = 0; k < depth; ++k) {
@@ -101,9 +101,9 @@ TEST_P(CalcOutcomeTest, UnknownKindsAndTooDeepTreesAreNamed)
     ASSERT_NE(unknown.Root(), nullptr);
     unknown.MutableRoot()->child[1]->kind = 34;
 
-    CTesuExpression deep;
+    Expression deep;
     BuildChain(deep, kMaxTreeDepth + 1);
-    CTesuExpression deepest;
+    Expression deepest;
     BuildChain(deepest, kMaxTreeDepth);
 
     struct Case {

@@ -12,7 +12,7 @@ namespace {
 // The job points at the tree and the raster, so both live on the heap and stay put when
 // the set is moved.
 struct JobSet {
-    std::unique_ptr<CTesuExpression> expression;
+    std::unique_ptr<Expression> expression;
     std::unique_ptr<Raster> target;
     std::unique_ptr<CCalcBitmap> job;
     std::shared_ptr<RecordingSink> sink;

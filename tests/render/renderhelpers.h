@@ -5,7 +5,7 @@
 #include "messagesink.h"
 #include "random15.h"
 #include "recordingpicture.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 #include "widevectors.h"
 
@@ -69,10 +69,10 @@ void ForEachVectorWidth(F f)
 }
 
 // A tree generated from `seed` with `settings` into its own expression.
-inline std::unique_ptr<CTesuExpression> GenerateTree(std::uint32_t seed, const GenerationSettings& settings)
+inline std::unique_ptr<Expression> GenerateTree(std::uint32_t seed, const GenerationSettings& settings)
 {
     auto random = std::make_shared<Random15>(seed);
-    auto expression = std::make_unique<CTesuExpression>(ExprContext{nullptr, nullptr, &settings, random.get()});
+    auto expression = std::make_unique<Expression>(ExprContext{nullptr, nullptr, &settings, random.get()});
     expression->ResetPool();
     expression->Generate();
     expression->SetContext({});
@@ -100,11 +100,11 @@ public:
     }
     const ExprNode* Root() const { return m_loaded ? m_expression.GetRoot() : nullptr; }
     ExprNode* MutableRoot() { return m_loaded ? m_expression.GetRoot() : nullptr; }
-    CTesuExpression& Expression() { return m_expression; }
+    Expression& Expression() { return m_expression; }
 
 private:
     SilentMessageSink m_messages;
     RecordingPictureLink m_picture;
-    CTesuExpression m_expression;
+    Expression m_expression;
     bool m_loaded = false;
 };

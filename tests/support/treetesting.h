@@ -7,7 +7,7 @@
 #include "expressionmodel.h"
 #include "expressiontreeview.h"
 #include "raster.h"
-#include "tesuexpression.h"
+#include "expression.h"
 #include "textarchive.h"
 
 #include <QByteArray>
@@ -44,9 +44,9 @@ inline Raster RenderReference(const ExprNode* root, int width, int height, bool 
 }
 
 // An expression as its file would hold it (without picture names).
-inline std::string ExpressionText(const CTesuExpression& constExpression)
+inline std::string ExpressionText(const Expression& constExpression)
 {
-    auto& expression = const_cast<CTesuExpression&>(constExpression);
+    auto& expression = const_cast<Expression&>(constExpression);
     TextArchiveWriter writer("expression.tesu");
     expression.m_bPictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());

@@ -9,9 +9,9 @@
 
 namespace {
 
-std::unique_ptr<CTesuExpression> Read(const char* text)
+std::unique_ptr<Expression> Read(const char* text)
 {
-    auto expression = std::make_unique<CTesuExpression>();
+    auto expression = std::make_unique<Expression>();
     TextArchiveReader reader(text, "a.tesu");
     if (!expression->Read(reader, expression->ResetPool()))
         return nullptr;

@@ -13,14 +13,14 @@ namespace {
 
 QString Text(const Document& document)
 {
-    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Tree());
+    Expression& expression = const_cast<Expression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     expression.m_bPictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());
     return QString::fromStdString(writer.Text());
 }
 
-std::shared_ptr<CTesuExpression> Parse(const Document& document, const char* text)
+std::shared_ptr<Expression> Parse(const Document& document, const char* text)
 {
     auto expression = document.NewExpression();
     TextArchiveReader reader(text, std::string{});

@@ -18,7 +18,7 @@ namespace {
 
 QString Text(const Document& document, bool exact = false)
 {
-    CTesuExpression& expression = const_cast<CTesuExpression&>(document.Tree());
+    Expression& expression = const_cast<Expression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(exact);
     expression.m_bPictureFileWritten = 0;

@@ -23,7 +23,7 @@ namespace {
 // What a listener connected after both views saw of the document and the views.
 struct Seen {
     QString what;
-    const CTesuExpression* expression = nullptr;
+    const Expression* expression = nullptr;
     std::string expressionText;
     QStringList labels;
     bool treeCalculating = false;
@@ -94,7 +94,7 @@ private slots:
         QSignalSpy pictures(picture, &PictureView::pictureReady);
         QSignalSpy thumbnails(tree, &ExpressionTreeView::thumbnailsAttached);
 
-        const CTesuExpression* old = doc.State().get();
+        const Expression* old = doc.State().get();
         const std::string oldText = ExpressionText(doc.Tree());
         const QStringList oldLabels = LabelsInPreOrder(*tree);
         const int steps = doc.UndoStack()->count();
@@ -114,7 +114,7 @@ private slots:
         // Changed: a new expression, the former one behind the newest undo step (the stack takes
         // the step once it has run), the tree's rows are the new expression's, and each view
         // calculates it with a new job.
-        const CTesuExpression* fresh = doc.State().get();
+        const Expression* fresh = doc.State().get();
         QVERIFY(fresh != old);
         QCOMPARE(seen[1].expression, fresh);
         QCOMPARE(doc.UndoStack()->count(), steps + 1);

@@ -119,7 +119,7 @@ private slots:
         QVERIFY(doc);
         ExpressionTreeView* tree = desktop.Window().WindowOf(*doc)->TreeView();
         QVERIFY(desktop.WaitForViews());
-        const CTesuExpression* before = doc->State().get();
+        const Expression* before = doc->State().get();
         QCOMPARE(Edit(*tree, edits), refused);
 
         QCOMPARE(desktop.ui.messages.size(), std::size_t(refused));

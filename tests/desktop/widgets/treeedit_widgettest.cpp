@@ -51,7 +51,7 @@ QString Text(const Document& doc)
 // The expression with every bit of its parameters.
 QString ExactText(const Document& doc)
 {
-    auto& expression = const_cast<CTesuExpression&>(doc.Tree());
+    auto& expression = const_cast<Expression&>(doc.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(true);
     expression.m_bPictureFileWritten = 0;
@@ -224,7 +224,7 @@ private slots:
         Document& doc = *opened.doc;
         QVERIFY(desktop.WaitForViews());
         const QString before = Text(doc);
-        const std::shared_ptr<CTesuExpression> stateBefore = doc.State();
+        const std::shared_ptr<Expression> stateBefore = doc.State();
         const QStringList labelsBefore = LabelsInPreOrder(tree);
         SignalLog log(desktop.Window());
         QStringList labelsWhileRefused;

@@ -65,9 +65,9 @@ void CollectNodes(const ExprNode* node, std::vector<const ExprNode*>& nodes)
 }
 
 // A copy of an expression as the next state of a document.
-std::shared_ptr<CTesuExpression> Copy(const Document& doc, const ExprNode* root)
+std::shared_ptr<Expression> Copy(const Document& doc, const ExprNode* root)
 {
-    std::shared_ptr<CTesuExpression> copy = doc.NewExpression();
+    std::shared_ptr<Expression> copy = doc.NewExpression();
     copy->ResetPool();
     copy->CopyFrom(root);
     return copy;
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(desktop.WaitForViews());
         Document* doc = desktop.ActiveDocument();
         // A spiral whose first two parameters are set too, which no file or label can give it.
-        std::shared_ptr<CTesuExpression> next = Copy(*doc, doc->Tree().GetRoot());
+        std::shared_ptr<Expression> next = Copy(*doc, doc->Tree().GetRoot());
         ExprNode* spiral = next->GetRoot()->child[2];
         spiral->kind = K_SPIR;
         spiral->param[0] = 0.75;
@@ -258,7 +258,7 @@ private slots:
         Desktop desktop(TreeSettings(0));
         Document& doc = *desktop.ActiveDocument();
         const std::string text = unusualtrees::BalancedArithmetic(16);   // 131071 nodes
-        CTesuExpression large;
+        Expression large;
         TextArchiveReader reader(text, "large.tesu");
         QVERIFY(large.Read(reader, large.ResetPool()));
         const long long nodes = large.NodesHandedOut();
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(doc.UndoStack()->count(), int(Document::kMaxUndoNodes / nodes) - 1);
         QVERIFY(desktop.Window().Action(command::kUndo)->isEnabled());
         // One step larger than the whole bound is still kept, alone.
-        std::shared_ptr<CTesuExpression> huge = Copy(doc, desktop.ActiveDocument()->Tree().GetRoot());
+        std::shared_ptr<Expression> huge = Copy(doc, desktop.ActiveDocument()->Tree().GetRoot());
         for (long long k = 0; k < Document::kMaxUndoNodes + 1; ++k)
             QVERIFY(huge->NewNode());
         doc.ChangeExpression(huge, QStringLiteral("huge"));

@@ -1,5 +1,5 @@
 // The node pool and the builders that do not read outside input: default tree, copy, picture flag.
-#include "tesuexpression.h"
+#include "expression.h"
 
 #include "messagesink.h"
 #include "random15.h"
@@ -22,11 +22,11 @@ void ClearNode(ExprNode* node)
 
 } // namespace
 
-CTesuExpression::CTesuExpression(ExprContext context) : m_context(context) {}
+Expression::Expression(ExprContext context) : m_context(context) {}
 
-CTesuExpression::~CTesuExpression() = default;
+Expression::~Expression() = default;
 
-void CTesuExpression::FreePool()
+void Expression::FreePool()
 {
     for (auto& block : m_apBlocks)
         block.reset();
@@ -37,7 +37,7 @@ void CTesuExpression::FreePool()
     m_nBlocks = 0;
 }
 
-ExprNode* CTesuExpression::ResetPool()
+ExprNode* Expression::ResetPool()
 {
     FreePool();
     m_pRoot = AllocateBlock(kFirstBlockSize);
@@ -51,7 +51,7 @@ ExprNode* CTesuExpression::ResetPool()
     return m_pCurrent;
 }
 
-ExprNode* CTesuExpression::NewNode()
+ExprNode* Expression::NewNode()
 {
     if (!m_pRoot)
         return nullptr;
@@ -76,7 +76,7 @@ ExprNode* CTesuExpression::NewNode()
     return m_pCurrent;
 }
 
-long long CTesuExpression::NodesHandedOut() const
+long long Expression::NodesHandedOut() const
 {
     if (!m_pRoot)
         return 0;
@@ -89,7 +89,7 @@ long long CTesuExpression::NodesHandedOut() const
     return total + m_nUsed;
 }
 
-int CTesuExpression::SetDefaultExpression()
+int Expression::SetDefaultExpression()
 {
     ExprNode* n = m_pRoot.get();
     for (int i = 0; i < 4; ++i)
@@ -108,7 +108,7 @@ int CTesuExpression::SetDefaultExpression()
     return 1;
 }
 
-int CTesuExpression::CopyFrom(const ExprNode* source)
+int Expression::CopyFrom(const ExprNode* source)
 {
     ExprNode* root = ResetPool();
     if (source)
@@ -119,7 +119,7 @@ int CTesuExpression::CopyFrom(const ExprNode* source)
 // Copies one node and its subtree into `node`; returns the next node to fill, or null
 // when the pool ran dry. A node whose children could not all be placed becomes a
 // "BW" terminal, so the copy never links to a node that was not filled.
-ExprNode* CTesuExpression::CopyNode(const ExprNode* source, ExprNode* node, int depth)
+ExprNode* Expression::CopyNode(const ExprNode* source, ExprNode* node, int depth)
 {
     node->kind = source->kind;
     std::memcpy(node->param, source->param, sizeof node->param);
@@ -141,7 +141,7 @@ ExprNode* CTesuExpression::CopyNode(const ExprNode* source, ExprNode* node, int 
     return next;
 }
 
-int CTesuExpression::UpdateUsesPicture()
+int Expression::UpdateUsesPicture()
 {
     m_bUsesPicture = 0;
     const ExprNode* root = GetRoot();

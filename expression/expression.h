@@ -23,16 +23,16 @@ struct ExprContext {
     Random15* random = nullptr;
 };
 
-class CTesuExpression {
+class Expression {
 public:
     static constexpr int kFirstBlockSize = 4096;
     static constexpr int kMaxFurtherBlocks = 16;
     static constexpr int kMaxPictureFile = 1023;
 
-    explicit CTesuExpression(ExprContext context = {});
-    virtual ~CTesuExpression();
-    CTesuExpression(const CTesuExpression&) = delete;
-    CTesuExpression& operator=(const CTesuExpression&) = delete;
+    explicit Expression(ExprContext context = {});
+    virtual ~Expression();
+    Expression(const Expression&) = delete;
+    Expression& operator=(const Expression&) = delete;
 
     const ExprContext& Context() const { return m_context; }
     void SetContext(const ExprContext& context) { m_context = context; }
