@@ -3,7 +3,7 @@
 
 #include "aspectmargins.h"
 #include "batchsavejob.h"
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "fileio.h"
 #include "inputpicture.h"
 #include "recordingpicture.h"
@@ -83,7 +83,7 @@ struct BatchEngine::Slot {
     std::shared_ptr<const std::vector<ImageFormat>> formats;   // read by the save job
     std::shared_ptr<SlotSink> sink;
     // Last: their workers end before anything they read goes.
-    CCalcBitmap calc;
+    CalcJob calc;
     BatchSaveJob save;
 };
 

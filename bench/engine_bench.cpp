@@ -6,7 +6,7 @@
 // channel value of both engines is compared bit for bit. Trees of unusual shape (long
 // chains, thousands of "if" nodes, repeated subtrees) follow, with the working memory
 // of one fast-engine thread.
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "compiler.h"
 #include "fastengine.h"
 #include "inputsampler.h"
@@ -90,7 +90,7 @@ void RenderShape(benchmark::State& state, CalcEngine engine)
 {
     const ExprNode* root = AllShapes().Root(static_cast<int>(state.range(0)));
     Raster target(kShapeSide, kShapeSide);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pTarget = &target;
     job.m_engine = engine;
     job.m_nThreads = 1;
@@ -118,7 +118,7 @@ void Render(benchmark::State& state, CalcEngine engine, int threads)
 {
     const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
     Raster target(kSide, kSide);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pTarget = &target;
     job.m_engine = engine;
     job.m_nThreads = threads;
@@ -138,7 +138,7 @@ void Thumbnails(benchmark::State& state, bool allNodes)
 {
     const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
     Raster target(kThumbSide, kThumbSide);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pTarget = &target;
     job.m_nThreads = 1;
     for (auto _ : state) {

@@ -2,7 +2,7 @@
 #include "renderoutput.h"
 
 #include "aspectmargins.h"
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "commandoptions.h"
 #include "imagefile.h"
 #include "progressbar.h"
@@ -16,13 +16,13 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 
-std::atomic<CCalcBitmap*> g_runningJob{nullptr};
+std::atomic<CalcJob*> g_runningJob{nullptr};
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void AbortOnSignal(int signal)
 {
     g_stopSignal = signal;
-    if (CCalcBitmap* job = g_runningJob.load())
+    if (CalcJob* job = g_runningJob.load())
         job->SetAbort(1);
 }
 
@@ -64,7 +64,7 @@ bool ParseSize(const std::string& text, int& width, int& height, std::string& er
 }
 
 // Runs the job on its worker while SIGINT and SIGTERM abort it.
-bool RunStoppable(CCalcBitmap& job, const std::weak_ptr<JobSink>& sink)
+bool RunStoppable(CalcJob& job, const std::weak_ptr<JobSink>& sink)
 {
     g_stopSignal = 0;
     g_runningJob.store(&job);
@@ -149,7 +149,7 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
         return 1;
     }
     auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width, request.verbose);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = root;
     job.m_pTarget = &raster;
     job.m_pInput = input;

@@ -32,7 +32,7 @@ CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
     if (request.root)
         task.tree.CopyFrom(request.root);
     task.input = request.input;
-    CCalcBitmap& job = task.job;
+    CalcJob& job = task.job;
     job.m_pRoot = request.root ? task.tree.GetRoot() : nullptr;
     job.m_pInput = task.input.get();
     job.m_pTarget = &task.target;

@@ -2,7 +2,7 @@
 // job reads and writes, and tells of its progress and its end by queued signals.
 #pragma once
 
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "raster.h"
 #include "expression.h"
 
@@ -68,7 +68,7 @@ private:
         std::shared_ptr<const Raster> input;
         Raster target;
         std::vector<Raster> images;
-        CCalcBitmap job;   // last: its worker is joined before the rest goes
+        CalcJob job;   // last: its worker is joined before the rest goes
     };
 
     void OnMessage(std::intptr_t value);

@@ -1,7 +1,7 @@
 // The batch engine driven without widgets: files and numbers, margins and preview, progress and time lines, overwrite answers, abort.
 #include "batchdriver.h"
 
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "filetesting.h"
 #include "expression.h"
 #include "textarchive.h"
@@ -39,7 +39,7 @@ Raster RenderText(const std::string& text, int width, int height, bool antialias
     Raster raster;
     if (!expression.Read(reader, expression.ResetPool()) || !raster.Create(width, height))
         return Raster();
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = expression.GetRoot();
     job.m_pTarget = &raster;
     job.m_bAntialias = antialias;

@@ -2,7 +2,7 @@
 // and the checks that the fuzz targets and the corpus test run.
 #pragma once
 
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "recordingpicture.h"
 #include "messagesink.h"
 #include "raster.h"
@@ -70,7 +70,7 @@ inline bool CheckReaderRoundTrip(std::string_view text)
 inline Raster FuzzRender(const ExprNode* root, const Raster* input, bool antialias, CalcEngine engine, int threads)
 {
     Raster target(7, 5, 0x00123456);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pTarget = &target;
     job.m_pInput = input;
     job.m_bAntialias = antialias;
@@ -84,7 +84,7 @@ inline std::vector<Raster> FuzzThumbs(const ExprNode* root, const Raster* input,
 {
     Raster target(4, 3, 0x00654321);
     std::vector<Raster> images;
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pTarget = &target;
     job.m_pInput = input;
     job.m_pImageList = &images;

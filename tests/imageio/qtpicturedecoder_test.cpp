@@ -1,5 +1,5 @@
 // Picture files read through Qt: exact pixels, colour conversion, clipping, broken and huge files, and the input picture on top.
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "inputpicture.h"
 #include "messagesink.h"
 #include "qtpicturedecoder.h"
@@ -789,7 +789,7 @@ TEST_P(PictureTreeTest, ReproducesTheLoadedPicture)
     root->childCount = 0;
 
     Raster target(width, height, 0x00123456);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = root;
     job.m_pTarget = &target;
     job.m_pInput = &picture.Picture();

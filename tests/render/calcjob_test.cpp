@@ -218,7 +218,7 @@ protected:
     }
 
     // A job of this engine over `target`, not started.
-    void Prepare(CCalcBitmap& job, const ExprNode* root, Raster& target, bool antialias = false) const
+    void Prepare(CalcJob& job, const ExprNode* root, Raster& target, bool antialias = false) const
     {
         job.m_pRoot = root;
         job.m_pTarget = &target;
@@ -590,7 +590,7 @@ TEST_P(CalcJobTest, ThumbnailsOfAFailingSubtreeFollowTheNodeWalk)
     // Each image is the one before it, overwritten by that node's render as far as it got.
     Raster previous(w, h, kFill);
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-        CCalcBitmap single;
+        CalcJob single;
         Prepare(single, nodes[k], previous);
         single.CalcRaster(nodes[k]);
         EXPECT_TRUE(SameRaster(images[k], previous)) << "image " << k;
@@ -625,7 +625,7 @@ TEST_P(CalcJobTest, AbortBeforeTheRasterWritesOnlyTheFirstPixel)
     for (bool antialias : {false, true}) {
         const Raster before = NoisePicture(40, 30, 7);
         Raster target = before;
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
         job.SetAbort(1);
         EXPECT_FALSE(job.CalcRaster(tree.Root()));
@@ -644,7 +644,7 @@ TEST_P(CalcJobTest, AbortedThumbnailsStillGiveOneImagePerNode)
         const Raster before = NoisePicture(17, 12, 3);
         Raster target = before;
         std::vector<Raster> images;
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
         job.m_pImageList = &images;
         job.SetAbort(1);
@@ -704,7 +704,7 @@ TEST_P(CalcJobMessagesTest, RasterPostsProgressEveryTenColumnsThenItsEnd)
     for (int width : {1, 10, 11, 25, 31}) {
         Raster target(width, 6, kFill);
         auto sink = std::make_shared<RecordingSink>();
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
         job.Join();
@@ -726,7 +726,7 @@ TEST_P(CalcJobMessagesTest, LargeRasterPostsEveryTenColumnsInOrderWhateverTheThr
     for (bool antialias : {false, true}) {
         Raster target(257, 160, kFill);
         auto sink = std::make_shared<RecordingSink>();
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
         job.Join();
@@ -743,7 +743,7 @@ TEST_P(CalcJobMessagesTest, TwentyFiveColumnsPost1And11And21ThenZero)
     for (bool antialias : {false, true}) {
         Raster target(25, 3, kFill);
         auto sink = std::make_shared<RecordingSink>();
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
         job.Join();
@@ -759,7 +759,7 @@ TEST_P(CalcJobMessagesTest, FailedEvaluationEndsWithZeroAfterTheFinishedColumns)
     Tree tree(N(K_IF, {N(K_X), Absent(), N(K_Y)}));
     Raster target(25, 4, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     job.Join();
@@ -780,7 +780,7 @@ TEST_P(CalcJobMessagesTest, ThumbnailsPostOneEndAfterAllNodes)
     Raster target(25, 4, kFill);
     std::vector<Raster> images;
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     job.m_pImageList = &images;
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
@@ -799,7 +799,7 @@ TEST_P(CalcJobMessagesTest, AbortRightAfterStartEndsWithMinusOne)
     Tree tree(N(K_SIN, {N(K_TIMES, {N(K_X), N(K_COS, {N(K_Y)})})}));
     Raster target(2000, 2000, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target, true);
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     const bool stopped = job.Stop();
@@ -832,7 +832,7 @@ TEST_P(CalcJobMessagesTest, JobWithoutAReachableSinkRunsAndPostsNothing)
     };
     for (const Case& c : cases) {
         Raster target(23, 5, kFill);
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target);
         ASSERT_TRUE(job.Start(c.sink, c.message)) << c.what;
         job.Join();
@@ -843,7 +843,7 @@ TEST_P(CalcJobMessagesTest, JobWithoutAReachableSinkRunsAndPostsNothing)
     // A live sink with message number 0 gets nothing either.
     auto live = std::make_shared<RecordingSink>(log);
     Raster target(23, 5, kFill);
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     ASSERT_TRUE(job.Start(live, 0));
     job.Join();
@@ -857,7 +857,7 @@ TEST_P(CalcJobMessagesTest, SinkDroppedWhileTheJobRunsGetsNothingMore)
     Raster target(40, 40, kFill);
     auto log = std::make_shared<MessageLog>();
     auto sink = std::make_shared<RecordingSink>(log);
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     log->CloseGate();
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
@@ -877,7 +877,7 @@ TEST_P(CalcJobMessagesTest, StartIsRefusedWhileTheWorkerRuns)
     Raster target(40, 8, kFill);
     auto first = std::make_shared<RecordingSink>();
     auto second = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     first->Log()->CloseGate();
     ASSERT_TRUE(job.Start(first, WM_CALC_PROGRESS));
@@ -901,7 +901,7 @@ TEST_P(CalcJobMessagesTest, JobCanBeStartedAgainAfterItEnded)
     Tree yTree(N(K_Y));
     Raster target(12, 7, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, xTree.Root(), target);
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     job.Join();
@@ -920,7 +920,7 @@ TEST_P(CalcJobMessagesTest, JobCanBeStartedAgainAfterItEnded)
 
 TEST_P(CalcJobMessagesTest, StopOnAnIdleJobReturnsAtOnceWithoutAborting)
 {
-    CCalcBitmap fresh;
+    CalcJob fresh;
     EXPECT_FALSE(fresh.IsRunning());
     EXPECT_TRUE(fresh.Stop());
     EXPECT_FALSE(fresh.IsAborted());
@@ -928,7 +928,7 @@ TEST_P(CalcJobMessagesTest, StopOnAnIdleJobReturnsAtOnceWithoutAborting)
     Tree tree(N(K_X));
     Raster target(15, 3, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap ended;
+    CalcJob ended;
     Prepare(ended, tree.Root(), target);
     ASSERT_TRUE(ended.Start(sink, WM_CALC_PROGRESS));
     ended.Join();
@@ -943,7 +943,7 @@ TEST_P(CalcJobMessagesTest, TinyJobsEndNotRunningEveryTime)
     Tree tree(Bw(0.5));
     Raster target(1, 1, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     for (int run = 0; run < 50; ++run) {
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
@@ -962,7 +962,7 @@ TEST_P(CalcJobMessagesTest, DestroyingARunningJobWaitsForItsWorker)
     Tree tree(N(K_X));
     Raster target(64, 16, kFill);
     auto sink = std::make_shared<RecordingSink>();
-    auto job = std::make_unique<CCalcBitmap>();
+    auto job = std::make_unique<CalcJob>();
     Prepare(*job, tree.Root(), target);
     sink->Log()->CloseGate();
     ASSERT_TRUE(job->Start(sink, WM_CALC_PROGRESS));
@@ -988,7 +988,7 @@ TEST_P(CalcJobMessagesTest, DestroyingAJobRightAfterStartDoesNotCrash)
     Raster target(2000, 2000, kFill);
     auto sink = std::make_shared<RecordingSink>();
     {
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target, true);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     }

@@ -32,7 +32,7 @@ std::string EngineName(const ::testing::TestParamInfo<EngineCase>& info)
 
 class CalcOutcomeTest : public ::testing::TestWithParam<EngineCase> {
 protected:
-    void Prepare(CCalcBitmap& job, const ExprNode* root, Raster& target) const
+    void Prepare(CalcJob& job, const ExprNode* root, Raster& target) const
     {
         job.m_pRoot = root;
         job.m_pTarget = &target;
@@ -78,7 +78,7 @@ TEST_P(CalcOutcomeTest, RasterTellsWhetherItWasCompletedAndWhyNot)
         ASSERT_NE(tree.Root(), nullptr) << c.text;
         Raster target(31, 7);
         auto sink = std::make_shared<RecordingSink>();
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
         job.Join();
@@ -87,7 +87,7 @@ TEST_P(CalcOutcomeTest, RasterTellsWhetherItWasCompletedAndWhyNot)
         // The end message stays 0 for a failed raster too.
         EXPECT_EQ(sink->Log()->WParams().back(), 0) << c.text;
         // CalcRaster alone says the same.
-        CCalcBitmap direct;
+        CalcJob direct;
         Prepare(direct, tree.Root(), target);
         EXPECT_EQ(direct.CalcRaster(tree.Root()), c.outcome == CalcOutcome::Completed) << c.text;
         EXPECT_EQ(direct.Outcome(), c.outcome) << c.text;
@@ -120,7 +120,7 @@ TEST_P(CalcOutcomeTest, UnknownKindsAndTooDeepTreesAreNamed)
     };
     for (const Case& c : cases) {
         Raster target(5, 4);
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, c.root, target);
         job.CalcRaster(c.root);
         EXPECT_EQ(job.Outcome(), c.outcome) << c.what;
@@ -133,7 +133,7 @@ TEST_P(CalcOutcomeTest, AbortedRenderIsNeitherCompletedNorFailed)
     for (const char* text : {"sin[X[]]", "plus[X[]]"}) {
         TextTree tree(text);
         Raster target(20, 20);
-        CCalcBitmap job;
+        CalcJob job;
         Prepare(job, tree.Root(), target);
         job.SetAbort(1);
         EXPECT_FALSE(job.CalcRaster(tree.Root()));
@@ -149,7 +149,7 @@ TEST_P(CalcOutcomeTest, ThumbnailsReportTheFirstFailingSubtree)
     ASSERT_NE(tree.Root(), nullptr);
     Raster target(9, 8);
     std::vector<Raster> images;
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     job.m_pImageList = &images;
     job.Run();
@@ -174,7 +174,7 @@ TEST_P(CalcOutcomeTest, ThumbnailsLeaveTheJobsInputsAsTheOwnerSetThem)
     Raster target(300, 200);
     std::vector<Raster> images;
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     job.m_bAntialias = true;
     job.m_pImageList = &images;
@@ -204,7 +204,7 @@ TEST_P(CalcOutcomeTest, RefusedMemoryOnTheWorkerEndsTheThumbnailsAsFailed)
     Raster target(200, 200);
     std::vector<Raster> images;
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     job.m_pImageList = &images;
     {
@@ -232,7 +232,7 @@ TEST_P(CalcOutcomeTest, RefusedMemoryInTheFastEngineFallsBackToTheSamePicture)
     const Raster expected = RenderTree(tree.Root(), o);
     Raster target(64, 48);
     auto sink = std::make_shared<RecordingSink>();
-    CCalcBitmap job;
+    CalcJob job;
     Prepare(job, tree.Root(), target);
     {
         const AllocationLimit limit(12 * 1024);

@@ -1,11 +1,11 @@
 // The evaluator's constants.
-#include "calcbitmap.h"
+#include "calcjob.h"
 
 #include <gtest/gtest.h>
 
 TEST(EvalConstants, MatchTheirDefinitions)
 {
-    CCalcBitmap job;
+    CalcJob job;
     EXPECT_EQ(job.Constants().pi, 3.141592653589793);
     EXPECT_EQ(job.Constants().e, 2.718281828459045);
     EXPECT_EQ(job.Constants().eInv, 0.36787944117144233);

@@ -1,7 +1,7 @@
 // The pixel evaluator on small hand-made trees: every node kind against its formula,
 // NaN and infinite values, ties, the input colour seen by every child, the children
 // that "if" leaves alone, and the evaluations that fail.
-#include "calcbitmap.h"
+#include "calcjob.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,7 @@ struct Outcome {
 
 Outcome Evaluate(const ExprNode* node, double x, double y, Colour input)
 {
-    CCalcBitmap job;
+    CalcJob job;
     Colour c = input;
     const bool ok = job.Evaluate(node, x, y, c.r, c.g, c.b);
     return {ok, c};
@@ -464,7 +464,7 @@ TEST(EvaluateInputColour, EvaluationsDoNotInfluenceEachOther)
     Tree tree;
     const ExprNode* first = tree.Fn(K_SIN, {tree.Fn(K_TIMES, {tree.Pic(), tree.Term(K_XYM)})});
     const ExprNode* second = tree.Fn(K_DIV1, {tree.Term(K_R2), tree.BW(0.3)});
-    CCalcBitmap job;
+    CalcJob job;
     Colour a = kInput, b = kInput, again = kInput, other = {0.9, 0.9, 0.9};
     ASSERT_TRUE(job.Evaluate(first, 0.4, -0.2, a.r, a.g, a.b));
     ASSERT_TRUE(job.Evaluate(second, -0.7, 0.1, b.r, b.g, b.b));

@@ -14,7 +14,7 @@ namespace {
 struct JobSet {
     std::unique_ptr<Expression> expression;
     std::unique_ptr<Raster> target;
-    std::unique_ptr<CCalcBitmap> job;
+    std::unique_ptr<CalcJob> job;
     std::shared_ptr<RecordingSink> sink;
 };
 
@@ -24,7 +24,7 @@ JobSet MakeJob(std::uint32_t seed, int side, CalcEngine engine)
     JobSet set;
     set.expression = GenerateTree(seed, settings);
     set.target = std::make_unique<Raster>(side, side);
-    set.job = std::make_unique<CCalcBitmap>();
+    set.job = std::make_unique<CalcJob>();
     set.job->m_pRoot = set.expression->GetRoot();
     set.job->m_pTarget = set.target.get();
     set.job->m_bAntialias = seed % 2 == 0;

@@ -1,7 +1,7 @@
 // Small helpers for rendering trees in tests, with either engine.
 #pragma once
 
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "messagesink.h"
 #include "random15.h"
 #include "recordingpicture.h"
@@ -26,7 +26,7 @@ struct RenderOptions {
 inline Raster RenderTree(const ExprNode* root, const RenderOptions& o, bool* finished = nullptr)
 {
     Raster target(o.width, o.height, o.fill);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = root;
     job.m_pTarget = &target;
     job.m_pInput = o.input;
@@ -43,7 +43,7 @@ inline std::vector<Raster> RenderThumbs(const ExprNode* root, const RenderOption
 {
     Raster target(o.width, o.height, o.fill);
     std::vector<Raster> images;
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = root;
     job.m_pTarget = &target;
     job.m_pInput = o.input;

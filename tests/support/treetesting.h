@@ -3,7 +3,7 @@
 // typed as a user types it, and pixel comparisons.
 #pragma once
 
-#include "calcbitmap.h"
+#include "calcjob.h"
 #include "expressionmodel.h"
 #include "expressiontreeview.h"
 #include "raster.h"
@@ -33,7 +33,7 @@ inline Raster RenderReference(const ExprNode* root, int width, int height, bool 
                               const Raster* input = nullptr)
 {
     Raster target(width, height);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = root;
     job.m_pTarget = &target;
     job.m_pInput = input;

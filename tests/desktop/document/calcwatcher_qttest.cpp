@@ -21,7 +21,7 @@ std::unique_ptr<Expression> Read(const char* text)
 Raster Reference(const ExprNode* node, int width, int height, bool antialias)
 {
     Raster target(width, height);
-    CCalcBitmap job;
+    CalcJob job;
     job.m_pRoot = node;
     job.m_pTarget = &target;
     job.m_bAntialias = antialias;

@@ -24,10 +24,10 @@ enum class CalcOutcome {
     Failed,      // the tree could not be evaluated somewhere, or memory ran out; see FailureText
 };
 
-class CCalcBitmap final : public CThreadJob {
+class CalcJob final : public CThreadJob {
 public:
-    CCalcBitmap();
-    ~CCalcBitmap() override = default;
+    CalcJob();
+    ~CalcJob() override = default;
 
     // Inputs, set by the owner before Start and left alone while the job runs.
     const ExprNode* m_pRoot = nullptr;

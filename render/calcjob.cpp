@@ -1,5 +1,5 @@
 // The calculation job: its run, its outcome, the reference raster loop and the reference thumbnail walk.
-#include "calcbitmap.h"
+#include "calcjob.h"
 
 #include "fastengine.h"
 #include "inputsampler.h"
@@ -17,11 +17,11 @@ const char* const kNoMemory = "there is not enough memory";
 
 } // namespace
 
-CCalcBitmap::CCalcBitmap() : m_progress([this](std::intptr_t columns) { NotifyOwner(columns, 0); })
+CalcJob::CalcJob() : m_progress([this](std::intptr_t columns) { NotifyOwner(columns, 0); })
 {
 }
 
-int CCalcBitmap::ThreadCount() const
+int CalcJob::ThreadCount() const
 {
     if (m_nThreads > 0)
         return m_nThreads;
@@ -29,7 +29,7 @@ int CCalcBitmap::ThreadCount() const
     return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
 }
 
-void CCalcBitmap::Fail(std::string reason)
+void CalcJob::Fail(std::string reason)
 {
     // The first reason is the one the user hears of.
     if (m_outcome == CalcOutcome::Failed)
@@ -38,7 +38,7 @@ void CCalcBitmap::Fail(std::string reason)
     m_failure = std::move(reason);
 }
 
-int CCalcBitmap::Run()
+int CalcJob::Run()
 {
     if (!m_pTarget || m_pTarget->IsNull()) {
         m_outcome = CalcOutcome::Completed;
@@ -53,7 +53,7 @@ int CCalcBitmap::Run()
     return 0;
 }
 
-bool CCalcBitmap::CalcRaster(const ExprNode* node)
+bool CalcJob::CalcRaster(const ExprNode* node)
 {
     m_outcome = CalcOutcome::Completed;
     m_failure.clear();
@@ -73,7 +73,7 @@ bool CCalcBitmap::CalcRaster(const ExprNode* node)
     return done;
 }
 
-bool CCalcBitmap::RasterPass(const ExprNode* node, bool antialias, const InputSampler& input)
+bool CalcJob::RasterPass(const ExprNode* node, bool antialias, const InputSampler& input)
 {
     m_progress.Restart();
     if (m_engine == CalcEngine::Fast) {
@@ -85,7 +85,7 @@ bool CCalcBitmap::RasterPass(const ExprNode* node, bool antialias, const InputSa
     return RasterReference(node, antialias, input);
 }
 
-bool CCalcBitmap::RasterReference(const ExprNode* node, bool antialias, const InputSampler& input)
+bool CalcJob::RasterReference(const ExprNode* node, bool antialias, const InputSampler& input)
 {
     Raster& target = *m_pTarget;
     const int w = CappedSide(target.Width());
@@ -106,7 +106,7 @@ bool CCalcBitmap::RasterReference(const ExprNode* node, bool antialias, const In
     return !IsAborted();
 }
 
-bool CCalcBitmap::CalcThumbnails(const ExprNode* node)
+bool CalcJob::CalcThumbnails(const ExprNode* node)
 {
     m_outcome = CalcOutcome::Completed;
     m_failure.clear();
@@ -124,7 +124,7 @@ bool CCalcBitmap::CalcThumbnails(const ExprNode* node)
     return true;
 }
 
-bool CCalcBitmap::ThumbnailsPass(const ExprNode* node)
+bool CalcJob::ThumbnailsPass(const ExprNode* node)
 {
     const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
     // Thumbnails are sampled once per pixel, whatever the antialias flag says: they are
@@ -138,7 +138,7 @@ bool CCalcBitmap::ThumbnailsPass(const ExprNode* node)
     return true;
 }
 
-void CCalcBitmap::ThumbnailsReference(const ExprNode* node, const InputSampler& input)
+void CalcJob::ThumbnailsReference(const ExprNode* node, const InputSampler& input)
 {
     // Pre-order without recursion on the machine stack: children pushed in reverse.
     std::vector<const ExprNode*> pending{node};
