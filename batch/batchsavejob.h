@@ -13,7 +13,7 @@
 // The ".tesu" file is written only once the picture is: a picture that could not be saved
 // loses its ".tesu" file too. An abort before the work begins writes nothing; once the picture
 // is written the ".tesu" file follows, so that the two always go together.
-class BatchSaveJob final : public CThreadJob {
+class BatchSaveJob final : public ThreadJob {
 public:
     enum class Failure { None, Picture, Tesu };
 

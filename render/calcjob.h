@@ -24,7 +24,7 @@ enum class CalcOutcome {
     Failed,      // the tree could not be evaluated somewhere, or memory ran out; see FailureText
 };
 
-class CalcJob final : public CThreadJob {
+class CalcJob final : public ThreadJob {
 public:
     CalcJob();
     ~CalcJob() override = default;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <system_error>
 
-bool CThreadJob::Start(std::weak_ptr<JobSink> owner, unsigned message)
+bool ThreadJob::Start(std::weak_ptr<JobSink> owner, unsigned message)
 {
     if (IsRunning())
         return false;
@@ -22,7 +22,7 @@ bool CThreadJob::Start(std::weak_ptr<JobSink> owner, unsigned message)
     return true;
 }
 
-bool CThreadJob::Stop()
+bool ThreadJob::Stop()
 {
     if (!IsRunning())
         return true;
@@ -35,12 +35,12 @@ bool CThreadJob::Stop()
     return true;
 }
 
-void CThreadJob::Join()
+void ThreadJob::Join()
 {
     Worker().Join();
 }
 
-void CThreadJob::NotifyOwner(std::intptr_t wParam, std::intptr_t lParam)
+void ThreadJob::NotifyOwner(std::intptr_t wParam, std::intptr_t lParam)
 {
     if (m_message == 0)
         return;

@@ -25,12 +25,12 @@ class JobWorker;
 // derived job holds as its last member: members are destroyed in reverse order, so the
 // worker is stopped and joined before anything that Run reads goes, and no destructor
 // has to remember to stop it.
-class CThreadJob {
+class ThreadJob {
 public:
-    CThreadJob() = default;
-    virtual ~CThreadJob() = default;
-    CThreadJob(const CThreadJob&) = delete;
-    CThreadJob& operator=(const CThreadJob&) = delete;
+    ThreadJob() = default;
+    virtual ~ThreadJob() = default;
+    ThreadJob(const ThreadJob&) = delete;
+    ThreadJob& operator=(const ThreadJob&) = delete;
 
     virtual int Run() = 0;
 
@@ -71,7 +71,7 @@ private:
 // a job that holds it as its last member can never run on a half-destroyed object.
 class JobWorker {
 public:
-    explicit JobWorker(CThreadJob& job) : m_job(job) {}
+    explicit JobWorker(ThreadJob& job) : m_job(job) {}
     ~JobWorker();
     JobWorker(const JobWorker&) = delete;
     JobWorker& operator=(const JobWorker&) = delete;
@@ -81,6 +81,6 @@ public:
     void Join();
 
 private:
-    CThreadJob& m_job;
+    ThreadJob& m_job;
     std::thread m_thread;
 };

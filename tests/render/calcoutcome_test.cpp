@@ -264,7 +264,7 @@ TEST(ColumnProgress, NeverGoesBackWithinOneRaster)
 
 // A job whose destructor does not stop its worker, and whose Run reads its own members to
 // the end: the worker must be stopped before those members go.
-class MemberReadingJob final : public CThreadJob {
+class MemberReadingJob final : public ThreadJob {
 public:
     std::atomic<bool> started{false};
 
