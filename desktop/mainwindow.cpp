@@ -1,7 +1,7 @@
 // The main window: commands, menus, toolbar, status bar, documents, drops and the input picture.
 #include "mainwindow.h"
 
-#include "batchdlg.h"
+#include "batchdialog.h"
 #include "commands.h"
 #include "document.h"
 #include "documentwindow.h"
@@ -500,12 +500,12 @@ void MainWindow::changeEvent(QEvent* event)
 void MainWindow::Batch()
 {
     // Modal over the main window without a nested loop here; it deletes itself when it closes.
-    if (auto* open = findChild<CBatchDlg*>(); open && open->isVisible()) {
+    if (auto* open = findChild<BatchDialog*>(); open && open->isVisible()) {
         open->raise();
         open->activateWindow();
         return;
     }
-    auto* dialog = new CBatchDlg(*this, this);
+    auto* dialog = new BatchDialog(*this, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

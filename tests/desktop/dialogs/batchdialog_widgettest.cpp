@@ -24,7 +24,7 @@ const QStringList kLockedIds = {batchcontrol::kOk,          batchcontrol::kCance
                                batchcontrol::kSameName};
 
 // The ids of the controls that can be used.
-QStringList EnabledIds(CBatchDlg& dialog)
+QStringList EnabledIds(BatchDialog& dialog)
 {
     QStringList ids = kLockedIds;
     ids << batchcontrol::kAbort << batchcontrol::kKeepAspect;
@@ -89,7 +89,7 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, shown);
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         QCOMPARE(Shown(dialog, id), shown);
     }
 
@@ -97,7 +97,7 @@ private slots:
     void openingState()
     {
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Batch creation"));
         QCOMPARE(dialog.ControlAs<QLabel>(batchcontrol::kProgressLine)->text(), QStringLiteral("0 pictures ready"));
         QCOMPARE(dialog.ControlAs<QLabel>(batchcontrol::kTimeLine)->text(), QString());
@@ -159,7 +159,7 @@ private slots:
             else
                 store.WriteString("Batch", name.toStdString(), stored.toString().toStdString());
         });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         QCOMPARE(Shown(dialog, id), shown);
     }
 
@@ -168,7 +168,7 @@ private slots:
     void typeList()
     {
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
         QStringList entries;
         for (int i = 0; i < list->count(); ++i)
@@ -233,7 +233,7 @@ private slots:
             store.WriteInt("Batch", "YPixel", storedY);
             store.WriteInt("Batch", "KeepAspect", keep);
         });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         for (const QString& action : actions) {
             if (action == QLatin1String("tick") || action == QLatin1String("untick")) {
                 QCOMPARE(Button(dialog, batchcontrol::kKeepAspect)->isChecked(), action == QLatin1String("untick"));
@@ -283,7 +283,7 @@ private slots:
             store.WriteInt("Batch", "CreateMode", storedMode);
             store.WriteInt("Batch", "SameName", storedSameName);
         });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         for (const QString& action : actions) {
             if (action == QLatin1String("random"))
                 Click(dialog, batchcontrol::kModeRandom);
@@ -327,7 +327,7 @@ private slots:
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "CreateMode", mode);
         rig.Store().WriteInt("Batch", "SameName", sameName);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         if (mode == 0)
             Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QCOMPARE(EnabledIds(dialog), idle);
@@ -353,7 +353,7 @@ private slots:
     void okStoresEveryField()
     {
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kTesuFolder, QStringLiteral("/data/in"));
         Type(dialog, batchcontrol::kPictureFolder, QStringLiteral("/data/out"));
         SelectType(dialog, QStringLiteral("*.png"));
@@ -386,7 +386,7 @@ private slots:
         for (const auto& [name, value] : numbers)
             QVERIFY2(store.ReadInt("Batch", name, -99) == value, name);
 
-        CBatchDlg& again = rig.Open();
+        BatchDialog& again = rig.Open();
         QCOMPARE(Shown(again, batchcontrol::kTesuFolder), QStringLiteral("/data/in"));
         QCOMPARE(Shown(again, batchcontrol::kType), QStringLiteral("*.png"));
         QCOMPARE(Shown(again, batchcontrol::kWidth), QStringLiteral("640"));
@@ -413,7 +413,7 @@ private slots:
         QFETCH(QString, x);
         QFETCH(int, stored);
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Click(dialog, batchcontrol::kKeepAspect);
         Type(dialog, batchcontrol::kWidth, x);
         Click(dialog, batchcontrol::kOk);
@@ -443,7 +443,7 @@ private slots:
         QFETCH(int, storedY);
         QFETCH(int, storedX);
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Click(dialog, batchcontrol::kKeepAspect);
         Type(dialog, batchcontrol::kPrefix, QStringLiteral("Before"));   // read first
         Type(dialog, batchcontrol::kWidth, QStringLiteral("300"));
@@ -478,7 +478,7 @@ private slots:
     {
         QFETCH(bool, escape);
         DialogRig rig([](SettingsStore& store) { store.WriteString("Batch", "Filename", "Stored"); });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kPrefix, QStringLiteral("Changed"));
         Click(dialog, batchcontrol::kAntialias);
         if (escape)
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(rig.Store().ReadString("Batch", "Filename", ""), std::string("Stored"));
         QCOMPARE(rig.Store().ReadInt("Batch", "AntiAlias", -99), -99);
-        CBatchDlg& again = rig.Open();
+        BatchDialog& again = rig.Open();
         QCOMPARE(Shown(again, batchcontrol::kPrefix), QStringLiteral("Stored"));
         QCOMPARE(Shown(again, batchcontrol::kAntialias), QStringLiteral("0"));
     }
@@ -528,7 +528,7 @@ private slots:
             store.WriteString("Batch", "TesuDir", "/data/start");
             store.WriteString("Batch", "BmpDir", "/data/start");
         });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         rig.prompts.folderAnswers.push_back({chosen, path});
         Click(dialog, button);
         QCOMPARE(rig.prompts.folderQuestions.size(), size_t(1));
@@ -558,7 +558,7 @@ private slots:
         QFETCH(QString, tesu);
         QFETCH(QString, bmp);
         DialogRig rig([](SettingsStore& store) { store.WriteString("Batch", "BmpDir", "/data/bmp"); });
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kTesuFolder, tesu);
         Click(dialog, batchcontrol::kSameAsTesu);
         QCOMPARE(Shown(dialog, batchcontrol::kPictureFolder), bmp);
@@ -568,7 +568,7 @@ private slots:
     void previewBeforeTheFirstRun()
     {
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         const QImage preview = dialog.PreviewImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(preview.size(), QSize(100, 100));
         for (const QPoint corner : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 99), QPoint(99, 99)})
@@ -603,7 +603,7 @@ private slots:
     void whatsThisTexts()
     {
         DialogRig rig;
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         QStringList ids = kLockedIds;
         ids << batchcontrol::kAbort << batchcontrol::kKeepAspect << batchcontrol::kPreview << batchcontrol::kPictureBar
             << batchcontrol::kBatchBar << batchcontrol::kPictureName << batchcontrol::kTesuFile;

@@ -2,7 +2,7 @@
 // dialog open over it, the fake prompts, and what the controls show.
 #pragma once
 
-#include "batchdlg.h"
+#include "batchdialog.h"
 #include "desktoptesting.h"
 #include "fakebatchprompts.h"
 #include "mainwindow.h"
@@ -31,14 +31,14 @@ public:
     ~DialogRig() { dialog.reset(); }
 
     // Opens the dialog (again), reading the settings as they are stored now.
-    CBatchDlg& Open()
+    BatchDialog& Open()
     {
         dialog.reset();
-        dialog = std::make_unique<CBatchDlg>(desktop.Window(), &desktop.Window(), &prompts);
+        dialog = std::make_unique<BatchDialog>(desktop.Window(), &desktop.Window(), &prompts);
         dialog->show();
         return *dialog;
     }
-    CBatchDlg& Dialog() { return *dialog; }
+    BatchDialog& Dialog() { return *dialog; }
     SettingsStore& Store() { return desktop.Store(); }
 
     // A folder of the test, created.
@@ -59,21 +59,21 @@ public:
 
     Desktop desktop;
     FakeBatchPrompts prompts;
-    std::unique_ptr<CBatchDlg> dialog;
+    std::unique_ptr<BatchDialog> dialog;
 };
 
-inline QLineEdit* Edit(CBatchDlg& dialog, const QString& id)
+inline QLineEdit* Edit(BatchDialog& dialog, const QString& id)
 {
     return dialog.ControlAs<QLineEdit>(id);
 }
 
-inline QAbstractButton* Button(CBatchDlg& dialog, const QString& id)
+inline QAbstractButton* Button(BatchDialog& dialog, const QString& id)
 {
     return dialog.ControlAs<QAbstractButton>(id);
 }
 
 // What a control shows: an edit's text, "1" or "0" for a box or radio, the list's selection.
-inline QString Shown(CBatchDlg& dialog, const QString& id)
+inline QString Shown(BatchDialog& dialog, const QString& id)
 {
     QWidget* control = dialog.Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -86,7 +86,7 @@ inline QString Shown(CBatchDlg& dialog, const QString& id)
 }
 
 // Replaces an edit's text by typing, as a user does after selecting it all.
-inline void Type(CBatchDlg& dialog, const QString& id, const QString& text)
+inline void Type(BatchDialog& dialog, const QString& id, const QString& text)
 {
     QLineEdit* edit = Edit(dialog, id);
     edit->setFocus();
@@ -99,7 +99,7 @@ inline void Type(CBatchDlg& dialog, const QString& id, const QString& text)
 
 // Clicks a button; a box or radio on its indicator, since only the indicator and the text
 // answer a click there.
-inline void Click(CBatchDlg& dialog, const QString& id)
+inline void Click(BatchDialog& dialog, const QString& id)
 {
     QAbstractButton* button = Button(dialog, id);
     const bool box = button->isCheckable();
@@ -107,14 +107,14 @@ inline void Click(CBatchDlg& dialog, const QString& id)
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-inline void SelectType(CBatchDlg& dialog, const QString& type)
+inline void SelectType(BatchDialog& dialog, const QString& type)
 {
     auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
     list->setCurrentIndex(list->findText(type));
 }
 
 // Presses Create and waits for the run's end; false when it did not end in time.
-inline bool RunToEnd(CBatchDlg& dialog)
+inline bool RunToEnd(BatchDialog& dialog)
 {
     Click(dialog, batchcontrol::kCreate);
     return WaitUntil([&dialog] { return !dialog.IsRunning(); }, 60000);

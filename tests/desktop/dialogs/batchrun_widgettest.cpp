@@ -49,7 +49,7 @@ QImage NearestScaled(const QImage& picture, int width, int height)
     return scaled;
 }
 
-QLabel* Label(CBatchDlg& dialog, const QString& id)
+QLabel* Label(BatchDialog& dialog, const QString& id)
 {
     return dialog.ControlAs<QLabel>(id);
 }
@@ -113,7 +113,7 @@ private slots:
         rig.StoreSmallRun(tesu, bmp, x, y);
         rig.Store().WriteInt("Batch", "Mode", margin);
         rig.Store().WriteInt("Batch", "TesuCopy", saveCopy ? 1 : 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kPrefix, prefix);
         Type(dialog, batchcontrol::kOffset, offset);
         Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
@@ -160,7 +160,7 @@ private slots:
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
         rig.StoreSmallRun(tesu, bmp, 4096, 4096);
         rig.Store().WriteInt("Batch", "AntiAlias", 1);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("5"));
         Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
@@ -255,7 +255,7 @@ private slots:
         const QStringList all = {"TesuPic000001.bmp", "TesuPic000001.tesu", "TesuPic000002.bmp", "TesuPic000002.tesu"};
         for (const QString& name : existing)
             WriteText(folder + "/" + name, "old");
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         rig.prompts.overwriteAnswers = Answers(answers);
         bool lockedWhileAsking = true;
@@ -304,7 +304,7 @@ private slots:
         DialogRig rig;
         const QString folder = rig.Folder(QStringLiteral("out"));
         rig.StoreSmallRun(folder, folder, 120, 100);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         auto* bar = dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar);
         QList<int> values;
@@ -335,7 +335,7 @@ private slots:
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kPrefix, QStringLiteral("Run"));
         Type(dialog, batchcontrol::kWidth, QStringLiteral("9"));
         Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
@@ -350,7 +350,7 @@ private slots:
         else
             Click(dialog, batchcontrol::kCancel);
         QVERIFY(!dialog.isVisible());
-        CBatchDlg& again = rig.Open();
+        BatchDialog& again = rig.Open();
         QCOMPARE(Shown(again, batchcontrol::kPrefix), QStringLiteral("Run"));
         QCOMPARE(Shown(again, batchcontrol::kWidth), QStringLiteral("9"));
         QCOMPARE(Shown(again, batchcontrol::kAntialias), QStringLiteral("1"));
@@ -367,7 +367,7 @@ private slots:
         rig.StoreSmallRun(folder, folder);
         for (const char* name : {"TesuPic000001.bmp", "TesuPic000002.bmp"})
             WriteText(folder + "/" + QString::fromLatin1(name), "old");
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QStringList shown;
         rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, batchcontrol::kProgressLine)->text(); };
@@ -397,7 +397,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(nine.addSecs(3600 * hour++), QFileDevice::FileModificationTime));
         }
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         QVERIFY(!dialog.Control(batchcontrol::kTesuFileLabel)->isVisible());
         Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
@@ -458,7 +458,7 @@ private slots:
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         Type(dialog, batchcontrol::kWidth, x);
         Type(dialog, batchcontrol::kHeight, y);
@@ -493,7 +493,7 @@ private slots:
         const QString folder = rig.Folder(QStringLiteral("out"));
         rig.StoreSmallRun(folder, folder, 4096, 1);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
@@ -526,7 +526,7 @@ private slots:
         const QString folder = rig.Folder(QStringLiteral("out"));
         rig.StoreSmallRun(folder, folder);
         rig.Store().WriteInt("Batch", "KeepAspect", 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         Type(dialog, batchcontrol::kWidth, QStringLiteral("6"));
         Type(dialog, batchcontrol::kHeight, QStringLiteral("5"));
@@ -549,7 +549,7 @@ private slots:
         const QString tesu = rig.Folder(QStringLiteral("tesu"));
         const QString missing = rig.desktop.Path(QStringLiteral("missing/and/deeper"));
         rig.StoreSmallRun(tesu, missing);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
@@ -568,7 +568,7 @@ private slots:
         WriteText(plain, "a file, not a folder");
         const QString bmp = plain + QStringLiteral("/pictures");
         rig.StoreSmallRun(tesu, bmp);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
@@ -592,7 +592,7 @@ private slots:
         rig.Folder(QStringLiteral("bmp/TesuPic000002.bmp"));
         rig.StoreSmallRun(tesu, bmp);
         rig.Store().WriteInt("Batch", "NoOverwrite", 0);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
@@ -618,7 +618,7 @@ private slots:
         const QString bmp = rig.Folder(QStringLiteral("bmp"));
         rig.StoreSmallRun(tesu, bmp, 20, 20);
         rig.Store().WriteInt("Batch", "Mode", 1);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         Type(dialog, batchcontrol::kCount, QStringLiteral("3"));
         QVERIFY(RunToEnd(dialog));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Done);
@@ -647,7 +647,7 @@ private slots:
             deep += QStringLiteral("/a-rather-long-folder-name-%1").arg(i);
         const QString bmp = rig.Folder(deep);
         rig.StoreSmallRun(bmp, bmp);
-        CBatchDlg& dialog = rig.Open();
+        BatchDialog& dialog = rig.Open();
         const int width = dialog.width();
         Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
         Click(dialog, batchcontrol::kCreate);
@@ -682,7 +682,7 @@ private slots:
         QVERIFY(batch->isEnabled());
         QVERIFY(frame.MenuOf(QStringLiteral("&File"))->actions().contains(batch));
         frame.Trigger(command::kBatch);
-        auto* dialog = frame.findChild<CBatchDlg*>();
+        auto* dialog = frame.findChild<BatchDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
@@ -690,10 +690,10 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Batch creation"));
         // Once only.
         frame.Trigger(command::kBatch);
-        QCOMPARE(frame.findChildren<CBatchDlg*>().size(), 1);
+        QCOMPARE(frame.findChildren<BatchDialog*>().size(), 1);
 
         QTest::mouseClick(dialog->ControlAs<QAbstractButton>(batchcontrol::kCancel), Qt::LeftButton);
-        QVERIFY(WaitUntil([&frame] { return frame.findChild<CBatchDlg*>() == nullptr; }));
+        QVERIFY(WaitUntil([&frame] { return frame.findChild<BatchDialog*>() == nullptr; }));
     }
 };
 

@@ -64,13 +64,13 @@ inline constexpr const char* kMargins[5] = {"marginNormal", "marginPortrait23", 
 } // namespace batchcontrol
 
 
-class CBatchDlg final : public QDialog, private BatchHost {
+class BatchDialog final : public QDialog, private BatchHost {
     Q_OBJECT
 public:
     // `prompts` asks the overwrite question and chooses folders; null: the platform's own.
-    CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts = nullptr);
+    BatchDialog(AppContext& app, QWidget* parent, BatchPrompts* prompts = nullptr);
     // A run still going on is aborted.
-    ~CBatchDlg() override;
+    ~BatchDialog() override;
 
     // A control by its object name (null for an unknown one).
     QWidget* Control(const QString& name) const;

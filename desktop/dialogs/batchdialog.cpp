@@ -1,5 +1,5 @@
 // The batch dialog: its controls and their rules, the "Batch" settings, and the batch engine it drives.
-#include "batchdlg.h"
+#include "batchdialog.h"
 
 #include "appcontext.h"
 #include "batchprompts.h"
@@ -127,7 +127,7 @@ private:
     const QImage* m_pImage = nullptr;
 };
 
-CBatchDlg::CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts)
+BatchDialog::BatchDialog(AppContext& app, QWidget* parent, BatchPrompts* prompts)
     : QDialog(parent), m_app(app), m_pPrompts(prompts)
 {
     if (!m_pPrompts) {
@@ -142,7 +142,7 @@ CBatchDlg::CBatchDlg(AppContext& app, QWidget* parent, BatchPrompts* prompts)
     OnInitDialog();
 }
 
-CBatchDlg::~CBatchDlg()
+BatchDialog::~BatchDialog()
 {
     // Reports of workers that are still ending go nowhere; the engine waits for its workers.
     m_reports->Detach();
@@ -151,14 +151,14 @@ CBatchDlg::~CBatchDlg()
     m_pEngine.reset();
 }
 
-QWidget* CBatchDlg::Control(const QString& name) const
+QWidget* BatchDialog::Control(const QString& name) const
 {
     return findChild<QWidget*>(name);
 }
 
 // --- controls ------------------------------------------------------------------------------------
 
-void CBatchDlg::CreateControls()
+void BatchDialog::CreateControls()
 {
     setWindowTitle(QStringLiteral("Batch creation"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
@@ -403,8 +403,8 @@ void CBatchDlg::CreateControls()
     control(batchcontrol::kCancel, m_pCancel);
     help(m_pOk, "Stores the settings of this dialog and closes it.");
     help(m_pCancel, "Closes the dialog without storing its settings.");
-    connect(buttons, &QDialogButtonBox::accepted, this, &CBatchDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CBatchDlg::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &BatchDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &BatchDialog::reject);
 
     // Left: what to make and where; right: size, margins and the buttons; below: the feedback.
     auto* left = new QVBoxLayout;
@@ -439,18 +439,18 @@ void CBatchDlg::CreateControls()
     layout->addWidget(feedbackBox);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
-    connect(m_pModeFiles, &QRadioButton::toggled, this, &CBatchDlg::OnCreateMode);
-    connect(m_pSameName, &QCheckBox::clicked, this, &CBatchDlg::OnSameName);
-    connect(m_pKeepAspect, &QCheckBox::clicked, this, &CBatchDlg::OnKeepAspect);
+    connect(m_pModeFiles, &QRadioButton::toggled, this, &BatchDialog::OnCreateMode);
+    connect(m_pSameName, &QCheckBox::clicked, this, &BatchDialog::OnSameName);
+    connect(m_pKeepAspect, &QCheckBox::clicked, this, &BatchDialog::OnKeepAspect);
     connect(m_pX, &QLineEdit::textChanged, this, [this] { OnSizeChanged(m_pX, m_pY, true); });
     connect(m_pY, &QLineEdit::textChanged, this, [this] { OnSizeChanged(m_pY, m_pX, false); });
     connect(m_pTesuSearch, &QPushButton::clicked, this,
             [this] { OnSearch(m_pTesuDir, QStringLiteral("Directory for tesu files")); });
     connect(m_pBmpSearch, &QPushButton::clicked, this,
             [this] { OnSearch(m_pBmpDir, QStringLiteral("Directory for bmp files")); });
-    connect(m_pSameAsTesu, &QPushButton::clicked, this, &CBatchDlg::OnSameAsTesu);
-    connect(m_pCreate, &QPushButton::clicked, this, &CBatchDlg::OnCreate);
-    connect(m_pAbort, &QPushButton::clicked, this, &CBatchDlg::OnAbort);
+    connect(m_pSameAsTesu, &QPushButton::clicked, this, &BatchDialog::OnSameAsTesu);
+    connect(m_pCreate, &QPushButton::clicked, this, &BatchDialog::OnCreate);
+    connect(m_pAbort, &QPushButton::clicked, this, &BatchDialog::OnAbort);
 
     // F1: the What's This text of the control that has the focus.
     auto* contextHelp = new QShortcut(QKeySequence::HelpContents, this);
@@ -463,7 +463,7 @@ void CBatchDlg::CreateControls()
 
 // --- opening, settings, exchange -----------------------------------------------------------------
 
-void CBatchDlg::OnInitDialog()
+void BatchDialog::OnInitDialog()
 {
     m_bQuietSize = true;
     PutFields();
@@ -496,7 +496,7 @@ void CBatchDlg::OnInitDialog()
     LockControls(false);
 }
 
-void CBatchDlg::BuildTypeList()
+void BatchDialog::BuildTypeList()
 {
     m_pType->clear();
     for (const std::string& entry : BatchTypeList(BuildImageTypeFilter(kSaveTypesMask)))
@@ -506,7 +506,7 @@ void CBatchDlg::BuildTypeList()
 }
 
 // Selects the first entry that begins with `type`, ignoring case; without one the selection stays.
-void CBatchDlg::SelectType(const QString& type)
+void BatchDialog::SelectType(const QString& type)
 {
     if (type.isEmpty())
         return;
@@ -518,7 +518,7 @@ void CBatchDlg::SelectType(const QString& type)
     }
 }
 
-void CBatchDlg::LoadSettings()
+void BatchDialog::LoadSettings()
 {
     SettingsStore& store = m_app.Store();
     const auto text = [&](const char* name, const QString& otherwise) {
@@ -542,7 +542,7 @@ void CBatchDlg::LoadSettings()
     m_fields.noOverwrite = number("NoOverwrite", 1) != 0;
 }
 
-void CBatchDlg::StoreSettings()
+void BatchDialog::StoreSettings()
 {
     SettingsStore& store = m_app.Store();
     store.WriteString(kSection, "TesuDir", m_fields.tesuDir.toStdString());
@@ -562,14 +562,14 @@ void CBatchDlg::StoreSettings()
 }
 
 // A size that, read as unsigned, is 4096 or more becomes 4096 (a negative one too).
-void CBatchDlg::LimitSize()
+void BatchDialog::LimitSize()
 {
     for (int* side : {&m_fields.x, &m_fields.y})
         if (static_cast<unsigned>(*side) >= static_cast<unsigned>(kBatchMaxSide))
             *side = kBatchMaxSide;
 }
 
-void CBatchDlg::PutFields()
+void BatchDialog::PutFields()
 {
     // The dialog fills the size fields with what they held: that is no typing to couple.
     const bool quiet = m_bQuietSize;
@@ -599,7 +599,7 @@ void CBatchDlg::PutFields()
 
 // Reads the controls in the order of the exchange; at a number field that holds no number the
 // standard message is shown and that field and those after it keep their values.
-bool CBatchDlg::ReadFields()
+bool BatchDialog::ReadFields()
 {
     m_fields.tesuDir = m_pTesuDir->text();
     m_fields.bmpDir = m_pBmpDir->text();
@@ -621,7 +621,7 @@ bool CBatchDlg::ReadFields()
     return true;
 }
 
-bool CBatchDlg::ReadUnsigned(QLineEdit* edit, std::uint32_t& value)
+bool BatchDialog::ReadUnsigned(QLineEdit* edit, std::uint32_t& value)
 {
     bool ok = false;
     const qulonglong number = edit->text().trimmed().toULongLong(&ok);
@@ -633,7 +633,7 @@ bool CBatchDlg::ReadUnsigned(QLineEdit* edit, std::uint32_t& value)
     return true;
 }
 
-bool CBatchDlg::ReadSigned(QLineEdit* edit, int& value)
+bool BatchDialog::ReadSigned(QLineEdit* edit, int& value)
 {
     bool ok = false;
     const int number = edit->text().trimmed().toInt(&ok);
@@ -645,14 +645,14 @@ bool CBatchDlg::ReadSigned(QLineEdit* edit, int& value)
     return true;
 }
 
-void CBatchDlg::FailField(QLineEdit* edit, const QString& text)
+void BatchDialog::FailField(QLineEdit* edit, const QString& text)
 {
     m_app.Ui().Message(this, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
     edit->setFocus();
     edit->selectAll();
 }
 
-BatchParameters CBatchDlg::Parameters() const
+BatchParameters BatchDialog::Parameters() const
 {
     BatchParameters p;
     p.tesuDir = m_fields.tesuDir.toStdString();
@@ -677,7 +677,7 @@ BatchParameters CBatchDlg::Parameters() const
 
 // --- locking and the controls' rules ---------------------------------------------------------------
 
-void CBatchDlg::LockControls(bool lock)
+void BatchDialog::LockControls(bool lock)
 {
     if (lock == m_bLocked)
         return;
@@ -711,7 +711,7 @@ void CBatchDlg::LockControls(bool lock)
     }
 }
 
-void CBatchDlg::OnCreateMode()
+void BatchDialog::OnCreateMode()
 {
     if (m_bPutting)
         return;
@@ -724,14 +724,14 @@ void CBatchDlg::OnCreateMode()
     m_pOffset->setEnabled(names);
 }
 
-void CBatchDlg::OnSameName()
+void BatchDialog::OnSameName()
 {
     m_fields.sameName = m_pSameName->isChecked();
     m_pPrefix->setEnabled(!m_fields.sameName);
     m_pOffset->setEnabled(!m_fields.sameName);
 }
 
-void CBatchDlg::OnKeepAspect()
+void BatchDialog::OnKeepAspect()
 {
     ReadFields();
     // Without a height the ratio is undefined, and typing couples nothing until it is set again.
@@ -740,7 +740,7 @@ void CBatchDlg::OnKeepAspect()
 }
 
 // The X–Y coupling: typing one size sets the other from the ratio, truncated toward zero.
-void CBatchDlg::OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changedIsX)
+void BatchDialog::OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changedIsX)
 {
     if (m_bQuietSize)
         return;
@@ -758,7 +758,7 @@ void CBatchDlg::OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changed
     m_bQuietSize = false;
 }
 
-void CBatchDlg::OnSearch(QLineEdit* edit, const QString& title)
+void BatchDialog::OnSearch(QLineEdit* edit, const QString& title)
 {
     const BatchPrompts::Folder folder = m_pPrompts->ChooseFolder(this, title, edit->text());
     if (!folder.chosen)
@@ -771,7 +771,7 @@ void CBatchDlg::OnSearch(QLineEdit* edit, const QString& title)
     edit->setText(QDir::toNativeSeparators(folder.path));
 }
 
-void CBatchDlg::OnSameAsTesu()
+void BatchDialog::OnSameAsTesu()
 {
     const QString tesuDir = m_pTesuDir->text().left(kMaxDirectoryChars);
     if (!tesuDir.isEmpty())
@@ -780,7 +780,7 @@ void CBatchDlg::OnSameAsTesu()
 
 // --- OK and Cancel -----------------------------------------------------------------------------------
 
-void CBatchDlg::accept()
+void BatchDialog::accept()
 {
     if (IsRunning())
         return;
@@ -793,14 +793,14 @@ void CBatchDlg::accept()
         QDialog::accept();
 }
 
-void CBatchDlg::reject()
+void BatchDialog::reject()
 {
     if (IsRunning())
         return;
     QDialog::reject();
 }
 
-void CBatchDlg::closeEvent(QCloseEvent* event)
+void BatchDialog::closeEvent(QCloseEvent* event)
 {
     if (IsRunning()) {
         event->ignore();
@@ -812,7 +812,7 @@ void CBatchDlg::closeEvent(QCloseEvent* event)
 // --- the run -------------------------------------------------------------------------------------------
 
 template <typename F>
-void CBatchDlg::CallEngine(F&& call)
+void BatchDialog::CallEngine(F&& call)
 {
     ++m_nEngineDepth;
     call();
@@ -821,7 +821,7 @@ void CBatchDlg::CallEngine(F&& call)
         DeliverDeferred();
 }
 
-void CBatchDlg::DeliverDeferred()
+void BatchDialog::DeliverDeferred()
 {
     while (!m_deferred.empty()) {
         const BatchReport report = m_deferred.front();
@@ -832,7 +832,7 @@ void CBatchDlg::DeliverDeferred()
     }
 }
 
-void CBatchDlg::OnCreate()
+void BatchDialog::OnCreate()
 {
     if (IsRunning())
         return;
@@ -851,12 +851,12 @@ void CBatchDlg::OnCreate()
     StoreSettings();
 }
 
-void CBatchDlg::OnAbort()
+void BatchDialog::OnAbort()
 {
     CallEngine([this] { m_pEngine->Abort(); });
 }
 
-void CBatchDlg::HandleReport(const BatchReport& report)
+void BatchDialog::HandleReport(const BatchReport& report)
 {
     // A report that arrives while the engine is busy (a message box of its own is open) waits
     // until the engine returns.
@@ -866,12 +866,12 @@ void CBatchDlg::HandleReport(const BatchReport& report)
         CallEngine([this, &report] { m_pEngine->HandleReport(report); });
 }
 
-void CBatchDlg::PostReport(const BatchReport& report)
+void BatchDialog::PostReport(const BatchReport& report)
 {
     m_reports->Post([this, report] { HandleReport(report); });
 }
 
-void CBatchDlg::ShowMessage(const BatchMessage& message)
+void BatchDialog::ShowMessage(const BatchMessage& message)
 {
     QString text = FromStd(message.text);
     const QString reason = Sentence(message.reason);
@@ -880,7 +880,7 @@ void CBatchDlg::ShowMessage(const BatchMessage& message)
     m_app.Ui().Message(this, FromStd(message.caption), text, UiServices::Icon::Warning);
 }
 
-OverwriteAnswer CBatchDlg::AskOverwrite(const std::vector<std::string>& paths)
+OverwriteAnswer BatchDialog::AskOverwrite(const std::vector<std::string>& paths)
 {
     QStringList files;
     for (const std::string& path : paths)
@@ -888,7 +888,7 @@ OverwriteAnswer CBatchDlg::AskOverwrite(const std::vector<std::string>& paths)
     return m_pPrompts->AskOverwrite(this, files);
 }
 
-bool CBatchDlg::PrepareOutput(const BatchParameters& parameters)
+bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
 {
     // The folders are made as the command line makes them; the manifest goes beside the pictures.
     std::string folder, reason;
@@ -910,7 +910,7 @@ bool CBatchDlg::PrepareOutput(const BatchParameters& parameters)
     return true;
 }
 
-void CBatchDlg::PictureFinished(const BatchPictureRecord& record)
+void BatchDialog::PictureFinished(const BatchPictureRecord& record)
 {
     std::string reason;
     if (!m_pManifest || m_bManifestFailed || m_pManifest->Record(record, reason))
@@ -920,7 +920,7 @@ void CBatchDlg::PictureFinished(const BatchPictureRecord& record)
     ShowMessage({batchtext::CannotWriteManifest(m_pManifest->Path()), batchtext::kCaptionBatch, reason});
 }
 
-void CBatchDlg::FeedbackChanged(const BatchFeedback& feedback)
+void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
 {
     m_pProgressLine->setText(FromStd(feedback.progressLine));
     m_pTimeLine->setText(FromStd(feedback.timeLine));
@@ -953,7 +953,7 @@ void CBatchDlg::FeedbackChanged(const BatchFeedback& feedback)
     LockControls(feedback.locked);
 }
 
-void CBatchDlg::ShowPreview()
+void BatchDialog::ShowPreview()
 {
     m_imgPreview = RasterToImage(m_pEngine->Preview());
     m_pPreview->SetImage(&m_imgPreview);
