@@ -1,7 +1,7 @@
-// The batch dialog's questions through COverwriteDlg and Qt's folder chooser.
+// The batch dialog's questions through OverwriteDialog and Qt's folder chooser.
 #include "batchprompts.h"
 
-#include "overwritedlg.h"
+#include "overwritedialog.h"
 
 #include <QFileDialog>
 #include <QUrl>
@@ -12,10 +12,10 @@ class QtBatchPrompts final : public BatchPrompts {
 public:
     OverwriteAnswer AskOverwrite(QWidget* owner, const QStringList& paths) override
     {
-        COverwriteDlg prompt(owner);
+        OverwriteDialog prompt(owner);
         prompt.m_strFileName = paths.value(0);
         prompt.m_strCompanionName = paths.value(1);
-        return COverwriteDlg::AnswerOf(prompt.exec());
+        return OverwriteDialog::AnswerOf(prompt.exec());
     }
 
     Folder ChooseFolder(QWidget* owner, const QString& title, const QString& start) override

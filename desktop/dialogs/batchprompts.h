@@ -21,7 +21,7 @@ public:
 
     virtual ~BatchPrompts() = default;
     // The files of one picture that exist (its picture, its ".tesu" file or both): may they be
-    // replaced? One answer for both (COverwriteDlg).
+    // replaced? One answer for both (OverwriteDialog).
     virtual OverwriteAnswer AskOverwrite(QWidget* owner, const QStringList& paths) = 0;
     // A folder, starting on `start`.
     virtual Folder ChooseFolder(QWidget* owner, const QString& title, const QString& start) = 0;

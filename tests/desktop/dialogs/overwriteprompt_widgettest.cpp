@@ -1,7 +1,7 @@
 // The overwrite prompt: its four answers and their results, Escape and the close box, the
 // buttons' order and default, and the file's path shortened in its middle.
 #include "elidedpathlabel.h"
-#include "overwritedlg.h"
+#include "overwritedialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,7 +20,7 @@ Q_DECLARE_METATYPE(OverwriteAnswer)
 namespace {
 
 // The buttons as they stand on their row, left to right.
-std::vector<QPushButton*> ButtonsLeftToRight(COverwriteDlg& prompt)
+std::vector<QPushButton*> ButtonsLeftToRight(OverwriteDialog& prompt)
 {
     std::vector<QPushButton*> buttons = {prompt.Button(OverwriteAnswer::Yes), prompt.Button(OverwriteAnswer::YesToAll),
                                          prompt.Button(OverwriteAnswer::No), prompt.Button(OverwriteAnswer::Cancel)};
@@ -56,7 +56,7 @@ private slots:
     {
         QFETCH(OverwriteAnswer, answer);
         QFETCH(int, result);
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(finished.first().first().toInt(), result);
         QCOMPARE(prompt.result(), result);
         QVERIFY(!prompt.isVisible());
-        QCOMPARE(COverwriteDlg::AnswerOf(result), answer);
+        QCOMPARE(OverwriteDialog::AnswerOf(result), answer);
     }
 
     void escapeAndCloseBoxAreCancel_data()
@@ -79,7 +79,7 @@ private slots:
     void escapeAndCloseBoxAreCancel()
     {
         QFETCH(bool, escape);
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -92,13 +92,13 @@ private slots:
         }
         QCOMPARE(finished.count(), 1);
         QCOMPARE(prompt.result(), 2);
-        QCOMPARE(COverwriteDlg::AnswerOf(prompt.result()), OverwriteAnswer::Cancel);
+        QCOMPARE(OverwriteDialog::AnswerOf(prompt.result()), OverwriteAnswer::Cancel);
     }
 
     // Enter takes the default answer, Cancel.
     void enterIsCancel()
     {
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -111,7 +111,7 @@ private slots:
 
     void textsAndOrder()
     {
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = QStringLiteral("/tmp/pictures/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -143,7 +143,7 @@ private slots:
     // the question for both; one file alone shows no second name.
     void pictureAndItsTesuFileAreAskedAboutTogether()
     {
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = QStringLiteral("/tmp/pictures/a.bmp");
         prompt.m_strCompanionName = QStringLiteral("/tmp/pictures/a.tesu");
         prompt.show();
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(prompt.QuestionText()->y() > prompt.CompanionText()->y());
         QVERIFY(!prompt.CompanionText()->whatsThis().isEmpty());
 
-        COverwriteDlg single;
+        OverwriteDialog single;
         single.m_strFileName = QStringLiteral("/tmp/pictures/a.tesu");
         single.show();
         QVERIFY(QTest::qWaitForWindowExposed(&single));
@@ -170,7 +170,7 @@ private slots:
     void longPathIsShortenedInTheMiddle()
     {
         const QString path = LongPath();
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = path;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
@@ -205,7 +205,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("old contents");
         }
-        COverwriteDlg prompt;
+        OverwriteDialog prompt;
         prompt.m_strFileName = path;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));

@@ -1,5 +1,5 @@
 // The overwrite prompt of batch runs.
-#include "overwritedlg.h"
+#include "overwritedialog.h"
 
 #include "elidedpathlabel.h"
 
@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
+OverwriteDialog::OverwriteDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("TESU"));
     setWhatsThis(QStringLiteral("A file that the batch job is about to write exists already. Choose whether it is "
@@ -47,10 +47,10 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
                                            "is written."));
     m_pCancel->setDefault(true);
 
-    connect(m_pYes, &QPushButton::clicked, this, &COverwriteDlg::accept);
+    connect(m_pYes, &QPushButton::clicked, this, &OverwriteDialog::accept);
     connect(m_pYesToAll, &QPushButton::clicked, this, [this] { done(kYesToAll); });
     connect(m_pNo, &QPushButton::clicked, this, [this] { done(kNo); });
-    connect(m_pCancel, &QPushButton::clicked, this, &COverwriteDlg::reject);
+    connect(m_pCancel, &QPushButton::clicked, this, &OverwriteDialog::reject);
 
     // The answers stand in a fixed order, Yes first and Cancel last, on every platform: a
     // button box would arrange them by the platform's habit.
@@ -75,7 +75,7 @@ COverwriteDlg::COverwriteDlg(QWidget* parent) : QDialog(parent)
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
-OverwriteAnswer COverwriteDlg::AnswerOf(int result)
+OverwriteAnswer OverwriteDialog::AnswerOf(int result)
 {
     switch (result) {
     case kYes: return OverwriteAnswer::Yes;
@@ -85,7 +85,7 @@ OverwriteAnswer COverwriteDlg::AnswerOf(int result)
     }
 }
 
-QPushButton* COverwriteDlg::Button(OverwriteAnswer answer) const
+QPushButton* OverwriteDialog::Button(OverwriteAnswer answer) const
 {
     switch (answer) {
     case OverwriteAnswer::Yes: return m_pYes;
@@ -96,17 +96,17 @@ QPushButton* COverwriteDlg::Button(OverwriteAnswer answer) const
     return nullptr;
 }
 
-void COverwriteDlg::accept()
+void OverwriteDialog::accept()
 {
     done(kYes);
 }
 
-void COverwriteDlg::reject()
+void OverwriteDialog::reject()
 {
     done(kCancel);
 }
 
-void COverwriteDlg::setVisible(bool visible)
+void OverwriteDialog::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
         m_pName->setText(m_strFileName);

@@ -10,13 +10,13 @@ class ElidedPathLabel;
 class QLabel;
 class QPushButton;
 
-class COverwriteDlg final : public QDialog {
+class OverwriteDialog final : public QDialog {
     Q_OBJECT
 public:
     // The results of exec(), one per answer.
     enum Result { kYes = 1, kCancel = 2, kYesToAll = 3, kNo = 7 };
 
-    explicit COverwriteDlg(QWidget* parent = nullptr);
+    explicit OverwriteDialog(QWidget* parent = nullptr);
 
     // The file asked about, set before the prompt is shown.
     QString m_strFileName;
