@@ -2,7 +2,7 @@
 #include "application.h"
 
 #include "mainwindow.h"
-#include "welcomedlg.h"
+#include "welcomedialog.h"
 
 #include <QImageReader>
 #include <QScreen>
@@ -37,7 +37,7 @@ bool Application::Start(SettingsStore& store, UiServices& ui, const QStringList&
         for (const QString& file : files)
             m_window->OpenDocumentFile(file);
     }
-    if (CTesuWelcome::ShowAtStart(store))
+    if (WelcomeDialog::ShowAtStart(store))
         ShowWelcome();
     return true;
 }
@@ -49,7 +49,7 @@ void Application::ShowWelcome()
         m_welcome->activateWindow();
         return;
     }
-    m_welcome = new CTesuWelcome(m_window->Store(), m_window.get());
+    m_welcome = new WelcomeDialog(m_window->Store(), m_window.get());
     m_welcome->show();
 }
 

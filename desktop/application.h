@@ -2,14 +2,14 @@
 #pragma once
 
 #include "random15.h"
-#include "welcomedlg.h"
+#include "welcomedialog.h"
 
 #include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
-class CTesuWelcome;
+class WelcomeDialog;
 class MainWindow;
 class SettingsStore;
 class UiServices;
@@ -37,11 +37,11 @@ public:
 
     // Brings the welcome dialog to the top, or opens it.
     void ShowWelcome();
-    CTesuWelcome* Welcome() const { return m_welcome; }
+    WelcomeDialog* Welcome() const { return m_welcome; }
     void ShowAbout();
 
 private:
     Random15 m_random;
     std::unique_ptr<MainWindow> m_window;
-    QPointer<CTesuWelcome> m_welcome;
+    QPointer<WelcomeDialog> m_welcome;
 };

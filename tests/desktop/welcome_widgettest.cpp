@@ -5,7 +5,7 @@
 #include "mainwindow.h"
 #include "settingsstore.h"
 #include "tesu_version.h"
-#include "welcomedlg.h"
+#include "welcomedialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -61,7 +61,7 @@ private slots:
             else
                 store.WriteString("Misc", "Welcome", stored.toStdString());
         });
-        CTesuWelcome* welcome = desktop.App().Welcome();
+        WelcomeDialog* welcome = desktop.App().Welcome();
         QCOMPARE(welcome != nullptr, shown);
         if (!welcome)
             return;
@@ -77,7 +77,7 @@ private slots:
     void texts()
     {
         Desktop desktop(ShowWelcomeAtStart);
-        CTesuWelcome* welcome = desktop.App().Welcome();
+        WelcomeDialog* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         QStringList labels;
         for (const QLabel* label : welcome->findChildren<QLabel*>())
@@ -113,7 +113,7 @@ private slots:
         QFETCH(int, storedAfter);
         Desktop desktop([storedBefore](SettingsStore& store) { store.WriteInt("Misc", "Welcome", storedBefore); });
         desktop.Window().Trigger(command::kWelcome);
-        CTesuWelcome* welcome = desktop.App().Welcome();
+        WelcomeDialog* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         // The box shows what is stored.
         QCOMPARE(welcome->DontShowBox()->isChecked(), storedBefore == 0);
@@ -132,7 +132,7 @@ private slots:
     {
         Desktop desktop;
         desktop.Window().Trigger(command::kWelcome);
-        CTesuWelcome* welcome = desktop.App().Welcome();
+        WelcomeDialog* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         desktop.Store().WriteString("Misc", "Welcome", "");
         QTest::mouseClick(welcome->DontShowBox(), Qt::LeftButton);
@@ -146,7 +146,7 @@ private slots:
     void switchedOffSurvivesARestart()
     {
         Desktop desktop(ShowWelcomeAtStart);
-        CTesuWelcome* welcome = desktop.App().Welcome();
+        WelcomeDialog* welcome = desktop.App().Welcome();
         QVERIFY(welcome);
         welcome->DontShowBox()->setChecked(true);
         QTest::mouseClick(OkButton(welcome), Qt::LeftButton);
@@ -167,14 +167,14 @@ private slots:
         Desktop desktop(ShowWelcomeAtStart);
         MainWindow& window = desktop.Window();
         window.show();
-        CTesuWelcome* first = desktop.App().Welcome();
+        WelcomeDialog* first = desktop.App().Welcome();
         QVERIFY(first);
         QVERIFY(QTest::qWaitForWindowExposed(first));
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.Trigger(command::kWelcome);
         QCOMPARE(desktop.App().Welcome(), first);
-        QCOMPARE(window.findChildren<CTesuWelcome*>().size(), 1);
+        QCOMPARE(window.findChildren<WelcomeDialog*>().size(), 1);
         QVERIFY(first->isVisible());
         QTRY_VERIFY(first->isActiveWindow());
 
@@ -183,7 +183,7 @@ private slots:
         window.Trigger(command::kWelcome);
         QVERIFY(desktop.App().Welcome());
         QVERIFY(desktop.App().Welcome()->isVisible());
-        QCOMPARE(window.findChildren<CTesuWelcome*>().size(), 1);
+        QCOMPARE(window.findChildren<WelcomeDialog*>().size(), 1);
     }
 
     // The program works while the dialog is open.

@@ -1,5 +1,5 @@
 // The welcome and about dialogs.
-#include "welcomedlg.h"
+#include "welcomedialog.h"
 
 #include "icons.h"
 #include "settingsstore.h"
@@ -75,7 +75,7 @@ void WelcomeTitle::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
-CTesuWelcome::CTesuWelcome(SettingsStore& store, QWidget* parent) : QDialog(parent), m_store(store)
+WelcomeDialog::WelcomeDialog(SettingsStore& store, QWidget* parent) : QDialog(parent), m_store(store)
 {
     setWindowTitle(QStringLiteral("Welcome to Tesu"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -108,12 +108,12 @@ CTesuWelcome::CTesuWelcome(SettingsStore& store, QWidget* parent) : QDialog(pare
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool CTesuWelcome::ShowAtStart(SettingsStore& store)
+bool WelcomeDialog::ShowAtStart(SettingsStore& store)
 {
     return store.ReadInt("Misc", "Welcome", 1) != 0;
 }
 
-void CTesuWelcome::accept()
+void WelcomeDialog::accept()
 {
     m_store.WriteInt("Misc", "Welcome", m_pDontShow->isChecked() ? 0 : 1);
     QDialog::accept();

@@ -18,10 +18,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class CTesuWelcome final : public QDialog {
+class WelcomeDialog final : public QDialog {
     Q_OBJECT
 public:
-    CTesuWelcome(SettingsStore& store, QWidget* parent);
+    WelcomeDialog(SettingsStore& store, QWidget* parent);
 
     // "Do not show on start-up".
     QCheckBox* DontShowBox() const { return m_pDontShow; }
