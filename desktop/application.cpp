@@ -55,6 +55,6 @@ void Application::ShowWelcome()
 
 void Application::ShowAbout()
 {
-    CAboutDlg dialog(m_window.get());
+    AboutDialog dialog(m_window.get());
     dialog.exec();
 }

@@ -119,7 +119,7 @@ void WelcomeDialog::accept()
     QDialog::accept();
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("About Tesu"));
     auto* layout = new QGridLayout(this);

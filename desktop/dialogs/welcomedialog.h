@@ -37,8 +37,8 @@ private:
     QCheckBox* m_pDontShow = nullptr;
 };
 
-class CAboutDlg final : public QDialog {
+class AboutDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent);
+    explicit AboutDialog(QWidget* parent);
 };

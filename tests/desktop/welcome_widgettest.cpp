@@ -200,7 +200,7 @@ private slots:
     void about()
     {
         Desktop desktop;
-        CAboutDlg dialog(&desktop.Window());
+        AboutDialog dialog(&desktop.Window());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About Tesu"));
         QStringList labels;
         for (const QLabel* label : dialog.findChildren<QLabel*>())
