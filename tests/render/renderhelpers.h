@@ -100,7 +100,7 @@ public:
     }
     const ExprNode* Root() const { return m_loaded ? m_expression.GetRoot() : nullptr; }
     ExprNode* MutableRoot() { return m_loaded ? m_expression.GetRoot() : nullptr; }
-    Expression& Expression() { return m_expression; }
+    Expression& Tree() { return m_expression; }
 
 private:
     SilentMessageSink m_messages;
