@@ -250,7 +250,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
     m_replay = std::make_unique<Expression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
-    m_replay->m_bNoPictureWarned = 1;
+    m_replay->m_noPictureWarned = 1;
 
     m_bRunning = true;
     m_feedback.locked = true;
@@ -388,11 +388,11 @@ bool BatchEngine::PrepareExpression(Slot& slot)
             m_replay->Generate();
             ++m_generated;
         }
-        expression.m_bNoPictureWarned = m_bWarnedNoPicture ? 1 : 0;
+        expression.m_noPictureWarned = m_bWarnedNoPicture ? 1 : 0;
         ExprNode* root = expression.ResetPool();
         const bool made = root != nullptr && expression.Generate() != 0 && expression.GetRoot() != nullptr;
         ++m_generated;
-        if (expression.m_bNoPictureWarned)
+        if (expression.m_noPictureWarned)
             m_bWarnedNoPicture = true;
         if (!made) {
             StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch, {}}, slot.k);
@@ -514,12 +514,12 @@ void BatchEngine::StartCalculation(Slot& slot)
     }
     Expression& expression = slot.expression;
     slot.input.reset();
-    if (expression.m_bUsesPicture && m_sources.picture) {
+    if (expression.m_usesPicture && m_sources.picture) {
         if (!m_sources.picture->HasRaster())
             m_sources.picture->MakeBlankPicture();
         slot.input = m_sources.picture->SharedPicture();
     }
-    slot.calc.m_pRoot = expression.GetRoot();
+    slot.calc.m_root = expression.GetRoot();
     slot.calc.m_pTarget = &slot.raster;
     slot.calc.m_pInput = slot.input.get();
     slot.calc.m_bAntialias = m_params.antialias;

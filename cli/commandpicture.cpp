@@ -86,14 +86,14 @@ bool CommandPicture::LoadRequested(const std::string& file)
 
 const Raster* CommandPicture::InputFor(Expression& expression)
 {
-    if (!expression.m_bUsesPicture)
+    if (!expression.m_usesPicture)
         return nullptr;
     if (m_picture.FileName().empty()) {
         if (!m_picture.HasRaster())
             m_picture.MakeBlankPicture();
-        if (!expression.m_bNoPictureWarned) {
+        if (!expression.m_noPictureWarned) {
             m_messages.ShowMessage("Warning: Picture in expression but no picture loaded (yet)", MessageIcon::Warning);
-            expression.m_bNoPictureWarned = 1;
+            expression.m_noPictureWarned = 1;
         }
     }
     return &m_picture.Picture();

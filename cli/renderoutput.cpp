@@ -150,7 +150,7 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
     }
     auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width, request.verbose);
     CalcJob job;
-    job.m_pRoot = root;
+    job.m_root = root;
     job.m_pTarget = &raster;
     job.m_pInput = input;
     job.m_bAntialias = request.antialias;

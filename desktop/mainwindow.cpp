@@ -948,7 +948,7 @@ void MainWindow::StopPictureUsers()
 void MainWindow::NotifyPictureUsers(int width, int height)
 {
     for (Document* document : Documents())
-        if (document->Tree().m_bUsesPicture)
+        if (document->Tree().m_usesPicture)
             document->InputPictureChanged(QSize(width, height));
 }
 

@@ -28,70 +28,70 @@ Expression::~Expression() = default;
 
 void Expression::FreePool()
 {
-    for (auto& block : m_apBlocks)
+    for (auto& block : m_blocks)
         block.reset();
-    m_pRoot.reset();
-    m_pCurrent = nullptr;
-    m_nUsed = 0;
-    m_nCapacity = 0;
-    m_nBlocks = 0;
+    m_root.reset();
+    m_current = nullptr;
+    m_usedCount = 0;
+    m_capacityCount = 0;
+    m_blockCount = 0;
 }
 
 ExprNode* Expression::ResetPool()
 {
     FreePool();
-    m_pRoot = AllocateBlock(kFirstBlockSize);
-    if (!m_pRoot)
+    m_root = AllocateBlock(kFirstBlockSize);
+    if (!m_root)
         throw std::bad_alloc();
-    m_pCurrent = &m_pRoot[0];
-    ClearNode(m_pCurrent);
-    m_nUsed = 1;
-    m_nCapacity = kFirstBlockSize;
-    m_nBlocks = 0;
-    return m_pCurrent;
+    m_current = &m_root[0];
+    ClearNode(m_current);
+    m_usedCount = 1;
+    m_capacityCount = kFirstBlockSize;
+    m_blockCount = 0;
+    return m_current;
 }
 
 ExprNode* Expression::NewNode()
 {
-    if (!m_pRoot)
+    if (!m_root)
         return nullptr;
-    if (m_nUsed < m_nCapacity) {
-        ++m_pCurrent;
-        ++m_nUsed;
+    if (m_usedCount < m_capacityCount) {
+        ++m_current;
+        ++m_usedCount;
     } else {
         std::unique_ptr<ExprNode[]> block;
-        if (m_nBlocks < kMaxFurtherBlocks)
-            block = AllocateBlock(m_nCapacity * 2);
+        if (m_blockCount < kMaxFurtherBlocks)
+            block = AllocateBlock(m_capacityCount * 2);
         if (!block) {
             if (m_context.messages)
                 m_context.messages->ShowMessage("No memory", MessageIcon::Warning);
             return nullptr;
         }
-        m_nCapacity *= 2;
-        m_apBlocks[m_nBlocks++] = std::move(block);
-        m_pCurrent = &m_apBlocks[m_nBlocks - 1][0];
-        m_nUsed = 1;
+        m_capacityCount *= 2;
+        m_blocks[m_blockCount++] = std::move(block);
+        m_current = &m_blocks[m_blockCount - 1][0];
+        m_usedCount = 1;
     }
-    ClearNode(m_pCurrent);
-    return m_pCurrent;
+    ClearNode(m_current);
+    return m_current;
 }
 
 long long Expression::NodesHandedOut() const
 {
-    if (!m_pRoot)
+    if (!m_root)
         return 0;
     long long total = 0;
     long long size = kFirstBlockSize;
-    for (int i = 0; i < m_nBlocks; ++i) {
+    for (int i = 0; i < m_blockCount; ++i) {
         total += size;
         size *= 2;
     }
-    return total + m_nUsed;
+    return total + m_usedCount;
 }
 
 int Expression::SetDefaultExpression()
 {
-    ExprNode* n = m_pRoot.get();
+    ExprNode* n = m_root.get();
     for (int i = 0; i < 4; ++i)
         ClearNode(&n[i]);
     n[0].kind = K_RGB3;
@@ -103,8 +103,8 @@ int Expression::SetDefaultExpression()
     n[2].kind = K_Y;
     n[3].kind = K_BW;
     n[3].param[0] = n[3].param[1] = n[3].param[2] = -1.0;
-    m_nUsed = 4;
-    m_pCurrent = &n[3];
+    m_usedCount = 4;
+    m_current = &n[3];
     return 1;
 }
 
@@ -143,7 +143,7 @@ ExprNode* Expression::CopyNode(const ExprNode* source, ExprNode* node, int depth
 
 int Expression::UpdateUsesPicture()
 {
-    m_bUsesPicture = 0;
+    m_usesPicture = 0;
     const ExprNode* root = GetRoot();
     if (!root)
         return 0;
@@ -154,7 +154,7 @@ int Expression::UpdateUsesPicture()
     while (top > 0) {
         const ExprNode* node = stack[--top];
         if (node->kind == kKindPic) {
-            m_bUsesPicture = 1;
+            m_usesPicture = 1;
             break;
         }
         if (node->kind < kFirstFunction || top + 3 > static_cast<int>(std::size(stack)))
@@ -163,5 +163,5 @@ int Expression::UpdateUsesPicture()
             if (node->child[i])
                 stack[top++] = node->child[i];
     }
-    return m_bUsesPicture;
+    return m_usesPicture;
 }

@@ -40,8 +40,8 @@ public:
     // --- node pool ---
     ExprNode* ResetPool();
     ExprNode* NewNode();
-    ExprNode* GetCurrentNode() const { return m_pCurrent; }
-    ExprNode* GetRoot() const { return m_pRoot.get(); }
+    ExprNode* GetCurrentNode() const { return m_current; }
+    ExprNode* GetRoot() const { return m_root.get(); }
     void FreePool();
     // Nodes handed out so far, the root included.
     long long NodesHandedOut() const;
@@ -67,17 +67,17 @@ public:
     };
     const ReadFailure& LastReadFailure() const { return m_readFailure; }
 
-    int m_bUsesPicture = 0;
-    std::string m_szPictureFile;
-    int m_bPictureFileWritten = 0;
-    int m_bNoPictureWarned = 0;
+    int m_usesPicture = 0;
+    std::string m_pictureFile;
+    int m_pictureFileWritten = 0;
+    int m_noPictureWarned = 0;
 
-    int m_nTermCount = 0;
-    int m_nFuncCount = 0;
-    int m_aTermKinds[32] = {};
-    int m_aFuncKinds[32] = {};
-    double m_aTermProb[32] = {};
-    double m_aFuncProb[32] = {};
+    int m_termCount = 0;
+    int m_funcCount = 0;
+    int m_termKinds[32] = {};
+    int m_funcKinds[32] = {};
+    double m_termProb[32] = {};
+    double m_funcProb[32] = {};
 
 private:
     struct ReadStep {
@@ -98,10 +98,10 @@ private:
     ReadFailure m_readFailure;
     std::unique_ptr<Random15> m_ownRandom;   // used only when the context names no random source
 
-    std::unique_ptr<ExprNode[]> m_pRoot;
-    ExprNode* m_pCurrent = nullptr;
-    int m_nUsed = 0;
-    int m_nCapacity = 0;
-    std::unique_ptr<ExprNode[]> m_apBlocks[kMaxFurtherBlocks];
-    int m_nBlocks = 0;
+    std::unique_ptr<ExprNode[]> m_root;
+    ExprNode* m_current = nullptr;
+    int m_usedCount = 0;
+    int m_capacityCount = 0;
+    std::unique_ptr<ExprNode[]> m_blocks[kMaxFurtherBlocks];
+    int m_blockCount = 0;
 };

@@ -58,48 +58,48 @@ int Expression::Generate()
     const GenerationSettings& settings = GrowSettings();
     Random15& random = GrowRandom();
 
-    m_bUsesPicture = 0;
+    m_usesPicture = 0;
 
     if (settings.UseRandConst == 1) {
         const int a = random.NextIndex(11);
         const int b = random.NextIndex(11);
-        m_nTermCount = (a + b + 7) / 2;
+        m_termCount = (a + b + 7) / 2;
     } else {
-        m_nTermCount = Clamp(settings.NumConsts, 1, 13);
+        m_termCount = Clamp(settings.NumConsts, 1, 13);
     }
 
     for (int i = 0; i < 13; ++i)
-        m_aTermKinds[i] = i;
-    if (m_nTermCount != 13) {
+        m_termKinds[i] = i;
+    if (m_termCount != 13) {
         for (int n = 0; n < 500; ++n) {
             const int j = random.NextIndex(12);
-            std::swap(m_aTermKinds[j], m_aTermKinds[j + 1]);
+            std::swap(m_termKinds[j], m_termKinds[j + 1]);
         }
     }
 
     if (settings.Prob[kKindPic] > 0.0) {
         bool present = false;
-        for (int i = 0; i < m_nTermCount; ++i)
-            present = present || m_aTermKinds[i] == kKindPic;
+        for (int i = 0; i < m_termCount; ++i)
+            present = present || m_termKinds[i] == kKindPic;
         if (!present)
-            m_aTermKinds[m_nTermCount - 1] = kKindPic;
+            m_termKinds[m_termCount - 1] = kKindPic;
     }
-    NormaliseInUse(settings, m_aTermKinds, m_aTermProb, m_nTermCount);
+    NormaliseInUse(settings, m_termKinds, m_termProb, m_termCount);
 
     if (settings.UseRandFunc == 1)
-        m_nFuncCount = random.NextIndex(19) + 3;
+        m_funcCount = random.NextIndex(19) + 3;
     else
-        m_nFuncCount = Clamp(settings.NumFuncs, 1, 21);
+        m_funcCount = Clamp(settings.NumFuncs, 1, 21);
 
     for (int i = 0; i < 21; ++i)
-        m_aFuncKinds[i] = kFirstFunction + i;
-    if (m_nFuncCount != 21) {
+        m_funcKinds[i] = kFirstFunction + i;
+    if (m_funcCount != 21) {
         for (int n = 0; n < 250; ++n) {
             const int j = random.NextIndex(20);
-            std::swap(m_aFuncKinds[j], m_aFuncKinds[j + 1]);
+            std::swap(m_funcKinds[j], m_funcKinds[j + 1]);
         }
     }
-    NormaliseInUse(settings, m_aFuncKinds, m_aFuncProb, m_nFuncCount);
+    NormaliseInUse(settings, m_funcKinds, m_funcProb, m_funcCount);
 
     ExprNode* root = GetRoot();
     if (!root)
@@ -107,16 +107,16 @@ int Expression::Generate()
     const int maxlevel = Clamp(settings.Maxlevel, 0, 19);
     Grow(root, static_cast<unsigned>(maxlevel));
 
-    if (m_bUsesPicture == 1) {
+    if (m_usesPicture == 1) {
         InputPictureLink* picture = m_context.picture;
         if (picture && !picture->HasRaster())
             picture->MakeBlankPicture();
         const bool loaded = picture && !picture->FileName().empty();
-        if (!loaded && m_bNoPictureWarned == 0) {
+        if (!loaded && m_noPictureWarned == 0) {
             if (m_context.messages)
                 m_context.messages->ShowMessage("Warning: Picture in expression but no picture loaded (yet)",
                                                 MessageIcon::Error);
-            m_bNoPictureWarned = 1;
+            m_noPictureWarned = 1;
         }
     }
     return 1;
@@ -146,16 +146,16 @@ ExprNode* Expression::GrowNode(ExprNode* node, unsigned level)
         terminate = random.NextFraction() < settings.Termprob;
 
     if (level == 0 || terminate) {
-        const int kind = ChooseKind(random.NextFraction(), m_aTermKinds, m_aTermProb, m_nTermCount);
+        const int kind = ChooseKind(random.NextFraction(), m_termKinds, m_termProb, m_termCount);
         if (kind >= 0) {
             node->kind = kind;
             if (kind == kKindPic)
-                m_bUsesPicture = 1;
+                m_usesPicture = 1;
         }
         return next;
     }
 
-    const int kind = ChooseKind(random.NextFraction(), m_aFuncKinds, m_aFuncProb, m_nFuncCount);
+    const int kind = ChooseKind(random.NextFraction(), m_funcKinds, m_funcProb, m_funcCount);
     if (kind < 0)
         return next;
     node->kind = kind;

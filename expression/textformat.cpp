@@ -123,10 +123,10 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
         archive.Put(number(node->param[2]));
         break;
     case K_PIC:
-        if (m_bPictureFileWritten == 0) {
+        if (m_pictureFileWritten == 0) {
             const std::string current = m_context.picture ? m_context.picture->FileName() : std::string();
             archive.Put(RelativePictureFile(current, archive.FilePath()));
-            m_bPictureFileWritten = 1;
+            m_pictureFileWritten = 1;
         }
         break;
     default:
@@ -149,7 +149,7 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
 
 ExprNode* Expression::Read(TextArchiveReader& archive, ExprNode* root)
 {
-    m_bUsesPicture = 0;
+    m_usesPicture = 0;
     m_readFailure = {};
     if (!root) {
         FailRead(archive.Position(), kNoNodeText);
@@ -161,15 +161,15 @@ ExprNode* Expression::Read(TextArchiveReader& archive, ExprNode* root)
 
     InputPictureLink* picture = m_context.picture;
     const std::string current = picture ? picture->FileName() : std::string();
-    if (m_bUsesPicture == 1 && m_szPictureFile != current) {
-        m_szPictureFile = ResolvePictureFile(m_szPictureFile, archive.FilePath());
+    if (m_usesPicture == 1 && m_pictureFile != current) {
+        m_pictureFile = ResolvePictureFile(m_pictureFile, archive.FilePath());
         if (picture) {
             if (picture->DeferredLoads() > 0) {
-                picture->SetFileName(m_szPictureFile);
+                picture->SetFileName(m_pictureFile);
                 picture->AddDeferredLoad();
             } else {
                 picture->StopPictureUsers();
-                picture->LoadPicture(m_szPictureFile, 0);
+                picture->LoadPicture(m_pictureFile, 0);
                 picture->NotifyPictureUsers();
             }
         }
@@ -232,9 +232,9 @@ Expression::ReadStep Expression::ReadNode(TextArchiveReader& archive, ExprNode* 
                 }
                 name.push_back(static_cast<char>(c));
             }
-            m_bUsesPicture = 1;
+            m_usesPicture = 1;
             if (!name.empty())
-                m_szPictureFile = name;
+                m_pictureFile = name;
         } else {
             double value = 0.0;
             if (!ReadNumber(archive, kind, value, endChar))

@@ -45,9 +45,9 @@ int CalcJob::Run()
         m_failure.clear();
         Fail("there is no picture to draw into");
     } else if (m_pImageList) {
-        CalcThumbnails(m_pRoot);
+        CalcThumbnails(m_root);
     } else {
-        CalcRaster(m_pRoot);
+        CalcRaster(m_root);
     }
     NotifyOwner(IsAborted() ? -1 : 0, 0);
     return 0;

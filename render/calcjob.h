@@ -30,7 +30,7 @@ public:
     ~CalcJob() override = default;
 
     // Inputs, set by the owner before Start and left alone while the job runs.
-    const ExprNode* m_pRoot = nullptr;
+    const ExprNode* m_root = nullptr;
     Raster* m_pTarget = nullptr;
     const Raster* m_pInput = nullptr;           // the picture that "PIC" nodes sample, or none
     bool m_bAntialias = false;

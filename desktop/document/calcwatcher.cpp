@@ -33,7 +33,7 @@ CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
         task.tree.CopyFrom(request.root);
     task.input = request.input;
     CalcJob& job = task.job;
-    job.m_pRoot = request.root ? task.tree.GetRoot() : nullptr;
+    job.m_root = request.root ? task.tree.GetRoot() : nullptr;
     job.m_pInput = task.input.get();
     job.m_pTarget = &task.target;
     job.m_bAntialias = request.antialias;

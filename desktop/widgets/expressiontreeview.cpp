@@ -209,7 +209,7 @@ void ExpressionTreeView::StartThumbnails()
     const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
-    if (expression.m_bUsesPicture)
+    if (expression.m_usesPicture)
         request.input = m_app.Picture().SharedPicture();
     request.width = request.height = m_thumbnailSize;
     request.thumbnails = true;

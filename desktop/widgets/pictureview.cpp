@@ -124,7 +124,7 @@ void PictureView::Recalculate()
     const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
-    if (expression.m_bUsesPicture)
+    if (expression.m_usesPicture)
         request.input = m_app.Picture().SharedPicture();
     request.width = m_size.width();
     request.height = m_size.height();

@@ -40,10 +40,10 @@ Raster RenderText(const std::string& text, int width, int height, bool antialias
     if (!expression.Read(reader, expression.ResetPool()) || !raster.Create(width, height))
         return Raster();
     CalcJob job;
-    job.m_pRoot = expression.GetRoot();
+    job.m_root = expression.GetRoot();
     job.m_pTarget = &raster;
     job.m_bAntialias = antialias;
-    job.CalcRaster(job.m_pRoot);
+    job.CalcRaster(job.m_root);
     return raster;
 }
 

@@ -101,7 +101,7 @@ private slots:
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0")), QStringLiteral("sin")));
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("0.0")), QStringLiteral("PIC")));
             QVERIFY(EditLabel(*tree, ItemAt(*tree, QStringLiteral("2")), QStringLiteral("PIC")));
-            QVERIFY(doc->Tree().m_bUsesPicture);
+            QVERIFY(doc->Tree().m_usesPicture);
             QCOMPARE(LabelsInPreOrder(*tree), (QStringList{"rgb", "sin", "PIC", "Y", "PIC"}));
         }
         QCOMPARE(doc->Antialias(), antialias);

@@ -58,27 +58,27 @@ TEST_P(GeneratorAgreesWithModel, SameTreeTablesAndDrawsForEverySeed)
         random.Seed(seed);
         expression.ResetPool();
         ASSERT_EQ(expression.Generate(), 1);
-        expression.m_bPictureFileWritten = 0;
+        expression.m_pictureFileWritten = 0;
         TextArchiveWriter writer("");
         expression.Write(writer, expression.GetRoot());
 
         const bool same = writer.Text() == expected;
         EXPECT_TRUE(same) << "seed " << seed << "\n  generator: " << writer.Text().substr(0, 400)
                           << "\n  model:     " << expected.substr(0, 400);
-        EXPECT_EQ(expression.m_bUsesPicture, model.usesPicture ? 1 : 0) << "seed " << seed;
+        EXPECT_EQ(expression.m_usesPicture, model.usesPicture ? 1 : 0) << "seed " << seed;
         EXPECT_EQ(expression.NodesHandedOut(), model.nodes + 1) << "seed " << seed;
         // The generator has drawn exactly as many numbers as the model.
         EXPECT_EQ(random.Next(), model.random.Next()) << "seed " << seed;
 
-        ASSERT_EQ(expression.m_nTermCount, model.termCount) << "seed " << seed;
-        ASSERT_EQ(expression.m_nFuncCount, model.funcCount) << "seed " << seed;
+        ASSERT_EQ(expression.m_termCount, model.termCount) << "seed " << seed;
+        ASSERT_EQ(expression.m_funcCount, model.funcCount) << "seed " << seed;
         for (int i = 0; i < model.termCount; ++i) {
-            EXPECT_EQ(expression.m_aTermKinds[i], model.termKinds[i]) << "seed " << seed << " entry " << i;
-            EXPECT_EQ(expression.m_aTermProb[i], model.termProb[i]) << "seed " << seed << " entry " << i;
+            EXPECT_EQ(expression.m_termKinds[i], model.termKinds[i]) << "seed " << seed << " entry " << i;
+            EXPECT_EQ(expression.m_termProb[i], model.termProb[i]) << "seed " << seed << " entry " << i;
         }
         for (int i = 0; i < model.funcCount; ++i) {
-            EXPECT_EQ(expression.m_aFuncKinds[i], model.funcKinds[i]) << "seed " << seed << " entry " << i;
-            EXPECT_EQ(expression.m_aFuncProb[i], model.funcProb[i]) << "seed " << seed << " entry " << i;
+            EXPECT_EQ(expression.m_funcKinds[i], model.funcKinds[i]) << "seed " << seed << " entry " << i;
+            EXPECT_EQ(expression.m_funcProb[i], model.funcProb[i]) << "seed " << seed << " entry " << i;
         }
         if (!same || HasFailure())
             ++failures;
@@ -179,7 +179,7 @@ std::string ProgramTree(const GenerationSettings& settings, std::uint32_t seed)
     Expression expression(ExprContext{nullptr, nullptr, &settings, &random});
     expression.ResetPool();
     expression.Generate();
-    expression.m_bPictureFileWritten = 0;
+    expression.m_pictureFileWritten = 0;
     TextArchiveWriter writer("");
     expression.Write(writer, expression.GetRoot());
     return writer.Text();

@@ -284,8 +284,8 @@ TEST(GenerateDraws, SubsetDrawsDependOnTheKindCounts)
             const std::string where = "case " + std::to_string(c.useRandConst) + "/" + std::to_string(c.numConsts) + "/" +
                                       std::to_string(c.useRandFunc) + "/" + std::to_string(c.numFuncs) + " seed " +
                                       std::to_string(seed);
-            ASSERT_EQ(gen.expression.m_nTermCount, termCount) << where;
-            ASSERT_EQ(gen.expression.m_nFuncCount, funcCount) << where;
+            ASSERT_EQ(gen.expression.m_termCount, termCount) << where;
+            ASSERT_EQ(gen.expression.m_funcCount, funcCount) << where;
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(root->param[i], Param(hand.Next())) << where << " p" << i + 1;
             Advance(hand, 2);
@@ -293,11 +293,11 @@ TEST(GenerateDraws, SubsetDrawsDependOnTheKindCounts)
 
             if (termCount == 13) {
                 for (int i = 0; i < 13; ++i)
-                    EXPECT_EQ(gen.expression.m_aTermKinds[i], i) << where;
+                    EXPECT_EQ(gen.expression.m_termKinds[i], i) << where;
             }
             if (funcCount == 21) {
                 for (int i = 0; i < 21; ++i)
-                    EXPECT_EQ(gen.expression.m_aFuncKinds[i], kFirstFunction + i) << where;
+                    EXPECT_EQ(gen.expression.m_funcKinds[i], kFirstFunction + i) << where;
             }
         }
     }
@@ -313,8 +313,8 @@ TEST(GenerateDraws, RandomKindCountsCoverTheirWholeRange)
     // source; spread them over the whole seed range.
     for (std::uint32_t i = 0; i < 5000; ++i) {
         gen.Run(i * 2654435761u);
-        termCounts.insert(gen.expression.m_nTermCount);
-        funcCounts.insert(gen.expression.m_nFuncCount);
+        termCounts.insert(gen.expression.m_termCount);
+        funcCounts.insert(gen.expression.m_funcCount);
     }
     std::set<int> allTerm, allFunc;
     for (int n = 3; n <= 13; ++n)
@@ -345,8 +345,8 @@ TEST(GenerateTables, TablesArePermutationsWithNormalisedWeights)
     for (std::uint32_t seed = 0; seed < 1000; ++seed) {
         gen.Run(seed);
         const Expression& e = gen.expression;
-        std::vector<int> terms(e.m_aTermKinds, e.m_aTermKinds + 13);
-        std::vector<int> funcs(e.m_aFuncKinds, e.m_aFuncKinds + 21);
+        std::vector<int> terms(e.m_termKinds, e.m_termKinds + 13);
+        std::vector<int> funcs(e.m_funcKinds, e.m_funcKinds + 21);
         std::sort(terms.begin(), terms.end());
         std::sort(funcs.begin(), funcs.end());
         for (int i = 0; i < 13; ++i)
@@ -355,16 +355,16 @@ TEST(GenerateTables, TablesArePermutationsWithNormalisedWeights)
             ASSERT_EQ(funcs[i], kFirstFunction + i) << "seed " << seed;
 
         double termSum = 0;
-        for (int i = 0; i < e.m_nTermCount; ++i)
-            termSum += defaults.Prob[e.m_aTermKinds[i]];
-        for (int i = 0; i < e.m_nTermCount; ++i)
-            EXPECT_EQ(e.m_aTermProb[i], defaults.Prob[e.m_aTermKinds[i]] / termSum) << "seed " << seed;
+        for (int i = 0; i < e.m_termCount; ++i)
+            termSum += defaults.Prob[e.m_termKinds[i]];
+        for (int i = 0; i < e.m_termCount; ++i)
+            EXPECT_EQ(e.m_termProb[i], defaults.Prob[e.m_termKinds[i]] / termSum) << "seed " << seed;
         double funcSum = 0;
-        for (int i = 0; i < e.m_nFuncCount; ++i)
-            funcSum += defaults.Prob[e.m_aFuncKinds[i]];
-        for (int i = 0; i < e.m_nFuncCount; ++i) {
-            const double expected = funcSum > 0 ? defaults.Prob[e.m_aFuncKinds[i]] / funcSum : 1.0 / e.m_nFuncCount;
-            EXPECT_EQ(e.m_aFuncProb[i], expected) << "seed " << seed;
+        for (int i = 0; i < e.m_funcCount; ++i)
+            funcSum += defaults.Prob[e.m_funcKinds[i]];
+        for (int i = 0; i < e.m_funcCount; ++i) {
+            const double expected = funcSum > 0 ? defaults.Prob[e.m_funcKinds[i]] / funcSum : 1.0 / e.m_funcCount;
+            EXPECT_EQ(e.m_funcProb[i], expected) << "seed " << seed;
         }
     }
 }
@@ -385,8 +385,8 @@ TEST(GenerateTables, ZeroWeightsInUseBecomeUniform)
             gen.Run(seed);
             const Expression& e = gen.expression;
             const bool terminals = c.first == 0;
-            const int count = terminals ? e.m_nTermCount : e.m_nFuncCount;
-            const double* prob = terminals ? e.m_aTermProb : e.m_aFuncProb;
+            const int count = terminals ? e.m_termCount : e.m_funcCount;
+            const double* prob = terminals ? e.m_termProb : e.m_funcProb;
             for (int i = 0; i < count; ++i)
                 EXPECT_EQ(prob[i], 1.0 / count) << c.name << " seed " << seed;
         }
@@ -399,11 +399,11 @@ TEST(GenerateTree, KindsComeFromTheKindsInUse)
     for (std::uint32_t seed = 0; seed < 1000; ++seed) {
         const ExprNode* root = gen.Run(seed);
         const Expression& e = gen.expression;
-        const std::set<int> terms(e.m_aTermKinds, e.m_aTermKinds + e.m_nTermCount);
-        const std::set<int> funcs(e.m_aFuncKinds, e.m_aFuncKinds + e.m_nFuncCount);
+        const std::set<int> terms(e.m_termKinds, e.m_termKinds + e.m_termCount);
+        const std::set<int> funcs(e.m_funcKinds, e.m_funcKinds + e.m_funcCount);
         // A draw above a running sum that rounding left below 1 keeps the node "BW".
         const bool fallbackPossible =
-            RunningSum(e.m_aTermProb, e.m_nTermCount) < 1 || RunningSum(e.m_aFuncProb, e.m_nFuncCount) < 1;
+            RunningSum(e.m_termProb, e.m_termCount) < 1 || RunningSum(e.m_funcProb, e.m_funcCount) < 1;
         int wrong = 0;
         Visit(root, 0, [&](const ExprNode* node, int depth) {
             if (depth > gen.settings.Maxlevel)
@@ -469,22 +469,22 @@ TEST(GeneratePicture, PictureReplacesTheLastTerminalInUse)
         const ExprNode* root = guaranteed.Run(seed);
         const Expression& p = plain.expression;
         const Expression& g = guaranteed.expression;
-        const bool present = std::count(p.m_aTermKinds, p.m_aTermKinds + 3, K_PIC) > 0;
-        std::vector<int> expected(p.m_aTermKinds, p.m_aTermKinds + 13);
+        const bool present = std::count(p.m_termKinds, p.m_termKinds + 3, K_PIC) > 0;
+        std::vector<int> expected(p.m_termKinds, p.m_termKinds + 13);
         if (!present) {
             expected[2] = K_PIC;
             ++replaced;
         }
-        EXPECT_EQ(std::vector<int>(g.m_aTermKinds, g.m_aTermKinds + 13), expected) << "seed " << seed;
+        EXPECT_EQ(std::vector<int>(g.m_termKinds, g.m_termKinds + 13), expected) << "seed " << seed;
 
         double sum = 0;
         for (int i = 0; i < 3; ++i)
             sum += with.Prob[expected[i]];
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(g.m_aTermProb[i], with.Prob[expected[i]] / sum) << "seed " << seed;
+            EXPECT_EQ(g.m_termProb[i], with.Prob[expected[i]] / sum) << "seed " << seed;
 
         // A function draw above a running sum that rounding left below 1 keeps the node "BW".
-        const bool fallbackPossible = RunningSum(g.m_aFuncProb, g.m_nFuncCount) < 1;
+        const bool fallbackPossible = RunningSum(g.m_funcProb, g.m_funcCount) < 1;
         int foreign = 0;
         Visit(root, 0, [&](const ExprNode* node, int) {
             if (IsTerminal(node->kind) && std::count(expected.begin(), expected.begin() + 3, node->kind) == 0 &&
@@ -517,11 +517,11 @@ TEST(GeneratePicture, WarnsOncePerExpressionObjectWhileNoPictureIsLoaded)
 
     Generator first(s, ExprContext{&messages, &picture});
     first.Run(1);
-    ASSERT_EQ(first.expression.m_bUsesPicture, 1);
+    ASSERT_EQ(first.expression.m_usesPicture, 1);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, kPictureWarning);
     EXPECT_EQ(messages.shown[0].second, MessageIcon::Error);
-    EXPECT_EQ(first.expression.m_bNoPictureWarned, 1);
+    EXPECT_EQ(first.expression.m_noPictureWarned, 1);
     EXPECT_EQ(picture.blankPictures, 1);
 
     first.Run(2);
@@ -562,9 +562,9 @@ TEST(GeneratePicture, LoadedPictureAndRasterSilenceWarningAndBlankPicture)
         }
         Generator gen(s, ExprContext{&messages, &picture});
         gen.Run(7);
-        EXPECT_EQ(gen.expression.m_bUsesPicture, c.picTree ? 1 : 0) << c.name;
+        EXPECT_EQ(gen.expression.m_usesPicture, c.picTree ? 1 : 0) << c.name;
         EXPECT_EQ(messages.shown.size(), c.warnings) << c.name;
-        EXPECT_EQ(gen.expression.m_bNoPictureWarned, c.warnings > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(gen.expression.m_noPictureWarned, c.warnings > 0 ? 1 : 0) << c.name;
         EXPECT_EQ(picture.blankPictures, c.blankPictures) << c.name;
         EXPECT_EQ(picture.FileName(), c.fileName) << c.name;
     }
@@ -576,19 +576,19 @@ TEST(GeneratePicture, PictureFlagBelongsToTheLatestTree)
     GenerationSettings withPic = PictureOnly(2);
     Generator gen(withPic, ExprContext{nullptr, &picture});
     gen.Run(5);
-    ASSERT_EQ(gen.expression.m_bUsesPicture, 1);
+    ASSERT_EQ(gen.expression.m_usesPicture, 1);
 
     gen.settings.Prob[K_PIC] = 0;
     gen.settings.NumConsts = 13;
     gen.Run(5);
-    EXPECT_EQ(gen.expression.m_bUsesPicture, 0);
+    EXPECT_EQ(gen.expression.m_usesPicture, 0);
 }
 
 TEST(GeneratePicture, NoSinkAndNoPictureAreTolerated)
 {
     Generator gen(PictureOnly(2));
     const ExprNode* root = gen.Run(11);
-    EXPECT_EQ(gen.expression.m_bUsesPicture, 1);
+    EXPECT_EQ(gen.expression.m_usesPicture, 1);
     int pictures = 0;
     Visit(root, 0, [&](const ExprNode* node, int) { pictures += node->kind == K_PIC; });
     EXPECT_GT(pictures, 0);

@@ -175,7 +175,7 @@ TEST(ReadPictureStep, ResolvesAndLoadsThePicture)
         TextArchiveReader reader(c.text, file);
         expression.Read(reader, expression.ResetPool());
         EXPECT_EQ(picture.calls, c.calls);
-        EXPECT_EQ(expression.m_szPictureFile, c.pictureFile);
+        EXPECT_EQ(expression.m_pictureFile, c.pictureFile);
         EXPECT_EQ(picture.DeferredLoads(), c.deferredAfter);
     }
 }
@@ -205,8 +205,8 @@ TEST(ReadPictureStep, FailedLoadDoesNotFailTheRead)
     Expression expression({nullptr, &picture, nullptr, nullptr});
     TextArchiveReader reader("plus[PIC[\\missing.jpg],X[]]", "/home/art/a.tesu");
     EXPECT_NE(expression.Read(reader, expression.ResetPool()), nullptr);
-    EXPECT_EQ(expression.m_bUsesPicture, 1);
-    EXPECT_EQ(expression.m_szPictureFile, "/home/art/missing.jpg");
+    EXPECT_EQ(expression.m_usesPicture, 1);
+    EXPECT_EQ(expression.m_pictureFile, "/home/art/missing.jpg");
 }
 
 TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
@@ -219,7 +219,7 @@ TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
     root->kind = K_PIC;
     root->childCount = 0;
     TextArchiveWriter writer("/home/art/a.tesu");
-    expression.m_bPictureFileWritten = 0;
+    expression.m_pictureFileWritten = 0;
     expression.Write(writer, root);
     ASSERT_EQ(writer.Text(), "PIC[\\sunset.jpg]");
 

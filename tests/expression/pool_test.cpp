@@ -145,7 +145,7 @@ TEST(NodePool, DefaultExpressionLeavesPictureFlag)
     Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
-    EXPECT_EQ(expression.m_bUsesPicture, 0);
+    EXPECT_EQ(expression.m_usesPicture, 0);
 }
 
 // The first block holds 4096 nodes, each further block twice as many as the one before.
@@ -246,7 +246,7 @@ TEST(CopyFrom, WholeTreeInPreOrderWithAllParameters)
     const ExprNode* sourceRoot = BuildMixedTree(source);
 
     Expression copy;
-    copy.m_szPictureFile = "/pictures/kept.jpg";
+    copy.m_pictureFile = "/pictures/kept.jpg";
     ASSERT_EQ(copy.CopyFrom(sourceRoot), 1);
 
     std::vector<const ExprNode*> want, got;
@@ -274,8 +274,8 @@ TEST(CopyFrom, WholeTreeInPreOrderWithAllParameters)
     EXPECT_EQ(copy.NodesHandedOut(), static_cast<long long>(got.size()) + 1);
 
     // The copy leaves the expression's picture state to the caller.
-    EXPECT_EQ(copy.m_bUsesPicture, 0);
-    EXPECT_EQ(copy.m_szPictureFile, "/pictures/kept.jpg");
+    EXPECT_EQ(copy.m_usesPicture, 0);
+    EXPECT_EQ(copy.m_pictureFile, "/pictures/kept.jpg");
     EXPECT_EQ(copy.UpdateUsesPicture(), 1);
 
     // The source is untouched.
@@ -343,12 +343,12 @@ TEST(UpdateUsesPicture, FindsPictureAnywhereInPreOrder)
     node->child[1] = Fill(b, K_RGB, {0.1, 0.2, 0.3});
     node->child[2] = Fill(c, K_PIC, {0, 0, 0});
     EXPECT_EQ(deep.UpdateUsesPicture(), 1);
-    EXPECT_EQ(deep.m_bUsesPicture, 1);
+    EXPECT_EQ(deep.m_usesPicture, 1);
 
     // Once the picture is replaced the flag drops again.
     Fill(c, K_Y, {0, 0, 0});
     EXPECT_EQ(deep.UpdateUsesPicture(), 0);
-    EXPECT_EQ(deep.m_bUsesPicture, 0);
+    EXPECT_EQ(deep.m_usesPicture, 0);
 }
 
 TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
@@ -366,14 +366,14 @@ TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Expression expression;
-        expression.m_bUsesPicture = 1 - c.expected;   // a stale value is overwritten
+        expression.m_usesPicture = 1 - c.expected;   // a stale value is overwritten
         ExprNode* root = expression.ResetPool();
         if (c.rootKind == -2)
             expression.SetDefaultExpression();
         else
             Fill(root, c.rootKind, {0, 0, 0});
         EXPECT_EQ(expression.UpdateUsesPicture(), c.expected);
-        EXPECT_EQ(expression.m_bUsesPicture, c.expected);
+        EXPECT_EQ(expression.m_usesPicture, c.expected);
     }
 }
 

@@ -81,7 +81,7 @@ ReadOutcome ReadText(Expression& expression, std::string_view text, const std::s
 std::string WriteText(Expression& expression, const std::string& path = kFilePath)
 {
     TextArchiveWriter writer(path);
-    expression.m_bPictureFileWritten = 0;
+    expression.m_pictureFileWritten = 0;
     EXPECT_EQ(expression.Write(writer, expression.GetRoot()), 1);
     return writer.Text();
 }
@@ -223,7 +223,7 @@ TEST(TextReader, AcceptedTextsGiveTheirTrees)
         ASSERT_NE(outcome.next, nullptr);
         const ExprNode* root = expression.GetRoot();
         EXPECT_EQ(Shape(root), c.shape);
-        EXPECT_EQ(expression.m_bUsesPicture, 0);
+        EXPECT_EQ(expression.m_usesPicture, 0);
 
         const std::vector<Params> params = TerminalParams(root);
         ASSERT_EQ(params.size(), c.params.size());
@@ -283,8 +283,8 @@ TEST(TextReader, PictureNodeReadsNameThenOptionalNumbers)
         ASSERT_NE(ReadText(expression, c.text).next, nullptr);
         const ExprNode* root = expression.GetRoot();
         EXPECT_EQ(root->kind, K_PIC);
-        EXPECT_EQ(expression.m_bUsesPicture, 1);
-        EXPECT_EQ(expression.m_szPictureFile, c.name);
+        EXPECT_EQ(expression.m_usesPicture, 1);
+        EXPECT_EQ(expression.m_pictureFile, c.name);
         if (c.numbers >= 1) {
             EXPECT_EQ(root->param[1], c.p2);
         }
@@ -397,8 +397,8 @@ TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
         RecordingMessages messages;
         Expression expression({&messages, nullptr, nullptr, nullptr});
         ASSERT_NE(ReadText(expression, "plus[PIC[" + atLimit + "],X[]]").next, nullptr);
-        EXPECT_EQ(expression.m_szPictureFile, atLimit);
-        EXPECT_EQ(expression.m_bUsesPicture, 1);
+        EXPECT_EQ(expression.m_pictureFile, atLimit);
+        EXPECT_EQ(expression.m_usesPicture, 1);
         EXPECT_TRUE(messages.shown.empty());
     }
     {
@@ -635,8 +635,8 @@ TEST(TextWriter, GeneratedTreesWithPicturesRoundTrip)
 
         Expression back({nullptr, &picture, nullptr, nullptr});
         ASSERT_NE(ReadText(back, first).next, nullptr);
-        EXPECT_EQ(back.m_bUsesPicture, 1);
-        EXPECT_EQ(back.m_szPictureFile, "/home/art/pics/p.jpg");
+        EXPECT_EQ(back.m_usesPicture, 1);
+        EXPECT_EQ(back.m_pictureFile, "/home/art/pics/p.jpg");
         EXPECT_EQ(WriteText(back), first);
     }
     EXPECT_GT(withPicture, 0);
@@ -658,7 +658,7 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
 
     const std::string text = WriteText(expression);
     EXPECT_EQ(text, "plus[PIC[\\sunset.jpg],PIC[]]");
-    EXPECT_EQ(expression.m_bPictureFileWritten, 1);
+    EXPECT_EQ(expression.m_pictureFileWritten, 1);
 
     // Without a reset of the once-per-file flag no name is written again.
     TextArchiveWriter again(kFilePath);
@@ -667,8 +667,8 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
 
     Expression back({nullptr, &picture, nullptr, nullptr});
     ASSERT_NE(ReadText(back, text).next, nullptr);
-    EXPECT_EQ(back.m_bUsesPicture, 1);
-    EXPECT_EQ(back.m_szPictureFile, "/home/art/sunset.jpg");
+    EXPECT_EQ(back.m_usesPicture, 1);
+    EXPECT_EQ(back.m_pictureFile, "/home/art/sunset.jpg");
     EXPECT_EQ(Shape(back.GetRoot()), "plus(PIC,PIC)");
 }
 
@@ -676,14 +676,14 @@ TEST(TextReader, PictureNameOfEarlierReadsIsKept)
 {
     Expression expression;
     ASSERT_NE(ReadText(expression, "plus[PIC[/a/first.jpg],PIC[/a/second.jpg]]").next, nullptr);
-    EXPECT_EQ(expression.m_szPictureFile, "/a/second.jpg");   // the last name read
+    EXPECT_EQ(expression.m_pictureFile, "/a/second.jpg");   // the last name read
 
     ASSERT_NE(ReadText(expression, "PIC[]").next, nullptr);   // an empty name keeps it
-    EXPECT_EQ(expression.m_bUsesPicture, 1);
-    EXPECT_EQ(expression.m_szPictureFile, "/a/second.jpg");
+    EXPECT_EQ(expression.m_usesPicture, 1);
+    EXPECT_EQ(expression.m_pictureFile, "/a/second.jpg");
 
     ASSERT_NE(ReadText(expression, "X[]").next, nullptr);     // each read recomputes the flag
-    EXPECT_EQ(expression.m_bUsesPicture, 0);
+    EXPECT_EQ(expression.m_usesPicture, 0);
 }
 
 TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)
@@ -698,7 +698,7 @@ TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)
 
     Expression back;
     ASSERT_NE(ReadText(back, text).next, nullptr);
-    EXPECT_EQ(back.m_szPictureFile, "/other/my");
+    EXPECT_EQ(back.m_pictureFile, "/other/my");
     EXPECT_EQ(back.GetRoot()->param[1], 0.0);   // "picture.jpg" read as a number
 }
 

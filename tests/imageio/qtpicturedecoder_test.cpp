@@ -790,7 +790,7 @@ TEST_P(PictureTreeTest, ReproducesTheLoadedPicture)
 
     Raster target(width, height, 0x00123456);
     CalcJob job;
-    job.m_pRoot = root;
+    job.m_root = root;
     job.m_pTarget = &target;
     job.m_pInput = &picture.Picture();
     job.m_bAntialias = antialias;

@@ -220,7 +220,7 @@ protected:
     // A job of this engine over `target`, not started.
     void Prepare(CalcJob& job, const ExprNode* root, Raster& target, bool antialias = false) const
     {
-        job.m_pRoot = root;
+        job.m_root = root;
         job.m_pTarget = &target;
         job.m_bAntialias = antialias;
         job.m_engine = GetParam().engine;
@@ -907,7 +907,7 @@ TEST_P(CalcJobMessagesTest, JobCanBeStartedAgainAfterItEnded)
     job.Join();
     ExpectModel(target, kFnX, false, "first run");
 
-    job.m_pRoot = yTree.Root();
+    job.m_root = yTree.Root();
     job.SetAbort(1);   // Start clears it
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     job.Join();

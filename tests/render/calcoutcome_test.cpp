@@ -34,7 +34,7 @@ class CalcOutcomeTest : public ::testing::TestWithParam<EngineCase> {
 protected:
     void Prepare(CalcJob& job, const ExprNode* root, Raster& target) const
     {
-        job.m_pRoot = root;
+        job.m_root = root;
         job.m_pTarget = &target;
         job.m_engine = GetParam().engine;
         job.m_nThreads = GetParam().threads;
@@ -160,7 +160,7 @@ TEST_P(CalcOutcomeTest, ThumbnailsReportTheFirstFailingSubtree)
 
     TextTree good("plus[X[],if[Y[],sin[X[]],cos[Y[]]]]");
     images.clear();
-    job.m_pRoot = good.Root();
+    job.m_root = good.Root();
     job.Run();
     EXPECT_EQ(images.size(), 8u);
     EXPECT_EQ(job.Outcome(), CalcOutcome::Completed);

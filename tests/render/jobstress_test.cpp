@@ -25,7 +25,7 @@ JobSet MakeJob(std::uint32_t seed, int side, CalcEngine engine)
     set.expression = GenerateTree(seed, settings);
     set.target = std::make_unique<Raster>(side, side);
     set.job = std::make_unique<CalcJob>();
-    set.job->m_pRoot = set.expression->GetRoot();
+    set.job->m_root = set.expression->GetRoot();
     set.job->m_pTarget = set.target.get();
     set.job->m_bAntialias = seed % 2 == 0;
     set.job->m_engine = engine;

@@ -27,7 +27,7 @@ inline Raster RenderTree(const ExprNode* root, const RenderOptions& o, bool* fin
 {
     Raster target(o.width, o.height, o.fill);
     CalcJob job;
-    job.m_pRoot = root;
+    job.m_root = root;
     job.m_pTarget = &target;
     job.m_pInput = o.input;
     job.m_bAntialias = o.antialias;
@@ -44,7 +44,7 @@ inline std::vector<Raster> RenderThumbs(const ExprNode* root, const RenderOption
     Raster target(o.width, o.height, o.fill);
     std::vector<Raster> images;
     CalcJob job;
-    job.m_pRoot = root;
+    job.m_root = root;
     job.m_pTarget = &target;
     job.m_pInput = o.input;
     job.m_bAntialias = o.antialias;

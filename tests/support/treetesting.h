@@ -34,7 +34,7 @@ inline Raster RenderReference(const ExprNode* root, int width, int height, bool 
 {
     Raster target(width, height);
     CalcJob job;
-    job.m_pRoot = root;
+    job.m_root = root;
     job.m_pTarget = &target;
     job.m_pInput = input;
     job.m_bAntialias = antialias;
@@ -48,7 +48,7 @@ inline std::string ExpressionText(const Expression& constExpression)
 {
     auto& expression = const_cast<Expression&>(constExpression);
     TextArchiveWriter writer("expression.tesu");
-    expression.m_bPictureFileWritten = 0;
+    expression.m_pictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());
     return writer.Text();
 }

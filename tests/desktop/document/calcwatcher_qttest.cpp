@@ -22,7 +22,7 @@ Raster Reference(const ExprNode* node, int width, int height, bool antialias)
 {
     Raster target(width, height);
     CalcJob job;
-    job.m_pRoot = node;
+    job.m_root = node;
     job.m_pTarget = &target;
     job.m_bAntialias = antialias;
     job.m_engine = CalcEngine::Reference;

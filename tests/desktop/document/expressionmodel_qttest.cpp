@@ -21,7 +21,7 @@ QString Text(const Document& document, bool exact = false)
     Expression& expression = const_cast<Expression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(exact);
-    expression.m_bPictureFileWritten = 0;
+    expression.m_pictureFileWritten = 0;
     expression.Write(writer, expression.GetRoot());
     return QString::fromStdString(writer.Text());
 }
@@ -234,7 +234,7 @@ private slots:
         text.setText(QStringLiteral("PIC[/nowhere/photo.png]"));
         QVERIFY(model.PasteBranch(At(model, {0}), &text));
         QCOMPARE(app.picture.FileName(), std::string());
-        QVERIFY(document.Tree().m_bUsesPicture);
+        QVERIFY(document.Tree().m_usesPicture);
     }
 
     void aCopyTooDeepIsRefused()

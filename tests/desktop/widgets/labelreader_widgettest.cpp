@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(doc->IsModified(), accepted > 0);
         // Each accepted edit makes a new state; the former ones stay with the undo steps.
         QCOMPARE(doc->State().get() == before, accepted == 0);
-        QVERIFY(!doc->Tree().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_usesPicture);
 
         // The views follow the expression.
         QVERIFY(desktop.WaitForViews());
@@ -194,9 +194,9 @@ private slots:
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         QVERIFY(desktop.WaitForViews());
-        QVERIFY(!doc->Tree().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_usesPicture);
         QCOMPARE(Edit(*tree, {"1=PIC"}), 0);
-        QVERIFY(doc->Tree().m_bUsesPicture);
+        QVERIFY(doc->Tree().m_usesPicture);
         QCOMPARE(doc->Tree().GetRoot()->child[1]->kind, int(K_PIC));
         QVERIFY(desktop.Window().Picture().HasRaster());
 
@@ -211,7 +211,7 @@ private slots:
 
         // Renamed back, the expression no longer uses it.
         QCOMPARE(Edit(*tree, {"1=Y"}), 0);
-        QVERIFY(!doc->Tree().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_usesPicture);
     }
 
     // A "PIC" node in a branch that a later label drops leaves the expression: it no longer
@@ -224,10 +224,10 @@ private slots:
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
         const std::string before = ExpressionText(doc->Tree());
         QCOMPARE(Edit(*tree, {"2=PIC"}), 0);
-        QVERIFY(doc->Tree().m_bUsesPicture);
+        QVERIFY(doc->Tree().m_usesPicture);
         QCOMPARE(Edit(*tree, {"=plus"}), 0);
         QCOMPARE(ExpressionText(doc->Tree()), std::string("plus[X[],Y[]]"));
-        QVERIFY(!doc->Tree().m_bUsesPicture);
+        QVERIFY(!doc->Tree().m_usesPicture);
         desktop.Window().Trigger(command::kUndo);
         desktop.Window().Trigger(command::kUndo);
         QCOMPARE(ExpressionText(doc->Tree()), before);

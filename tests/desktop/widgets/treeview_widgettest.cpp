@@ -169,7 +169,7 @@ private slots:
         QSignalSpy attached(tree, &ExpressionTreeView::thumbnailsAttached);
         QCOMPARE(tree->iconSize(), QSize(thumbSize, thumbSize));
         const Raster& picture = desktop.Window().Picture().Picture();
-        const Raster* usedPicture = tree->GetDocument().Tree().m_bUsesPicture ? &picture : nullptr;
+        const Raster* usedPicture = tree->GetDocument().Tree().m_usesPicture ? &picture : nullptr;
         for (int rebuild = 1; rebuild <= 3; ++rebuild) {
             if (rebuild > 1) {
                 // The input picture is told to have changed, then the thumbnails are asked for
