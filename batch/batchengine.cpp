@@ -520,10 +520,10 @@ void BatchEngine::StartCalculation(Slot& slot)
         slot.input = m_sources.picture->SharedPicture();
     }
     slot.calc.m_root = expression.GetRoot();
-    slot.calc.m_pTarget = &slot.raster;
-    slot.calc.m_pInput = slot.input.get();
-    slot.calc.m_bAntialias = m_params.antialias;
-    slot.calc.m_nThreads = m_params.threadsPerJob;
+    slot.calc.m_target = &slot.raster;
+    slot.calc.m_input = slot.input.get();
+    slot.calc.m_antialias = m_params.antialias;
+    slot.calc.m_threads = m_params.threadsPerJob;
     // The bar starts again with the picture it follows.
     if (std::none_of(m_active.begin(), m_active.end(),
                      [](const Slot* s) { return s->state == Slot::State::Calculating; })) {

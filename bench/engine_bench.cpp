@@ -91,9 +91,9 @@ void RenderShape(benchmark::State& state, CalcEngine engine)
     const ExprNode* root = AllShapes().Root(static_cast<int>(state.range(0)));
     Raster target(kShapeSide, kShapeSide);
     CalcJob job;
-    job.m_pTarget = &target;
+    job.m_target = &target;
     job.m_engine = engine;
-    job.m_nThreads = 1;
+    job.m_threads = 1;
     for (auto _ : state)
         benchmark::DoNotOptimize(job.CalcRaster(root));
 }
@@ -119,9 +119,9 @@ void Render(benchmark::State& state, CalcEngine engine, int threads)
     const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
     Raster target(kSide, kSide);
     CalcJob job;
-    job.m_pTarget = &target;
+    job.m_target = &target;
     job.m_engine = engine;
-    job.m_nThreads = threads;
+    job.m_threads = threads;
     for (auto _ : state)
         benchmark::DoNotOptimize(job.CalcRaster(root));
 }
@@ -139,16 +139,16 @@ void Thumbnails(benchmark::State& state, bool allNodes)
     const ExprNode* root = AllTrees().Root(static_cast<int>(state.range(0)));
     Raster target(kThumbSide, kThumbSide);
     CalcJob job;
-    job.m_pTarget = &target;
-    job.m_nThreads = 1;
+    job.m_target = &target;
+    job.m_threads = 1;
     for (auto _ : state) {
         if (allNodes) {
             std::vector<Raster> images;
-            job.m_pImageList = &images;
+            job.m_imageList = &images;
             job.CalcThumbnails(root);
             benchmark::DoNotOptimize(images.data());
         } else {
-            job.m_pImageList = nullptr;
+            job.m_imageList = nullptr;
             benchmark::DoNotOptimize(job.CalcRaster(root));
         }
     }

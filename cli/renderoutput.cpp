@@ -151,11 +151,11 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
     auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width, request.verbose);
     CalcJob job;
     job.m_root = root;
-    job.m_pTarget = &raster;
-    job.m_pInput = input;
-    job.m_bAntialias = request.antialias;
+    job.m_target = &raster;
+    job.m_input = input;
+    job.m_antialias = request.antialias;
     job.m_engine = request.engine == "reference" ? CalcEngine::Reference : CalcEngine::Fast;
-    job.m_nThreads = plan.threads;
+    job.m_threads = plan.threads;
 
     std::weak_ptr<JobSink> sink;
     if (!request.quiet)

@@ -23,8 +23,8 @@ CalcJob::CalcJob() : m_progress([this](std::intptr_t columns) { NotifyOwner(colu
 
 int CalcJob::ThreadCount() const
 {
-    if (m_nThreads > 0)
-        return m_nThreads;
+    if (m_threads > 0)
+        return m_threads;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(std::min(cores, 64u));
 }
@@ -40,11 +40,11 @@ void CalcJob::Fail(std::string reason)
 
 int CalcJob::Run()
 {
-    if (!m_pTarget || m_pTarget->IsNull()) {
+    if (!m_target || m_target->IsNull()) {
         m_outcome = CalcOutcome::Completed;
         m_failure.clear();
         Fail("there is no picture to draw into");
-    } else if (m_pImageList) {
+    } else if (m_imageList) {
         CalcThumbnails(m_root);
     } else {
         CalcRaster(m_root);
@@ -57,12 +57,12 @@ bool CalcJob::CalcRaster(const ExprNode* node)
 {
     m_outcome = CalcOutcome::Completed;
     m_failure.clear();
-    if (!m_pTarget || m_pTarget->IsNull())
+    if (!m_target || m_target->IsNull())
         return !IsAborted();
     bool done = false;
     try {
-        const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
-        done = RasterPass(node, m_bAntialias, input);
+        const InputSampler input(m_input, m_target->Width(), m_target->Height());
+        done = RasterPass(node, m_antialias, input);
     } catch (const std::bad_alloc&) {
         Fail(kNoMemory);
     }
@@ -78,7 +78,7 @@ bool CalcJob::RasterPass(const ExprNode* node, bool antialias, const InputSample
     m_progress.Restart();
     if (m_engine == CalcEngine::Fast) {
         const EngineContext context{m_evaluator, AbortFlag(), m_progress};
-        const FastResult result = RenderFast({context, node, *m_pTarget, input, antialias, ThreadCount()});
+        const FastResult result = RenderFast({context, node, *m_target, input, antialias, ThreadCount()});
         if (result != FastResult::NotCompiled)
             return result == FastResult::Finished;
     }
@@ -87,7 +87,7 @@ bool CalcJob::RasterPass(const ExprNode* node, bool antialias, const InputSample
 
 bool CalcJob::RasterReference(const ExprNode* node, bool antialias, const InputSampler& input)
 {
-    Raster& target = *m_pTarget;
+    Raster& target = *m_target;
     const int w = CappedSide(target.Width());
     const int h = CappedSide(target.Height());
     for (int i = 0; i < w; ++i) {
@@ -110,7 +110,7 @@ bool CalcJob::CalcThumbnails(const ExprNode* node)
 {
     m_outcome = CalcOutcome::Completed;
     m_failure.clear();
-    if (!m_pTarget || m_pTarget->IsNull() || !m_pImageList)
+    if (!m_target || m_target->IsNull() || !m_imageList)
         return true;
     try {
         ThumbnailsPass(node);
@@ -126,12 +126,12 @@ bool CalcJob::CalcThumbnails(const ExprNode* node)
 
 bool CalcJob::ThumbnailsPass(const ExprNode* node)
 {
-    const InputSampler input(m_pInput, m_pTarget->Width(), m_pTarget->Height());
+    const InputSampler input(m_input, m_target->Width(), m_target->Height());
     // Thumbnails are sampled once per pixel, whatever the antialias flag says: they are
     // small, and the tree view that asks for them sets no antialias choice.
     if (m_engine == CalcEngine::Fast) {
         const EngineContext context{m_evaluator, AbortFlag(), m_progress};
-        if (RenderThumbnailsFast({context, node, *m_pTarget, input, false, *m_pImageList}))
+        if (RenderThumbnailsFast({context, node, *m_target, input, false, *m_imageList}))
             return true;
     }
     ThumbnailsReference(node, input);
@@ -146,7 +146,7 @@ void CalcJob::ThumbnailsReference(const ExprNode* node, const InputSampler& inpu
         const ExprNode* current = pending.back();
         pending.pop_back();
         RasterPass(current, false, input);   // a failure is recorded; the walk goes on
-        m_pImageList->push_back(*m_pTarget);
+        m_imageList->push_back(*m_target);
         if (!current || IsTerminal(current->kind))
             continue;
         const int count = std::clamp(current->childCount, 0, 3);

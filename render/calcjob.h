@@ -31,12 +31,12 @@ public:
 
     // Inputs, set by the owner before Start and left alone while the job runs.
     const ExprNode* m_root = nullptr;
-    Raster* m_pTarget = nullptr;
-    const Raster* m_pInput = nullptr;           // the picture that "PIC" nodes sample, or none
-    bool m_bAntialias = false;
-    std::vector<Raster>* m_pImageList = nullptr;   // present: thumbnails mode
+    Raster* m_target = nullptr;
+    const Raster* m_input = nullptr;           // the picture that "PIC" nodes sample, or none
+    bool m_antialias = false;
+    std::vector<Raster>* m_imageList = nullptr;   // present: thumbnails mode
     CalcEngine m_engine = CalcEngine::Fast;
-    int m_nThreads = 0;                          // 0: every core
+    int m_threads = 0;                          // 0: every core
 
     int Run() override;
 

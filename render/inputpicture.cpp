@@ -35,22 +35,22 @@ bool CutTopLeft(Raster& picture, int width, int height)
 }  // namespace
 
 InputPicture::InputPicture(MessageSink* messages, PictureDecoder* decoder, PictureUsers* users)
-    : m_pMessages(messages), m_pDecoder(decoder), m_pUsers(users)
+    : m_messages(messages), m_decoder(decoder), m_users(users)
 {
 }
 
 void InputPicture::MakeBlankPicture()
 {
     auto blank = std::make_shared<Raster>();
-    blank->Create(m_nDisplayX, m_nDisplayY, 0);
-    m_imgInput = std::move(blank);
+    blank->Create(m_displayX, m_displayY, 0);
+    m_input = std::move(blank);
 }
 
 int InputPicture::LoadPicture(const std::string& path, int mode)
 {
     if (path.empty())
         return 0;
-    if (mode == 0 && path == m_strInputFile)
+    if (mode == 0 && path == m_inputFile)
         return -2;
 
     // A new raster: calculations that still hold the old one keep reading it undisturbed. It
@@ -61,7 +61,7 @@ int InputPicture::LoadPicture(const std::string& path, int mode)
     int fullWidth = 0;
     int fullHeight = 0;
     bool decoded =
-        m_pDecoder && m_pDecoder->Decode(path, Raster::kMaxSide, Raster::kMaxSide, picture, fullWidth, fullHeight);
+        m_decoder && m_decoder->Decode(path, Raster::kMaxSide, Raster::kMaxSide, picture, fullWidth, fullHeight);
     // A decoder that gave more than it was asked for is cut here as well.
     const bool oversized = picture.Width() > Raster::kMaxSide || picture.Height() > Raster::kMaxSide;
     if (decoded && oversized)
@@ -74,68 +74,68 @@ int InputPicture::LoadPicture(const std::string& path, int mode)
             MakeBlankPicture();
         return -1;
     }
-    m_imgInput = std::move(loaded);
+    m_input = std::move(loaded);
 
     if (oversized || fullWidth > Raster::kMaxSide || fullHeight > Raster::kMaxSide) {
-        if (m_pMessages)
-            m_pMessages->ShowMessage(MaximumResolutionText(Raster::kMaxSide), MessageIcon::Warning);
+        if (m_messages)
+            m_messages->ShowMessage(MaximumResolutionText(Raster::kMaxSide), MessageIcon::Warning);
     }
 
-    m_strInputFile = path;
+    m_inputFile = path;
     SetStatus();
     return 0;
 }
 
 void InputPicture::ReportFailure(const std::string& path, int mode)
 {
-    if (!m_pMessages)
+    if (!m_messages)
         return;
     if (mode != 0) {
-        m_pMessages->ShowMessage(LoadFailedText(path), MessageIcon::Error);
+        m_messages->ShowMessage(LoadFailedText(path), MessageIcon::Error);
         return;
     }
-    if (m_bQuietLoadErrors)
+    if (m_quietLoadErrors)
         return;
-    if (!m_pMessages->AskYesNo(LoadFailedQuestion(path)))
-        m_bQuietLoadErrors = true;
+    if (!m_messages->AskYesNo(LoadFailedQuestion(path)))
+        m_quietLoadErrors = true;
 }
 
 void InputPicture::StopPictureUsers()
 {
-    if (m_pUsers)
-        m_pUsers->StopPictureUsers();
+    if (m_users)
+        m_users->StopPictureUsers();
 }
 
 void InputPicture::NotifyPictureUsers()
 {
-    if (m_pUsers)
-        m_pUsers->NotifyPictureUsers(m_imgInput->Width(), m_imgInput->Height());
+    if (m_users)
+        m_users->NotifyPictureUsers(m_input->Width(), m_input->Height());
 }
 
 void InputPicture::UnloadPicture()
 {
     StopPictureUsers();
     MakeBlankPicture();
-    m_strInputFile.clear();
+    m_inputFile.clear();
     SetStatus();
     NotifyPictureUsers();
 }
 
 void InputPicture::SetDisplaySize(int width, int height)
 {
-    m_nDisplayX = LimitSide(width);
-    m_nDisplayY = LimitSide(height);
+    m_displayX = LimitSide(width);
+    m_displayY = LimitSide(height);
 }
 
 std::string InputPicture::StatusText() const
 {
-    return m_strInputFile.empty() ? std::string(kNoPictureText) : m_strInputFile;
+    return m_inputFile.empty() ? std::string(kNoPictureText) : m_inputFile;
 }
 
 void InputPicture::SetStatus()
 {
-    if (m_pUsers)
-        m_pUsers->PictureStatusChanged(StatusText());
+    if (m_users)
+        m_users->PictureStatusChanged(StatusText());
 }
 
 std::string InputPicture::LoadFailedText(const std::string& path)

@@ -20,16 +20,16 @@ public:
     // count as Yes), without a decoder every load fails, without users nobody is told.
     InputPicture(MessageSink* messages = nullptr, PictureDecoder* decoder = nullptr, PictureUsers* users = nullptr);
 
-    void SetMessageSink(MessageSink* messages) { m_pMessages = messages; }
-    void SetDecoder(PictureDecoder* decoder) { m_pDecoder = decoder; }
-    void SetPictureUsers(PictureUsers* users) { m_pUsers = users; }
+    void SetMessageSink(MessageSink* messages) { m_messages = messages; }
+    void SetDecoder(PictureDecoder* decoder) { m_decoder = decoder; }
+    void SetPictureUsers(PictureUsers* users) { m_users = users; }
 
     // InputPictureLink.
-    const std::string& FileName() const override { return m_strInputFile; }
-    void SetFileName(const std::string& path) override { m_strInputFile = path; }
-    int DeferredLoads() const override { return m_nDeferredLoads; }
-    void AddDeferredLoad() override { ++m_nDeferredLoads; }
-    bool HasRaster() const override { return !m_imgInput->IsNull(); }
+    const std::string& FileName() const override { return m_inputFile; }
+    void SetFileName(const std::string& path) override { m_inputFile = path; }
+    int DeferredLoads() const override { return m_deferredLoads; }
+    void AddDeferredLoad() override { ++m_deferredLoads; }
+    bool HasRaster() const override { return !m_input->IsNull(); }
     // Replaces the raster by an all-black one of the display size as it is now.
     void MakeBlankPicture() override;
     // 0 done (also for an empty path), -1 failed (the picture loaded before stays, with its
@@ -40,31 +40,31 @@ public:
     void NotifyPictureUsers() override;
 
     // The drop handler sets the counter to 1 before it opens several files and back to 0.
-    void SetDeferredLoads(int count) { m_nDeferredLoads = count; }
+    void SetDeferredLoads(int count) { m_deferredLoads = count; }
 
     // Stops the users, makes the picture blank without a file name and tells the users.
     void UnloadPicture();
 
-    // The picture that calculation jobs read (their m_pInput).
-    const Raster& Picture() const { return *m_imgInput; }
+    // The picture that calculation jobs read (their m_input).
+    const Raster& Picture() const { return *m_input; }
     // The same picture, shared: a calculation that holds it reads it safely even after the
     // input picture has been replaced, since every change makes a new raster.
-    std::shared_ptr<const Raster> SharedPicture() const { return m_imgInput; }
-    int Width() const { return m_imgInput->Width(); }
-    int Height() const { return m_imgInput->Height(); }
+    std::shared_ptr<const Raster> SharedPicture() const { return m_input; }
+    int Width() const { return m_input->Width(); }
+    int Height() const { return m_input->Height(); }
 
     // Size of a blank picture. Each side of 4096 or more, taken as unsigned, becomes 4096;
     // 0 becomes 1, so that a blank picture always has pixels.
     void SetDisplaySize(int width, int height);
-    int DisplayWidth() const { return m_nDisplayX; }
-    int DisplayHeight() const { return m_nDisplayY; }
+    int DisplayWidth() const { return m_displayX; }
+    int DisplayHeight() const { return m_displayY; }
 
-    bool QuietLoadErrors() const { return m_bQuietLoadErrors; }
-    void SetQuietLoadErrors(bool quiet) { m_bQuietLoadErrors = quiet; }
+    bool QuietLoadErrors() const { return m_quietLoadErrors; }
+    void SetQuietLoadErrors(bool quiet) { m_quietLoadErrors = quiet; }
 
     // The file type chosen last in the Load picture dialog.
-    int FilterLoad() const { return m_nFilterLoad; }
-    void SetFilterLoad(int index) { m_nFilterLoad = index; }
+    int FilterLoad() const { return m_filterLoad; }
+    void SetFilterLoad(int index) { m_filterLoad = index; }
 
     // What the status pane shows: the file name, or "No picture loaded".
     std::string StatusText() const;
@@ -78,15 +78,15 @@ private:
     void ReportFailure(const std::string& path, int mode);
     void SetStatus();
 
-    MessageSink* m_pMessages = nullptr;
-    PictureDecoder* m_pDecoder = nullptr;
-    PictureUsers* m_pUsers = nullptr;
+    MessageSink* m_messages = nullptr;
+    PictureDecoder* m_decoder = nullptr;
+    PictureUsers* m_users = nullptr;
 
-    std::shared_ptr<Raster> m_imgInput = std::make_shared<Raster>();   // never null
-    std::string m_strInputFile;
-    int m_nDeferredLoads = 0;
-    bool m_bQuietLoadErrors = false;
-    int m_nFilterLoad = 0;
-    int m_nDisplayX = kDefaultDisplaySide;
-    int m_nDisplayY = kDefaultDisplaySide;
+    std::shared_ptr<Raster> m_input = std::make_shared<Raster>();   // never null
+    std::string m_inputFile;
+    int m_deferredLoads = 0;
+    bool m_quietLoadErrors = false;
+    int m_filterLoad = 0;
+    int m_displayX = kDefaultDisplaySide;
+    int m_displayY = kDefaultDisplaySide;
 };

@@ -34,12 +34,12 @@ CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
     task.input = request.input;
     CalcJob& job = task.job;
     job.m_root = request.root ? task.tree.GetRoot() : nullptr;
-    job.m_pInput = task.input.get();
-    job.m_pTarget = &task.target;
-    job.m_bAntialias = request.antialias;
+    job.m_input = task.input.get();
+    job.m_target = &task.target;
+    job.m_antialias = request.antialias;
     job.m_engine = request.engine;
     if (request.thumbnails)
-        job.m_pImageList = &task.images;
+        job.m_imageList = &task.images;
     if (!task.target.Create(request.width, request.height)) {
         m_startFailure = tr("there is not enough memory for a picture of %1 x %2").arg(request.width).arg(request.height);
         return;

@@ -41,8 +41,8 @@ Raster RenderText(const std::string& text, int width, int height, bool antialias
         return Raster();
     CalcJob job;
     job.m_root = expression.GetRoot();
-    job.m_pTarget = &raster;
-    job.m_bAntialias = antialias;
+    job.m_target = &raster;
+    job.m_antialias = antialias;
     job.CalcRaster(job.m_root);
     return raster;
 }

@@ -71,11 +71,11 @@ inline Raster FuzzRender(const ExprNode* root, const Raster* input, bool antiali
 {
     Raster target(7, 5, 0x00123456);
     CalcJob job;
-    job.m_pTarget = &target;
-    job.m_pInput = input;
-    job.m_bAntialias = antialias;
+    job.m_target = &target;
+    job.m_input = input;
+    job.m_antialias = antialias;
     job.m_engine = engine;
-    job.m_nThreads = threads;
+    job.m_threads = threads;
     job.CalcRaster(root);
     return target;
 }
@@ -85,9 +85,9 @@ inline std::vector<Raster> FuzzThumbs(const ExprNode* root, const Raster* input,
     Raster target(4, 3, 0x00654321);
     std::vector<Raster> images;
     CalcJob job;
-    job.m_pTarget = &target;
-    job.m_pInput = input;
-    job.m_pImageList = &images;
+    job.m_target = &target;
+    job.m_input = input;
+    job.m_imageList = &images;
     job.m_engine = engine;
     job.CalcThumbnails(root);
     images.push_back(target);

@@ -791,11 +791,11 @@ TEST_P(PictureTreeTest, ReproducesTheLoadedPicture)
     Raster target(width, height, 0x00123456);
     CalcJob job;
     job.m_root = root;
-    job.m_pTarget = &target;
-    job.m_pInput = &picture.Picture();
-    job.m_bAntialias = antialias;
+    job.m_target = &target;
+    job.m_input = &picture.Picture();
+    job.m_antialias = antialias;
     job.m_engine = engine;
-    job.m_nThreads = 1;
+    job.m_threads = 1;
     ASSERT_TRUE(job.CalcRaster(root));
 
     for (int y = 0; y < height; ++y)

@@ -221,10 +221,10 @@ protected:
     void Prepare(CalcJob& job, const ExprNode* root, Raster& target, bool antialias = false) const
     {
         job.m_root = root;
-        job.m_pTarget = &target;
-        job.m_bAntialias = antialias;
+        job.m_target = &target;
+        job.m_antialias = antialias;
         job.m_engine = GetParam().engine;
-        job.m_nThreads = GetParam().threads;
+        job.m_threads = GetParam().threads;
     }
 
     // Checks every pixel of a w x h render of a grey tree against the model.
@@ -646,7 +646,7 @@ TEST_P(CalcJobTest, AbortedThumbnailsStillGiveOneImagePerNode)
         std::vector<Raster> images;
         CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
-        job.m_pImageList = &images;
+        job.m_imageList = &images;
         job.SetAbort(1);
         EXPECT_TRUE(job.CalcThumbnails(tree.Root()));
         ASSERT_EQ(images.size(), nodes.size());
@@ -782,7 +782,7 @@ TEST_P(CalcJobMessagesTest, ThumbnailsPostOneEndAfterAllNodes)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, tree.Root(), target);
-    job.m_pImageList = &images;
+    job.m_imageList = &images;
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     job.Join();
     EXPECT_EQ(images.size(), count);

@@ -35,9 +35,9 @@ protected:
     void Prepare(CalcJob& job, const ExprNode* root, Raster& target) const
     {
         job.m_root = root;
-        job.m_pTarget = &target;
+        job.m_target = &target;
         job.m_engine = GetParam().engine;
-        job.m_nThreads = GetParam().threads;
+        job.m_threads = GetParam().threads;
     }
 };
 
@@ -151,7 +151,7 @@ TEST_P(CalcOutcomeTest, ThumbnailsReportTheFirstFailingSubtree)
     std::vector<Raster> images;
     CalcJob job;
     Prepare(job, tree.Root(), target);
-    job.m_pImageList = &images;
+    job.m_imageList = &images;
     job.Run();
     EXPECT_EQ(images.size(), 8u);
     EXPECT_EQ(job.Outcome(), CalcOutcome::Failed);
@@ -176,15 +176,15 @@ TEST_P(CalcOutcomeTest, ThumbnailsLeaveTheJobsInputsAsTheOwnerSetThem)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, tree.Root(), target);
-    job.m_bAntialias = true;
-    job.m_pImageList = &images;
+    job.m_antialias = true;
+    job.m_imageList = &images;
     ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
     bool alwaysSet = true;
     while (job.IsRunning())
-        alwaysSet = alwaysSet && job.m_bAntialias;   // a race that ThreadSanitizer would report
+        alwaysSet = alwaysSet && job.m_antialias;   // a race that ThreadSanitizer would report
     job.Join();
     EXPECT_TRUE(alwaysSet);
-    EXPECT_TRUE(job.m_bAntialias);
+    EXPECT_TRUE(job.m_antialias);
     ASSERT_EQ(images.size(), 7u);
     // One sample per pixel all the same.
     RenderOptions o;
@@ -206,7 +206,7 @@ TEST_P(CalcOutcomeTest, RefusedMemoryOnTheWorkerEndsTheThumbnailsAsFailed)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, tree.Root(), target);
-    job.m_pImageList = &images;
+    job.m_imageList = &images;
     {
         const AllocationLimit limit(100000);
         ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));

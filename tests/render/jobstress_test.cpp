@@ -26,10 +26,10 @@ JobSet MakeJob(std::uint32_t seed, int side, CalcEngine engine)
     set.target = std::make_unique<Raster>(side, side);
     set.job = std::make_unique<CalcJob>();
     set.job->m_root = set.expression->GetRoot();
-    set.job->m_pTarget = set.target.get();
-    set.job->m_bAntialias = seed % 2 == 0;
+    set.job->m_target = set.target.get();
+    set.job->m_antialias = seed % 2 == 0;
     set.job->m_engine = engine;
-    set.job->m_nThreads = 1 + seed % 3;
+    set.job->m_threads = 1 + seed % 3;
     set.sink = std::make_shared<RecordingSink>();
     return set;
 }

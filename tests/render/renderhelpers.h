@@ -28,11 +28,11 @@ inline Raster RenderTree(const ExprNode* root, const RenderOptions& o, bool* fin
     Raster target(o.width, o.height, o.fill);
     CalcJob job;
     job.m_root = root;
-    job.m_pTarget = &target;
-    job.m_pInput = o.input;
-    job.m_bAntialias = o.antialias;
+    job.m_target = &target;
+    job.m_input = o.input;
+    job.m_antialias = o.antialias;
     job.m_engine = o.engine;
-    job.m_nThreads = o.threads;
+    job.m_threads = o.threads;
     const bool done = job.CalcRaster(root);
     if (finished)
         *finished = done;
@@ -45,10 +45,10 @@ inline std::vector<Raster> RenderThumbs(const ExprNode* root, const RenderOption
     std::vector<Raster> images;
     CalcJob job;
     job.m_root = root;
-    job.m_pTarget = &target;
-    job.m_pInput = o.input;
-    job.m_bAntialias = o.antialias;
-    job.m_pImageList = &images;
+    job.m_target = &target;
+    job.m_input = o.input;
+    job.m_antialias = o.antialias;
+    job.m_imageList = &images;
     job.m_engine = o.engine;
     job.CalcThumbnails(root);
     if (finalTarget)

@@ -35,9 +35,9 @@ inline Raster RenderReference(const ExprNode* root, int width, int height, bool 
     Raster target(width, height);
     CalcJob job;
     job.m_root = root;
-    job.m_pTarget = &target;
-    job.m_pInput = input;
-    job.m_bAntialias = antialias;
+    job.m_target = &target;
+    job.m_input = input;
+    job.m_antialias = antialias;
     job.m_engine = CalcEngine::Reference;
     job.CalcRaster(root);
     return target;

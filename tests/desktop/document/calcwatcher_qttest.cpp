@@ -23,8 +23,8 @@ Raster Reference(const ExprNode* node, int width, int height, bool antialias)
     Raster target(width, height);
     CalcJob job;
     job.m_root = node;
-    job.m_pTarget = &target;
-    job.m_bAntialias = antialias;
+    job.m_target = &target;
+    job.m_antialias = antialias;
     job.m_engine = CalcEngine::Reference;
     job.CalcRaster(node);
     return target;
