@@ -142,7 +142,7 @@ void BatchEngine::ReapParked()
 
 bool BatchEngine::Create(const BatchParameters& parameters)
 {
-    if (m_bRunning)
+    if (m_running)
         return false;
     ReapParked();
     m_end = BatchEnd::None;
@@ -171,12 +171,12 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     if (m_params.shardCount == 0 || m_params.shardIndex == 0 || m_params.shardIndex > m_params.shardCount)
         m_params.shardIndex = m_params.shardCount = 1;
     ++m_run;
-    m_bStop = false;
-    m_bFinishing = false;
-    m_bPrompt = m_params.overwritePrompt;
-    m_feedback.overwritePrompt = m_bPrompt;
+    m_stop = false;
+    m_finishing = false;
+    m_prompt = m_params.overwritePrompt;
+    m_feedback.overwritePrompt = m_prompt;
     m_written = m_skipped = m_failed = 0;
-    m_bOutputReady = false;
+    m_outputReady = false;
     m_next = 1;
     m_nextOrdinal = 1;
     m_generated = 0;
@@ -252,13 +252,13 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_replay = std::make_unique<Expression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
     m_replay->m_noPictureWarned = 1;
 
-    m_bRunning = true;
+    m_running = true;
     m_feedback.locked = true;
     m_feedback.bitmapName = NameOf(NextInShard(1));
     m_feedback.progressLine = ReadyOfText(0, m_shardTotal);
     Changed();
     Pump();
-    return m_bRunning;
+    return m_running;
 }
 
 std::uint64_t BatchEngine::NextInShard(std::uint64_t k) const
@@ -283,7 +283,7 @@ std::string BatchEngine::NameOf(std::uint64_t k) const
 
 bool BatchEngine::CanStartMore() const
 {
-    if (!m_bRunning || m_bStop || m_bFinishing || m_next > m_n)
+    if (!m_running || m_stop || m_finishing || m_next > m_n)
         return false;
     // A picture being written holds its raster and its encoded file: it counts as one of the
     // jobs, so that memory stays at what J pictures need.
@@ -296,7 +296,7 @@ bool BatchEngine::CanStartMore() const
 
 void BatchEngine::Pump()
 {
-    while (m_bRunning) {
+    while (m_running) {
         if (!m_active.empty() && m_active.front()->state == Slot::State::Saved) {
             Slot& front = *m_active.front();
             FinishSaved(front, false);
@@ -324,10 +324,10 @@ void BatchEngine::Pump()
             PrepareNext();
             continue;
         }
-        const bool more = !m_bStop && !m_bFinishing && m_next <= m_n;
+        const bool more = !m_stop && !m_finishing && m_next <= m_n;
         if (m_active.empty() && !more) {
             EndRun(m_pendingEnd != BatchEnd::None ? m_pendingEnd
-                                                  : (m_bFinishing ? BatchEnd::Interrupted : BatchEnd::Done));
+                                                  : (m_finishing ? BatchEnd::Interrupted : BatchEnd::Done));
         }
         break;
     }
@@ -336,7 +336,7 @@ void BatchEngine::Pump()
 bool BatchEngine::AskAbout(Slot& slot, bool& write)
 {
     write = true;
-    if (!m_bPrompt)
+    if (!m_prompt)
         return true;
     std::vector<std::string> existing;
     for (const std::string* path : {&slot.picturePath, &slot.tesuPath})
@@ -348,7 +348,7 @@ bool BatchEngine::AskAbout(Slot& slot, bool& write)
     case OverwriteAnswer::Yes:
         return true;
     case OverwriteAnswer::YesToAll:
-        m_bPrompt = false;
+        m_prompt = false;
         m_feedback.overwritePrompt = false;
         Changed();
         return true;
@@ -388,12 +388,12 @@ bool BatchEngine::PrepareExpression(Slot& slot)
             m_replay->Generate();
             ++m_generated;
         }
-        expression.m_noPictureWarned = m_bWarnedNoPicture ? 1 : 0;
+        expression.m_noPictureWarned = m_warnedNoPicture ? 1 : 0;
         ExprNode* root = expression.ResetPool();
         const bool made = root != nullptr && expression.Generate() != 0 && expression.GetRoot() != nullptr;
         ++m_generated;
         if (expression.m_noPictureWarned)
-            m_bWarnedNoPicture = true;
+            m_warnedNoPicture = true;
         if (!made) {
             StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch, {}}, slot.k);
             return false;
@@ -467,14 +467,14 @@ void BatchEngine::PrepareNext()
     if (!PrepareExpression(slot))
         return;
     // The first picture is ready to be made: every check has passed.
-    if (!m_bOutputReady) {
+    if (!m_outputReady) {
         if (!m_host.PrepareOutput(m_params)) {
             if (m_pendingEnd == BatchEnd::None || m_pendingEnd == BatchEnd::Interrupted)
                 m_pendingEnd = BatchEnd::Failed;
-            m_bStop = true;
+            m_stop = true;
             return;
         }
-        m_bOutputReady = true;
+        m_outputReady = true;
     }
 
     slot.writePicture = true;
@@ -484,7 +484,7 @@ void BatchEngine::PrepareNext()
         bool write = true;
         if (!AskAbout(slot, write)) {
             m_pendingEnd = BatchEnd::Cancelled;
-            m_bStop = true;
+            m_stop = true;
             return;
         }
         if (!write) {
@@ -546,7 +546,7 @@ void BatchEngine::StartCalculation(Slot& slot)
 
 void BatchEngine::HandleReport(const BatchReport& report)
 {
-    if (report.run != m_run || !m_bRunning) {
+    if (report.run != m_run || !m_running) {
         ReapParked();
         return;
     }
@@ -646,14 +646,14 @@ void BatchEngine::FinishCalculated(Slot& slot)
         return;
     }
     BatchSaveJob& save = slot.save;
-    save.m_pRaster = &slot.raster;
+    save.m_raster = &slot.raster;
     slot.formats = m_formats;
-    save.m_pFormats = slot.formats.get();
-    save.m_strPicture = slot.picturePath;
-    save.m_bWritePicture = slot.writePicture;
-    save.m_strTesu = slot.tesuPath;
-    save.m_strTesuText = slot.tesuText;
-    save.m_bWriteTesu = slot.writeTesu;
+    save.m_formats = slot.formats.get();
+    save.m_picture = slot.picturePath;
+    save.m_writePicture = slot.writePicture;
+    save.m_tesu = slot.tesuPath;
+    save.m_tesuText = slot.tesuText;
+    save.m_writeTesu = slot.writeTesu;
     slot.saveStarted = true;
     slot.state = Slot::State::Saving;
     if (!save.Start(slot.sink, kBatchSaveDone)) {
@@ -677,8 +677,8 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     record.calculated = slot.calculate;
     record.pictureKept = slot.pictureKept;
     if (slot.saveStarted) {
-        record.pictureWritten = slot.save.m_bPictureWritten;
-        record.tesuWritten = slot.save.m_bTesuWritten;
+        record.pictureWritten = slot.save.m_pictureWritten;
+        record.tesuWritten = slot.save.m_tesuWritten;
     }
     if (record.pictureWritten) {
         record.width = slot.raster.Width();
@@ -686,7 +686,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     }
     record.seconds = std::chrono::duration<double>(Clock::now() - slot.started).count();
     const BatchSaveJob::Failure failure = slot.saveStarted ? slot.save.m_failure : BatchSaveJob::Failure::None;
-    const std::string reason = slot.save.m_strReason;
+    const std::string reason = slot.save.m_reason;
     const std::uint64_t k = slot.k;
     Release(slot);
 
@@ -715,7 +715,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
     }
     m_feedback.batchBarPos = record.ordinal;
     const std::uint64_t next = NextInShard(k + 1);
-    m_feedback.bitmapName = (m_bStop || m_bFinishing) ? std::string() : NameOf(next);
+    m_feedback.bitmapName = (m_stop || m_finishing) ? std::string() : NameOf(next);
     Changed();
 }
 
@@ -732,7 +732,7 @@ void BatchEngine::Release(Slot& slot)
 
 void BatchEngine::DiscardFrom(std::uint64_t fromPicture)
 {
-    m_bStop = true;
+    m_stop = true;
     for (Slot* slot : m_active) {
         if (slot->k < fromPicture)
             continue;
@@ -756,17 +756,17 @@ void BatchEngine::StopWithError(const BatchMessage& message, std::uint64_t fromP
 
 void BatchEngine::FinishAfterCurrent()
 {
-    if (!m_bRunning)
+    if (!m_running)
         return;
-    m_bFinishing = true;
+    m_finishing = true;
     Pump();
 }
 
 void BatchEngine::Abort()
 {
-    if (!m_bRunning)
+    if (!m_running)
         return;
-    m_bStop = true;
+    m_stop = true;
     for (auto& slot : m_slots) {
         slot->calc.SetAbort(1);
         // A save that has begun finishes: its files are written whole or not at all.
@@ -796,9 +796,9 @@ void BatchEngine::Abort()
 
 void BatchEngine::EndRun(BatchEnd end)
 {
-    m_bRunning = false;
+    m_running = false;
     m_end = end;
-    m_bStop = true;
+    m_stop = true;
     // Slots whose workers still run keep their rasters and trees until the workers end.
     for (auto& slot : m_slots)
         if (slot->Running())

@@ -134,12 +134,12 @@ public:
     // Makes no further pictures: those under way are finished and written, then the run stops.
     void FinishAfterCurrent();
 
-    bool IsRunning() const { return m_bRunning; }
+    bool IsRunning() const { return m_running; }
     BatchEnd LastEnd() const { return m_end; }
     const BatchFeedback& Feedback() const { return m_feedback; }
     const Raster& Preview() const { return m_preview; }
     // The live overwrite-prompt switch of the run (Yes to All turns it off).
-    bool OverwritePromptOn() const { return m_bPrompt; }
+    bool OverwritePromptOn() const { return m_prompt; }
     // The number of pictures of the current or last run, after Create (mode 1: the files found).
     std::uint64_t PictureCount() const { return m_n; }
     // How many pictures this run makes (its shard of them).
@@ -186,14 +186,14 @@ private:
 
     BatchParameters m_params;
     std::uint64_t m_run = 0;
-    bool m_bRunning = false;
-    bool m_bStop = false;          // the run makes no further picture
-    bool m_bFinishing = false;     // FinishAfterCurrent
+    bool m_running = false;
+    bool m_stop = false;          // the run makes no further picture
+    bool m_finishing = false;     // FinishAfterCurrent
     BatchEnd m_end = BatchEnd::None;
     BatchEnd m_pendingEnd = BatchEnd::None;
-    bool m_bPrompt = true;
-    bool m_bWarnedNoPicture = false;
-    bool m_bOutputReady = false;   // PrepareOutput said yes in this run
+    bool m_prompt = true;
+    bool m_warnedNoPicture = false;
+    bool m_outputReady = false;   // PrepareOutput said yes in this run
 
     std::uint64_t m_n = 0;
     std::uint64_t m_shardTotal = 0;

@@ -6,25 +6,25 @@
 
 int BatchSaveJob::Run()
 {
-    m_bPictureWritten = false;
-    m_bTesuWritten = false;
+    m_pictureWritten = false;
+    m_tesuWritten = false;
     m_failure = Failure::None;
-    m_strReason.clear();
+    m_reason.clear();
     if (!IsAborted()) {
-        if (m_bWritePicture) {
+        if (m_writePicture) {
             const std::vector<ImageFormat> none;
-            if (!m_pRaster || SaveImageFile(*m_pRaster, m_strPicture, m_pFormats ? *m_pFormats : none, m_strReason) !=
+            if (!m_raster || SaveImageFile(*m_raster, m_picture, m_formats ? *m_formats : none, m_reason) !=
                                   kSaveOk) {
-                if (m_strReason.empty())
-                    m_strReason = "there is no picture";
+                if (m_reason.empty())
+                    m_reason = "there is no picture";
                 m_failure = Failure::Picture;
             } else {
-                m_bPictureWritten = true;
+                m_pictureWritten = true;
             }
         }
-        if (m_failure == Failure::None && m_bWriteTesu) {
-            if (WriteFileAtomically(m_strTesu, m_strTesuText, m_strReason))
-                m_bTesuWritten = true;
+        if (m_failure == Failure::None && m_writeTesu) {
+            if (WriteFileAtomically(m_tesu, m_tesuText, m_reason))
+                m_tesuWritten = true;
             else
                 m_failure = Failure::Tesu;
         }

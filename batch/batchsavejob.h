@@ -18,21 +18,21 @@ public:
     enum class Failure { None, Picture, Tesu };
 
     // Inputs, set before Start and left alone while the job runs.
-    const Raster* m_pRaster = nullptr;
-    const std::vector<ImageFormat>* m_pFormats = nullptr;
-    std::string m_strPicture;
-    bool m_bWritePicture = false;
-    std::string m_strTesu;
-    std::string m_strTesuText;
-    bool m_bWriteTesu = false;
+    const Raster* m_raster = nullptr;
+    const std::vector<ImageFormat>* m_formats = nullptr;
+    std::string m_picture;
+    bool m_writePicture = false;
+    std::string m_tesu;
+    std::string m_tesuText;
+    bool m_writeTesu = false;
 
     int Run() override;
 
     // Results, read once the worker has ended.
-    bool m_bPictureWritten = false;
-    bool m_bTesuWritten = false;
+    bool m_pictureWritten = false;
+    bool m_tesuWritten = false;
     Failure m_failure = Failure::None;
-    std::string m_strReason;
+    std::string m_reason;
 
 protected:
     JobWorker& Worker() override { return m_worker; }
