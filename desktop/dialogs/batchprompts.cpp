@@ -13,8 +13,8 @@ public:
     OverwriteAnswer AskOverwrite(QWidget* owner, const QStringList& paths) override
     {
         OverwriteDialog prompt(owner);
-        prompt.m_strFileName = paths.value(0);
-        prompt.m_strCompanionName = paths.value(1);
+        prompt.m_fileName = paths.value(0);
+        prompt.m_companionName = paths.value(1);
         return OverwriteDialog::AnswerOf(prompt.exec());
     }
 

@@ -13,9 +13,9 @@ ElidedPathLabel::ElidedPathLabel(QWidget* parent) : QFrame(parent)
 
 void ElidedPathLabel::setText(const QString& path)
 {
-    if (path == m_strPath)
+    if (path == m_path)
         return;
-    m_strPath = path;
+    m_path = path;
     setToolTip(path);
     setAccessibleDescription(path);
     update();
@@ -24,20 +24,20 @@ void ElidedPathLabel::setText(const QString& path)
 QString ElidedPathLabel::shownText() const
 {
     const int room = contentsRect().width();
-    return fontMetrics().elidedText(m_strPath, Qt::ElideMiddle, room);
+    return fontMetrics().elidedText(m_path, Qt::ElideMiddle, room);
 }
 
 void ElidedPathLabel::setPreferredChars(int chars)
 {
-    m_nPreferredChars = chars;
+    m_preferredChars = chars;
     updateGeometry();
 }
 
 QSize ElidedPathLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    const int preferred = metrics.averageCharWidth() * m_nPreferredChars;
-    const int wanted = std::min(metrics.horizontalAdvance(m_strPath) + 2, preferred);
+    const int preferred = metrics.averageCharWidth() * m_preferredChars;
+    const int wanted = std::min(metrics.horizontalAdvance(m_path) + 2, preferred);
     const QMargins margins = contentsMargins();
     return QSize(std::max(wanted, metrics.averageCharWidth() * 10) + margins.left() + margins.right(),
                  metrics.height() + margins.top() + margins.bottom());

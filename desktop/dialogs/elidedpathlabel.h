@@ -13,7 +13,7 @@ public:
     explicit ElidedPathLabel(QWidget* parent = nullptr);
 
     void setText(const QString& path);
-    QString text() const { return m_strPath; }
+    QString text() const { return m_path; }
     // The text as it shows at the current width.
     QString shownText() const;
     // How many characters the size hint asks room for (a longer path is shortened).
@@ -26,6 +26,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString m_strPath;
-    int m_nPreferredChars = 50;
+    QString m_path;
+    int m_preferredChars = 50;
 };

@@ -19,18 +19,18 @@ public:
     explicit OverwriteDialog(QWidget* parent = nullptr);
 
     // The file asked about, set before the prompt is shown.
-    QString m_strFileName;
+    QString m_fileName;
     // The file that goes with it (a picture's ".tesu" file), when that exists too; the answer
     // is for both. Empty: one file is asked about.
-    QString m_strCompanionName;
+    QString m_companionName;
 
     // The answer that a result of exec() stands for (Cancel for anything unknown).
     static OverwriteAnswer AnswerOf(int result);
 
     QPushButton* Button(OverwriteAnswer answer) const;
-    ElidedPathLabel* NameText() const { return m_pName; }
-    ElidedPathLabel* CompanionText() const { return m_pCompanion; }
-    QLabel* QuestionText() const { return m_pQuestion; }
+    ElidedPathLabel* NameText() const { return m_name; }
+    ElidedPathLabel* CompanionText() const { return m_companion; }
+    QLabel* QuestionText() const { return m_question; }
 
     void accept() override;   // "&Yes"
     void reject() override;   // "Cancel", Escape and the close box
@@ -40,12 +40,12 @@ public:
     void setVisible(bool visible) override;
 
 private:
-    ElidedPathLabel* m_pName = nullptr;
-    ElidedPathLabel* m_pCompanion = nullptr;
-    QLabel* m_pQuestion = nullptr;
-    QPushButton* m_pYes = nullptr;
-    QPushButton* m_pYesToAll = nullptr;
-    QPushButton* m_pNo = nullptr;
-    QPushButton* m_pCancel = nullptr;
-    bool m_bSounded = false;
+    ElidedPathLabel* m_name = nullptr;
+    ElidedPathLabel* m_companion = nullptr;
+    QLabel* m_question = nullptr;
+    QPushButton* m_yes = nullptr;
+    QPushButton* m_yesToAll = nullptr;
+    QPushButton* m_no = nullptr;
+    QPushButton* m_cancel = nullptr;
+    bool m_sounded = false;
 };

@@ -96,12 +96,12 @@ WelcomeDialog::WelcomeDialog(SettingsStore& store, QWidget* parent) : QDialog(pa
     layout->addLayout(Line({Text(QStringLiteral("the Tesu developers"), this)}));
     layout->addSpacing(ParagraphSpacing(this));
 
-    m_pDontShow = new QCheckBox(QStringLiteral("Do n&ot show on start-up"), this);
-    m_pDontShow->setChecked(!ShowAtStart(store));
+    m_dontShow = new QCheckBox(QStringLiteral("Do n&ot show on start-up"), this);
+    m_dontShow->setChecked(!ShowAtStart(store));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_pDontShow);
+    bottom->addWidget(m_dontShow);
     bottom->addStretch(1);
     bottom->addWidget(buttons);
     layout->addLayout(bottom);
@@ -115,7 +115,7 @@ bool WelcomeDialog::ShowAtStart(SettingsStore& store)
 
 void WelcomeDialog::accept()
 {
-    m_store.WriteInt("Misc", "Welcome", m_pDontShow->isChecked() ? 0 : 1);
+    m_store.WriteInt("Misc", "Welcome", m_dontShow->isChecked() ? 0 : 1);
     QDialog::accept();
 }
 

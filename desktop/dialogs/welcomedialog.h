@@ -24,7 +24,7 @@ public:
     WelcomeDialog(SettingsStore& store, QWidget* parent);
 
     // "Do not show on start-up".
-    QCheckBox* DontShowBox() const { return m_pDontShow; }
+    QCheckBox* DontShowBox() const { return m_dontShow; }
 
     // Whether the welcome dialog appears at start ("Misc"/"Welcome", default 1).
     static bool ShowAtStart(SettingsStore& store);
@@ -34,7 +34,7 @@ protected:
 
 private:
     SettingsStore& m_store;
-    QCheckBox* m_pDontShow = nullptr;
+    QCheckBox* m_dontShow = nullptr;
 };
 
 class AboutDialog final : public QDialog {

@@ -57,7 +57,7 @@ private slots:
         QFETCH(OverwriteAnswer, answer);
         QFETCH(int, result);
         OverwriteDialog prompt;
-        prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
+        prompt.m_fileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QSignalSpy finished(&prompt, &QDialog::finished);
@@ -80,7 +80,7 @@ private slots:
     {
         QFETCH(bool, escape);
         OverwriteDialog prompt;
-        prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
+        prompt.m_fileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QSignalSpy finished(&prompt, &QDialog::finished);
@@ -99,7 +99,7 @@ private slots:
     void enterIsCancel()
     {
         OverwriteDialog prompt;
-        prompt.m_strFileName = QStringLiteral("/tmp/a.bmp");
+        prompt.m_fileName = QStringLiteral("/tmp/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QVERIFY(prompt.Button(OverwriteAnswer::Cancel)->isDefault());
@@ -112,7 +112,7 @@ private slots:
     void textsAndOrder()
     {
         OverwriteDialog prompt;
-        prompt.m_strFileName = QStringLiteral("/tmp/pictures/a.bmp");
+        prompt.m_fileName = QStringLiteral("/tmp/pictures/a.bmp");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QCOMPARE(prompt.windowTitle(), QStringLiteral("TESU"));
@@ -144,8 +144,8 @@ private slots:
     void pictureAndItsTesuFileAreAskedAboutTogether()
     {
         OverwriteDialog prompt;
-        prompt.m_strFileName = QStringLiteral("/tmp/pictures/a.bmp");
-        prompt.m_strCompanionName = QStringLiteral("/tmp/pictures/a.tesu");
+        prompt.m_fileName = QStringLiteral("/tmp/pictures/a.bmp");
+        prompt.m_companionName = QStringLiteral("/tmp/pictures/a.tesu");
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QCOMPARE(prompt.NameText()->text(), QStringLiteral("/tmp/pictures/a.bmp"));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(!prompt.CompanionText()->whatsThis().isEmpty());
 
         OverwriteDialog single;
-        single.m_strFileName = QStringLiteral("/tmp/pictures/a.tesu");
+        single.m_fileName = QStringLiteral("/tmp/pictures/a.tesu");
         single.show();
         QVERIFY(QTest::qWaitForWindowExposed(&single));
         QVERIFY(!single.CompanionText()->isVisible());
@@ -171,7 +171,7 @@ private slots:
     {
         const QString path = LongPath();
         OverwriteDialog prompt;
-        prompt.m_strFileName = path;
+        prompt.m_fileName = path;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         ElidedPathLabel* name = prompt.NameText();
@@ -206,7 +206,7 @@ private slots:
             file.write("old contents");
         }
         OverwriteDialog prompt;
-        prompt.m_strFileName = path;
+        prompt.m_fileName = path;
         prompt.show();
         QVERIFY(QTest::qWaitForWindowExposed(&prompt));
         QTest::mouseClick(prompt.Button(answer), Qt::LeftButton);
