@@ -11,7 +11,7 @@ KeyboardSplit* KeyboardSplit::Running(const QSplitter& splitter)
 {
     // A finished move waits for its deletion a while; it no longer counts.
     for (KeyboardSplit* move : splitter.findChildren<KeyboardSplit*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!move->m_bFinished)
+        if (!move->m_finished)
             return move;
     return nullptr;
 }
@@ -32,7 +32,7 @@ KeyboardSplit::KeyboardSplit(QSplitter& splitter) : QObject(&splitter), m_splitt
 
 KeyboardSplit::~KeyboardSplit()
 {
-    if (!m_bFinished)
+    if (!m_finished)
         QApplication::restoreOverrideCursor();
 }
 
@@ -49,9 +49,9 @@ void KeyboardSplit::Move(int delta)
 
 void KeyboardSplit::Finish(bool keep)
 {
-    if (m_bFinished)
+    if (m_finished)
         return;
-    m_bFinished = true;
+    m_finished = true;
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     if (!keep && m_splitter)
@@ -64,7 +64,7 @@ bool KeyboardSplit::eventFilter(QObject* watched, QEvent* event)
     // Every event of the program passes here, also while the splitter's widgets are being
     // destroyed: the splitter is looked at only for the events the move takes, and its
     // pointer is tested without reading it as a splitter.
-    if (m_bFinished || m_splitter.isNull())
+    if (m_finished || m_splitter.isNull())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:

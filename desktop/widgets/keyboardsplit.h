@@ -33,5 +33,5 @@ private:
 
     QPointer<QSplitter> m_splitter;
     QList<int> m_original;
-    bool m_bFinished = false;
+    bool m_finished = false;
 };
