@@ -58,7 +58,7 @@ int OpaquePixels(const QImage& image)
 class ScopedIconTheme {
 public:
     ScopedIconTheme(const QString& strSearchPath, const QString& strTheme)
-        : m_searchPaths(QIcon::themeSearchPaths()), m_strTheme(QIcon::themeName())
+        : m_searchPaths(QIcon::themeSearchPaths()), m_theme(QIcon::themeName())
     {
         QIcon::setThemeSearchPaths({strSearchPath});
         QIcon::setThemeName(strTheme);
@@ -66,12 +66,12 @@ public:
     ~ScopedIconTheme()
     {
         QIcon::setThemeSearchPaths(m_searchPaths);
-        QIcon::setThemeName(m_strTheme);
+        QIcon::setThemeName(m_theme);
     }
 
 private:
     QStringList m_searchPaths;
-    QString m_strTheme;
+    QString m_theme;
 };
 
 // A theme named "tesu-test" with one icon, document-new, as a 16 pixel red square.
