@@ -45,7 +45,7 @@ int RunShow(const ShowOptions& options)
         PrintTree(expression.GetRoot(), 0, out);
     } else {
         TextArchiveWriter writer(path);
-        expression.m_pictureFileWritten = 0;
+        expression.m_pictureFileWritten = false;
         expression.Write(writer, expression.GetRoot());
         out = writer.Text() + '\n';
     }

@@ -93,7 +93,7 @@ const Raster* CommandPicture::InputFor(Expression& expression)
             m_picture.MakeBlankPicture();
         if (!expression.m_noPictureWarned) {
             m_messages.ShowMessage("Warning: Picture in expression but no picture loaded (yet)", MessageIcon::Warning);
-            expression.m_noPictureWarned = 1;
+            expression.m_noPictureWarned = true;
         }
     }
     return &m_picture.Picture();

@@ -141,12 +141,12 @@ ExprNode* Expression::CopyNode(const ExprNode* source, ExprNode* node, int depth
     return next;
 }
 
-int Expression::UpdateUsesPicture()
+bool Expression::UpdateUsesPicture()
 {
-    m_usesPicture = 0;
+    m_usesPicture = false;
     const ExprNode* root = GetRoot();
     if (!root)
-        return 0;
+        return false;
     // Iterative pre-order walk, so that no tree shape can exhaust the stack.
     const ExprNode* stack[3 * (kMaxTreeDepth + 2)];
     int top = 0;
@@ -154,7 +154,7 @@ int Expression::UpdateUsesPicture()
     while (top > 0) {
         const ExprNode* node = stack[--top];
         if (node->kind == kKindPic) {
-            m_usesPicture = 1;
+            m_usesPicture = true;
             break;
         }
         if (node->kind < kFirstFunction || top + 3 > static_cast<int>(std::size(stack)))

@@ -49,7 +49,7 @@ public:
     // --- builders ---
     int SetDefaultExpression();
     int CopyFrom(const ExprNode* source);
-    int UpdateUsesPicture();
+    bool UpdateUsesPicture();
 
     // --- random generator ---
     int Generate();
@@ -67,10 +67,10 @@ public:
     };
     const ReadFailure& LastReadFailure() const { return m_readFailure; }
 
-    int m_usesPicture = 0;
+    bool m_usesPicture = false;
     std::string m_pictureFile;
-    int m_pictureFileWritten = 0;
-    int m_noPictureWarned = 0;
+    bool m_pictureFileWritten = false;
+    bool m_noPictureWarned = false;
 
     int m_termCount = 0;
     int m_funcCount = 0;

@@ -58,7 +58,7 @@ int Expression::Generate()
     const GenerationSettings& settings = GrowSettings();
     Random15& random = GrowRandom();
 
-    m_usesPicture = 0;
+    m_usesPicture = false;
 
     if (settings.UseRandConst == 1) {
         const int a = random.NextIndex(11);
@@ -107,16 +107,16 @@ int Expression::Generate()
     const int maxlevel = Clamp(settings.Maxlevel, 0, 19);
     Grow(root, static_cast<unsigned>(maxlevel));
 
-    if (m_usesPicture == 1) {
+    if (m_usesPicture) {
         InputPictureLink* picture = m_context.picture;
         if (picture && !picture->HasRaster())
             picture->MakeBlankPicture();
         const bool loaded = picture && !picture->FileName().empty();
-        if (!loaded && m_noPictureWarned == 0) {
+        if (!loaded && !m_noPictureWarned) {
             if (m_context.messages)
                 m_context.messages->ShowMessage("Warning: Picture in expression but no picture loaded (yet)",
                                                 MessageIcon::Error);
-            m_noPictureWarned = 1;
+            m_noPictureWarned = true;
         }
     }
     return 1;
@@ -150,7 +150,7 @@ ExprNode* Expression::GrowNode(ExprNode* node, unsigned level)
         if (kind >= 0) {
             node->kind = kind;
             if (kind == kKindPic)
-                m_usesPicture = 1;
+                m_usesPicture = true;
         }
         return next;
     }

@@ -10,7 +10,7 @@ bool SettleToStoredForm(Expression& expression, const std::string& path, std::st
 {
     const ExprContext context = expression.Context();
     TextArchiveWriter writer(path);
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, expression.GetRoot());
     text = writer.Text();
 

@@ -123,10 +123,10 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
         archive.Put(number(node->param[2]));
         break;
     case K_PIC:
-        if (m_pictureFileWritten == 0) {
+        if (!m_pictureFileWritten) {
             const std::string current = m_context.picture ? m_context.picture->FileName() : std::string();
             archive.Put(RelativePictureFile(current, archive.FilePath()));
-            m_pictureFileWritten = 1;
+            m_pictureFileWritten = true;
         }
         break;
     default:
@@ -149,7 +149,7 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
 
 ExprNode* Expression::Read(TextArchiveReader& archive, ExprNode* root)
 {
-    m_usesPicture = 0;
+    m_usesPicture = false;
     m_readFailure = {};
     if (!root) {
         FailRead(archive.Position(), kNoNodeText);
@@ -161,7 +161,7 @@ ExprNode* Expression::Read(TextArchiveReader& archive, ExprNode* root)
 
     InputPictureLink* picture = m_context.picture;
     const std::string current = picture ? picture->FileName() : std::string();
-    if (m_usesPicture == 1 && m_pictureFile != current) {
+    if (m_usesPicture && m_pictureFile != current) {
         m_pictureFile = ResolvePictureFile(m_pictureFile, archive.FilePath());
         if (picture) {
             if (picture->DeferredLoads() > 0) {
@@ -232,7 +232,7 @@ Expression::ReadStep Expression::ReadNode(TextArchiveReader& archive, ExprNode* 
                 }
                 name.push_back(static_cast<char>(c));
             }
-            m_usesPicture = 1;
+            m_usesPicture = true;
             if (!name.empty())
                 m_pictureFile = name;
         } else {

@@ -160,7 +160,7 @@ bool Document::Save(const QString& path)
 {
     const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
     TextArchiveWriter writer(file);
-    m_expression->m_pictureFileWritten = 0;
+    m_expression->m_pictureFileWritten = false;
     m_expression->Write(writer, m_expression->GetRoot());
     std::string error;
     if (!WriteFileAtomically(file, writer.Text(), error)) {

@@ -58,7 +58,7 @@ TEST_P(GeneratorAgreesWithModel, SameTreeTablesAndDrawsForEverySeed)
         random.Seed(seed);
         expression.ResetPool();
         ASSERT_EQ(expression.Generate(), 1);
-        expression.m_pictureFileWritten = 0;
+        expression.m_pictureFileWritten = false;
         TextArchiveWriter writer("");
         expression.Write(writer, expression.GetRoot());
 
@@ -179,7 +179,7 @@ std::string ProgramTree(const GenerationSettings& settings, std::uint32_t seed)
     Expression expression(ExprContext{nullptr, nullptr, &settings, &random});
     expression.ResetPool();
     expression.Generate();
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     TextArchiveWriter writer("");
     expression.Write(writer, expression.GetRoot());
     return writer.Text();

@@ -517,11 +517,11 @@ TEST(GeneratePicture, WarnsOncePerExpressionObjectWhileNoPictureIsLoaded)
 
     Generator first(s, ExprContext{&messages, &picture});
     first.Run(1);
-    ASSERT_EQ(first.expression.m_usesPicture, 1);
+    ASSERT_TRUE(first.expression.m_usesPicture);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].first, kPictureWarning);
     EXPECT_EQ(messages.shown[0].second, MessageIcon::Error);
-    EXPECT_EQ(first.expression.m_noPictureWarned, 1);
+    EXPECT_TRUE(first.expression.m_noPictureWarned);
     EXPECT_EQ(picture.blankPictures, 1);
 
     first.Run(2);
@@ -576,19 +576,19 @@ TEST(GeneratePicture, PictureFlagBelongsToTheLatestTree)
     GenerationSettings withPic = PictureOnly(2);
     Generator gen(withPic, ExprContext{nullptr, &picture});
     gen.Run(5);
-    ASSERT_EQ(gen.expression.m_usesPicture, 1);
+    ASSERT_TRUE(gen.expression.m_usesPicture);
 
     gen.settings.Prob[K_PIC] = 0;
     gen.settings.NumConsts = 13;
     gen.Run(5);
-    EXPECT_EQ(gen.expression.m_usesPicture, 0);
+    EXPECT_FALSE(gen.expression.m_usesPicture);
 }
 
 TEST(GeneratePicture, NoSinkAndNoPictureAreTolerated)
 {
     Generator gen(PictureOnly(2));
     const ExprNode* root = gen.Run(11);
-    EXPECT_EQ(gen.expression.m_usesPicture, 1);
+    EXPECT_TRUE(gen.expression.m_usesPicture);
     int pictures = 0;
     Visit(root, 0, [&](const ExprNode* node, int) { pictures += node->kind == K_PIC; });
     EXPECT_GT(pictures, 0);

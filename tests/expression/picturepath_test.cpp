@@ -205,7 +205,7 @@ TEST(ReadPictureStep, FailedLoadDoesNotFailTheRead)
     Expression expression({nullptr, &picture, nullptr, nullptr});
     TextArchiveReader reader("plus[PIC[\\missing.jpg],X[]]", "/home/art/a.tesu");
     EXPECT_NE(expression.Read(reader, expression.ResetPool()), nullptr);
-    EXPECT_EQ(expression.m_usesPicture, 1);
+    EXPECT_TRUE(expression.m_usesPicture);
     EXPECT_EQ(expression.m_pictureFile, "/home/art/missing.jpg");
 }
 
@@ -219,7 +219,7 @@ TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
     root->kind = K_PIC;
     root->childCount = 0;
     TextArchiveWriter writer("/home/art/a.tesu");
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, root);
     ASSERT_EQ(writer.Text(), "PIC[\\sunset.jpg]");
 

@@ -77,7 +77,7 @@ TEST(NodePool, EmptyBeforeFirstReset)
     EXPECT_EQ(expression.GetRoot(), nullptr);
     EXPECT_EQ(expression.NodesHandedOut(), 0);
     EXPECT_EQ(expression.NewNode(), nullptr);
-    EXPECT_EQ(expression.UpdateUsesPicture(), 0);
+    EXPECT_FALSE(expression.UpdateUsesPicture());
 }
 
 TEST(NodePool, ResetGivesRootAsCurrentNode)
@@ -145,7 +145,7 @@ TEST(NodePool, DefaultExpressionLeavesPictureFlag)
     Expression expression;
     expression.ResetPool();
     expression.SetDefaultExpression();
-    EXPECT_EQ(expression.m_usesPicture, 0);
+    EXPECT_FALSE(expression.m_usesPicture);
 }
 
 // The first block holds 4096 nodes, each further block twice as many as the one before.
@@ -274,9 +274,9 @@ TEST(CopyFrom, WholeTreeInPreOrderWithAllParameters)
     EXPECT_EQ(copy.NodesHandedOut(), static_cast<long long>(got.size()) + 1);
 
     // The copy leaves the expression's picture state to the caller.
-    EXPECT_EQ(copy.m_usesPicture, 0);
+    EXPECT_FALSE(copy.m_usesPicture);
     EXPECT_EQ(copy.m_pictureFile, "/pictures/kept.jpg");
-    EXPECT_EQ(copy.UpdateUsesPicture(), 1);
+    EXPECT_TRUE(copy.UpdateUsesPicture());
 
     // The source is untouched.
     EXPECT_EQ(sourceRoot->child[0]->kind, K_SIN);
@@ -342,13 +342,13 @@ TEST(UpdateUsesPicture, FindsPictureAnywhereInPreOrder)
     node->child[0] = Fill(a, K_X, {0, 0, 0});
     node->child[1] = Fill(b, K_RGB, {0.1, 0.2, 0.3});
     node->child[2] = Fill(c, K_PIC, {0, 0, 0});
-    EXPECT_EQ(deep.UpdateUsesPicture(), 1);
-    EXPECT_EQ(deep.m_usesPicture, 1);
+    EXPECT_TRUE(deep.UpdateUsesPicture());
+    EXPECT_TRUE(deep.m_usesPicture);
 
     // Once the picture is replaced the flag drops again.
     Fill(c, K_Y, {0, 0, 0});
-    EXPECT_EQ(deep.UpdateUsesPicture(), 0);
-    EXPECT_EQ(deep.m_usesPicture, 0);
+    EXPECT_FALSE(deep.UpdateUsesPicture());
+    EXPECT_FALSE(deep.m_usesPicture);
 }
 
 TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
@@ -356,17 +356,17 @@ TEST(UpdateUsesPicture, DefaultTreeAndSingleNodes)
     struct Case {
         const char* name;
         NodeKind rootKind;
-        int expected;
+        bool expected;
     };
     const Case cases[] = {
-        {"default tree", -2, 0},
-        {"picture root", K_PIC, 1},
-        {"other terminal root", K_SPIR, 0},
+        {"default tree", -2, false},
+        {"picture root", K_PIC, true},
+        {"other terminal root", K_SPIR, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Expression expression;
-        expression.m_usesPicture = 1 - c.expected;   // a stale value is overwritten
+        expression.m_usesPicture = !c.expected;   // a stale value is overwritten
         ExprNode* root = expression.ResetPool();
         if (c.rootKind == -2)
             expression.SetDefaultExpression();
@@ -384,8 +384,8 @@ TEST(UpdateUsesPicture, OnlyCountedChildrenAreSearched)
     ExprNode* root = Fill(expression.ResetPool(), K_PLUS, {0, 0, 0}, 1);
     root->child[0] = Fill(expression.NewNode(), K_X, {0, 0, 0});
     root->child[1] = Fill(expression.NewNode(), K_PIC, {0, 0, 0});
-    EXPECT_EQ(expression.UpdateUsesPicture(), 0);
+    EXPECT_FALSE(expression.UpdateUsesPicture());
 
     root->childCount = 2;
-    EXPECT_EQ(expression.UpdateUsesPicture(), 1);
+    EXPECT_TRUE(expression.UpdateUsesPicture());
 }

@@ -109,7 +109,7 @@ TEST(StoredForm, ThePictureNamedIsRecordedNotLoaded)
     ASSERT_TRUE(SettleToStoredForm(expression, "/pictures/b.tesu", text, error)) << error;
     EXPECT_EQ(text, "PIC[\\photo.png]");
     EXPECT_EQ(expression.GetRoot()->kind, K_PIC);
-    EXPECT_EQ(expression.m_usesPicture, 1);
+    EXPECT_TRUE(expression.m_usesPicture);
     // The expression keeps its own context afterwards.
     EXPECT_EQ(expression.Context().picture, &picture);
 }

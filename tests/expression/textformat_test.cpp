@@ -81,7 +81,7 @@ ReadOutcome ReadText(Expression& expression, std::string_view text, const std::s
 std::string WriteText(Expression& expression, const std::string& path = kFilePath)
 {
     TextArchiveWriter writer(path);
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     EXPECT_EQ(expression.Write(writer, expression.GetRoot()), 1);
     return writer.Text();
 }
@@ -223,7 +223,7 @@ TEST(TextReader, AcceptedTextsGiveTheirTrees)
         ASSERT_NE(outcome.next, nullptr);
         const ExprNode* root = expression.GetRoot();
         EXPECT_EQ(Shape(root), c.shape);
-        EXPECT_EQ(expression.m_usesPicture, 0);
+        EXPECT_FALSE(expression.m_usesPicture);
 
         const std::vector<Params> params = TerminalParams(root);
         ASSERT_EQ(params.size(), c.params.size());
@@ -283,7 +283,7 @@ TEST(TextReader, PictureNodeReadsNameThenOptionalNumbers)
         ASSERT_NE(ReadText(expression, c.text).next, nullptr);
         const ExprNode* root = expression.GetRoot();
         EXPECT_EQ(root->kind, K_PIC);
-        EXPECT_EQ(expression.m_usesPicture, 1);
+        EXPECT_TRUE(expression.m_usesPicture);
         EXPECT_EQ(expression.m_pictureFile, c.name);
         if (c.numbers >= 1) {
             EXPECT_EQ(root->param[1], c.p2);
@@ -398,7 +398,7 @@ TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
         Expression expression({&messages, nullptr, nullptr, nullptr});
         ASSERT_NE(ReadText(expression, "plus[PIC[" + atLimit + "],X[]]").next, nullptr);
         EXPECT_EQ(expression.m_pictureFile, atLimit);
-        EXPECT_EQ(expression.m_usesPicture, 1);
+        EXPECT_TRUE(expression.m_usesPicture);
         EXPECT_TRUE(messages.shown.empty());
     }
     {
@@ -635,7 +635,7 @@ TEST(TextWriter, GeneratedTreesWithPicturesRoundTrip)
 
         Expression back({nullptr, &picture, nullptr, nullptr});
         ASSERT_NE(ReadText(back, first).next, nullptr);
-        EXPECT_EQ(back.m_usesPicture, 1);
+        EXPECT_TRUE(back.m_usesPicture);
         EXPECT_EQ(back.m_pictureFile, "/home/art/pics/p.jpg");
         EXPECT_EQ(WriteText(back), first);
     }
@@ -658,7 +658,7 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
 
     const std::string text = WriteText(expression);
     EXPECT_EQ(text, "plus[PIC[\\sunset.jpg],PIC[]]");
-    EXPECT_EQ(expression.m_pictureFileWritten, 1);
+    EXPECT_TRUE(expression.m_pictureFileWritten);
 
     // Without a reset of the once-per-file flag no name is written again.
     TextArchiveWriter again(kFilePath);
@@ -667,7 +667,7 @@ TEST(TextWriter, TwoPictureNodesCarryOneName)
 
     Expression back({nullptr, &picture, nullptr, nullptr});
     ASSERT_NE(ReadText(back, text).next, nullptr);
-    EXPECT_EQ(back.m_usesPicture, 1);
+    EXPECT_TRUE(back.m_usesPicture);
     EXPECT_EQ(back.m_pictureFile, "/home/art/sunset.jpg");
     EXPECT_EQ(Shape(back.GetRoot()), "plus(PIC,PIC)");
 }
@@ -679,11 +679,11 @@ TEST(TextReader, PictureNameOfEarlierReadsIsKept)
     EXPECT_EQ(expression.m_pictureFile, "/a/second.jpg");   // the last name read
 
     ASSERT_NE(ReadText(expression, "PIC[]").next, nullptr);   // an empty name keeps it
-    EXPECT_EQ(expression.m_usesPicture, 1);
+    EXPECT_TRUE(expression.m_usesPicture);
     EXPECT_EQ(expression.m_pictureFile, "/a/second.jpg");
 
     ASSERT_NE(ReadText(expression, "X[]").next, nullptr);     // each read recomputes the flag
-    EXPECT_EQ(expression.m_usesPicture, 0);
+    EXPECT_FALSE(expression.m_usesPicture);
 }
 
 TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)

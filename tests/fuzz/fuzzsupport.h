@@ -28,7 +28,7 @@ public:
     std::string Save()
     {
         TextArchiveWriter writer(kPath);
-        m_expression.m_pictureFileWritten = 0;
+        m_expression.m_pictureFileWritten = false;
         m_expression.Write(writer, m_expression.GetRoot());
         return writer.Text();
     }

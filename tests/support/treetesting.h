@@ -48,7 +48,7 @@ inline std::string ExpressionText(const Expression& constExpression)
 {
     auto& expression = const_cast<Expression&>(constExpression);
     TextArchiveWriter writer("expression.tesu");
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, expression.GetRoot());
     return writer.Text();
 }

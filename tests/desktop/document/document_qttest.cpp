@@ -15,7 +15,7 @@ QString Text(const Document& document)
 {
     Expression& expression = const_cast<Expression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, expression.GetRoot());
     return QString::fromStdString(writer.Text());
 }

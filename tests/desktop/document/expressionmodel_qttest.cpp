@@ -21,7 +21,7 @@ QString Text(const Document& document, bool exact = false)
     Expression& expression = const_cast<Expression&>(document.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(exact);
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, expression.GetRoot());
     return QString::fromStdString(writer.Text());
 }

@@ -54,7 +54,7 @@ QString ExactText(const Document& doc)
     auto& expression = const_cast<Expression&>(doc.Tree());
     TextArchiveWriter writer(std::string{});
     writer.SetExactNumbers(true);
-    expression.m_pictureFileWritten = 0;
+    expression.m_pictureFileWritten = false;
     expression.Write(writer, expression.GetRoot());
     return QString::fromStdString(writer.Text());
 }
