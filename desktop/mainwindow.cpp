@@ -121,7 +121,7 @@ MainWindow::MainWindow(Random15& random, SettingsStore& store, UiServices& ui)
 
     // Command states follow what they depend on, told by signals: the active window, the
     // undo state, the clipboard, the focus (label editing), the input picture.
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::OnSubWindowActivated);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::FollowActiveWindow);
     connect(m_undoGroup, &QUndoGroup::canUndoChanged, this, &MainWindow::UpdateActions);
     connect(m_undoGroup, &QUndoGroup::canRedoChanged, this, &MainWindow::UpdateActions);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::UpdateActions);
@@ -841,7 +841,7 @@ void MainWindow::ArrangeIcons()
         }
 }
 
-void MainWindow::OnSubWindowActivated(QMdiSubWindow* window)
+void MainWindow::FollowActiveWindow(QMdiSubWindow* window)
 {
     if (auto* documentWindow = qobject_cast<DocumentWindow*>(window))
         m_undoGroup->setActiveStack(documentWindow->GetDocument().UndoStack());

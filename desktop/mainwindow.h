@@ -148,7 +148,7 @@ private:
     void Cascade();
     void ArrangeIcons();
     void Split();
-    void OnSubWindowActivated(QMdiSubWindow* window);
+    void FollowActiveWindow(QMdiSubWindow* window);
 
     Random15& m_random;
     SettingsStore& m_store;

@@ -96,7 +96,7 @@ public:
 
     void SetImage(const QImage* image)
     {
-        m_pImage = image;
+        m_image = image;
         update();
     }
 
@@ -113,42 +113,42 @@ protected:
         {
             QPainter painter(this);
             painter.fillRect(rect(), QColor(63, 63, 63));
-            if (m_pImage && !m_pImage->isNull()) {
+            if (m_image && !m_image->isNull()) {
                 // Halves rounded toward minus infinity, as when the preview is wider than the control.
-                const int left = static_cast<int>(std::floor((width() - m_pImage->width()) / 2.0));
-                const int top = static_cast<int>(std::floor((height() - m_pImage->height()) / 2.0));
-                painter.drawImage(left, top, *m_pImage);
+                const int left = static_cast<int>(std::floor((width() - m_image->width()) / 2.0));
+                const int top = static_cast<int>(std::floor((height() - m_image->height()) / 2.0));
+                painter.drawImage(left, top, *m_image);
             }
         }
         QFrame::paintEvent(event);
     }
 
 private:
-    const QImage* m_pImage = nullptr;
+    const QImage* m_image = nullptr;
 };
 
 BatchDialog::BatchDialog(AppContext& app, QWidget* parent, BatchPrompts* prompts)
-    : QDialog(parent), m_app(app), m_pPrompts(prompts)
+    : QDialog(parent), m_app(app), m_prompts(prompts)
 {
-    if (!m_pPrompts) {
-        m_pOwnPrompts = MakeQtBatchPrompts();
-        m_pPrompts = m_pOwnPrompts.get();
+    if (!m_prompts) {
+        m_ownPrompts = MakeQtBatchPrompts();
+        m_prompts = m_ownPrompts.get();
     }
     m_reports = std::make_unique<QueuedTarget>(this);
     BatchHost& host = *this;
-    m_pEngine = std::make_unique<BatchEngine>(
+    m_engine = std::make_unique<BatchEngine>(
         host, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
     CreateControls();
-    OnInitDialog();
+    PrepareFields();
 }
 
 BatchDialog::~BatchDialog()
 {
     // Reports of workers that are still ending go nowhere; the engine waits for its workers.
     m_reports->Detach();
-    if (m_pEngine->IsRunning())
-        m_pEngine->Abort();
-    m_pEngine.reset();
+    if (m_engine->IsRunning())
+        m_engine->Abort();
+    m_engine.reset();
 }
 
 QWidget* BatchDialog::Control(const QString& name) const
@@ -182,104 +182,104 @@ void BatchDialog::CreateControls()
 
     // "Create bitmaps".
     auto* createBox = new QGroupBox(QStringLiteral("Create bitmaps"), this);
-    m_pModeRandom = new QRadioButton(QStringLiteral("from new &random tesu files"), createBox);
-    m_pModeFiles = new QRadioButton(QStringLiteral("from &existing tesu files in directory"), createBox);
-    help(m_pModeRandom, "Every picture comes from a new random expression, which is written as a .tesu file under "
+    m_modeRandom = new QRadioButton(QStringLiteral("from new &random tesu files"), createBox);
+    m_modeFiles = new QRadioButton(QStringLiteral("from &existing tesu files in directory"), createBox);
+    help(m_modeRandom, "Every picture comes from a new random expression, which is written as a .tesu file under "
                         "the same number as its picture.");
-    help(m_pModeFiles, "Every .tesu file of the Tesu directory is rendered once, oldest first. A copy of the "
+    help(m_modeFiles, "Every .tesu file of the Tesu directory is rendered once, oldest first. A copy of the "
                        "expression is written only when \"Save copy of tesu file to bitmap directory\" is on.");
-    control(batchcontrol::kModeRandom, m_pModeRandom);
-    control(batchcontrol::kModeFiles, m_pModeFiles);
+    control(batchcontrol::kModeRandom, m_modeRandom);
+    control(batchcontrol::kModeFiles, m_modeFiles);
     {
         auto* layout = new QVBoxLayout(createBox);
-        layout->addWidget(m_pModeRandom);
-        layout->addWidget(m_pModeFiles);
+        layout->addWidget(m_modeRandom);
+        layout->addWidget(m_modeFiles);
     }
 
     // "Tesu files directory".
     auto* tesuBox = new QGroupBox(QStringLiteral("Tesu files directory"), this);
-    m_pTesuDir = new QLineEdit(tesuBox);
-    m_pTesuSearch = new QPushButton(QStringLiteral("&Search"), tesuBox);
-    m_pSaveCopy = new QCheckBox(QStringLiteral("Save cop&y of tesu file to bitmap directory"), tesuBox);
+    m_tesuDir = new QLineEdit(tesuBox);
+    m_tesuSearch = new QPushButton(QStringLiteral("&Search"), tesuBox);
+    m_saveCopy = new QCheckBox(QStringLiteral("Save cop&y of tesu file to bitmap directory"), tesuBox);
     auto* tesuLabel = new QLabel(QStringLiteral("Tesu directory"), tesuBox);
-    tesuLabel->setBuddy(m_pTesuDir);
-    help(m_pTesuDir, "The folder where new .tesu files are written, or where the existing .tesu files are read "
+    tesuLabel->setBuddy(m_tesuDir);
+    help(m_tesuDir, "The folder where new .tesu files are written, or where the existing .tesu files are read "
                      "from.");
-    help(m_pTesuSearch, "Chooses the Tesu directory in a folder chooser.");
-    help(m_pSaveCopy, "Writes the .tesu file of every picture into the bitmap directory, named like the picture, "
+    help(m_tesuSearch, "Chooses the Tesu directory in a folder chooser.");
+    help(m_saveCopy, "Writes the .tesu file of every picture into the bitmap directory, named like the picture, "
                       "instead of the Tesu directory.");
-    control(batchcontrol::kTesuFolder, m_pTesuDir);
-    control(batchcontrol::kTesuBrowse, m_pTesuSearch);
-    control(batchcontrol::kSaveCopy, m_pSaveCopy);
+    control(batchcontrol::kTesuFolder, m_tesuDir);
+    control(batchcontrol::kTesuBrowse, m_tesuSearch);
+    control(batchcontrol::kSaveCopy, m_saveCopy);
     {
         auto* layout = new QGridLayout(tesuBox);
         layout->addWidget(tesuLabel, 0, 0, 1, 2);
-        layout->addWidget(m_pTesuDir, 1, 0);
-        layout->addWidget(m_pTesuSearch, 1, 1);
-        layout->addWidget(m_pSaveCopy, 2, 0, 1, 2);
+        layout->addWidget(m_tesuDir, 1, 0);
+        layout->addWidget(m_tesuSearch, 1, 1);
+        layout->addWidget(m_saveCopy, 2, 0, 1, 2);
         layout->setColumnStretch(0, 1);
     }
 
     // "Bitmap directory and type".
     auto* bmpBox = new QGroupBox(QStringLiteral("Bitmap directory and type"), this);
-    m_pBmpDir = new QLineEdit(bmpBox);
-    m_pSameAsTesu = new QPushButton(QStringLiteral("Same as Tesu directory"), bmpBox);
-    m_pBmpSearch = new QPushButton(QStringLiteral("Searc&h"), bmpBox);
-    m_pType = new QComboBox(bmpBox);
-    m_pType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_bmpDir = new QLineEdit(bmpBox);
+    m_sameAsTesu = new QPushButton(QStringLiteral("Same as Tesu directory"), bmpBox);
+    m_bmpSearch = new QPushButton(QStringLiteral("Searc&h"), bmpBox);
+    m_type = new QComboBox(bmpBox);
+    m_type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* bmpLabel = new QLabel(QStringLiteral("Bitmap directory"), bmpBox);
-    bmpLabel->setBuddy(m_pBmpDir);
+    bmpLabel->setBuddy(m_bmpDir);
     auto* typeLabel = new QLabel(QStringLiteral("Bitmap type"), bmpBox);
-    typeLabel->setBuddy(m_pType);
-    help(m_pBmpDir, "The folder where the pictures are written.");
-    help(m_pSameAsTesu, "Copies the Tesu directory into the bitmap directory.");
-    help(m_pBmpSearch, "Chooses the bitmap directory in a folder chooser.");
-    help(m_pType, "The type of the picture files; the names get its extension.");
-    control(batchcontrol::kPictureFolder, m_pBmpDir);
-    control(batchcontrol::kSameAsTesu, m_pSameAsTesu);
-    control(batchcontrol::kPictureBrowse, m_pBmpSearch);
-    control(batchcontrol::kType, m_pType);
+    typeLabel->setBuddy(m_type);
+    help(m_bmpDir, "The folder where the pictures are written.");
+    help(m_sameAsTesu, "Copies the Tesu directory into the bitmap directory.");
+    help(m_bmpSearch, "Chooses the bitmap directory in a folder chooser.");
+    help(m_type, "The type of the picture files; the names get its extension.");
+    control(batchcontrol::kPictureFolder, m_bmpDir);
+    control(batchcontrol::kSameAsTesu, m_sameAsTesu);
+    control(batchcontrol::kPictureBrowse, m_bmpSearch);
+    control(batchcontrol::kType, m_type);
     {
         auto* layout = new QGridLayout(bmpBox);
         layout->addWidget(bmpLabel, 0, 0, 1, 2);
-        layout->addWidget(m_pBmpDir, 1, 0);
-        layout->addWidget(m_pBmpSearch, 1, 1);
+        layout->addWidget(m_bmpDir, 1, 0);
+        layout->addWidget(m_bmpSearch, 1, 1);
         auto* row = new QHBoxLayout;
-        row->addWidget(m_pSameAsTesu);
+        row->addWidget(m_sameAsTesu);
         row->addStretch(1);
         row->addWidget(typeLabel);
-        row->addWidget(m_pType);
+        row->addWidget(m_type);
         layout->addLayout(row, 2, 0, 1, 2);
         layout->setColumnStretch(0, 1);
     }
 
     // "Bitmap size and quality".
     auto* sizeBox = new QGroupBox(QStringLiteral("Bitmap size and quality"), this);
-    m_pX = numberEdit(batchcontrol::kWidth, true);
-    m_pY = numberEdit(batchcontrol::kHeight, true);
-    m_pKeepAspect = new QCheckBox(QStringLiteral("keep aspect"), sizeBox);
-    m_pAntialias = new QCheckBox(QStringLiteral("antialias"), sizeBox);
-    help(m_pX, "The width of the pictures in pixels, before margins; at most 4096.");
-    help(m_pY, "The height of the pictures in pixels, before margins; at most 4096.");
-    help(m_pKeepAspect, "Keeps the ratio of width and height: typing one of them changes the other. The ratio is "
+    m_x = numberEdit(batchcontrol::kWidth, true);
+    m_y = numberEdit(batchcontrol::kHeight, true);
+    m_keepAspect = new QCheckBox(QStringLiteral("keep aspect"), sizeBox);
+    m_antialias = new QCheckBox(QStringLiteral("antialias"), sizeBox);
+    help(m_x, "The width of the pictures in pixels, before margins; at most 4096.");
+    help(m_y, "The height of the pictures in pixels, before margins; at most 4096.");
+    help(m_keepAspect, "Keeps the ratio of width and height: typing one of them changes the other. The ratio is "
                         "the one the sizes have when this box is ticked.");
-    help(m_pAntialias, "Calculates four points per pixel for smoother pictures; takes four times as long.");
-    control(batchcontrol::kKeepAspect, m_pKeepAspect);
-    control(batchcontrol::kAntialias, m_pAntialias);
+    help(m_antialias, "Calculates four points per pixel for smoother pictures; takes four times as long.");
+    control(batchcontrol::kKeepAspect, m_keepAspect);
+    control(batchcontrol::kAntialias, m_antialias);
     {
         auto* layout = new QGridLayout(sizeBox);
         auto* xLabel = new QLabel(QStringLiteral("X ="), sizeBox);
         auto* yLabel = new QLabel(QStringLiteral("Y ="), sizeBox);
-        xLabel->setBuddy(m_pX);
-        yLabel->setBuddy(m_pY);
+        xLabel->setBuddy(m_x);
+        yLabel->setBuddy(m_y);
         layout->addWidget(xLabel, 0, 0);
-        layout->addWidget(m_pX, 0, 1);
+        layout->addWidget(m_x, 0, 1);
         layout->addWidget(new QLabel(QStringLiteral("Pixel"), sizeBox), 0, 2);
         layout->addWidget(yLabel, 1, 0);
-        layout->addWidget(m_pY, 1, 1);
+        layout->addWidget(m_y, 1, 1);
         layout->addWidget(new QLabel(QStringLiteral("Pixel"), sizeBox), 1, 2);
-        layout->addWidget(m_pKeepAspect, 2, 0, 1, 3);
-        layout->addWidget(m_pAntialias, 3, 0, 1, 3);
+        layout->addWidget(m_keepAspect, 2, 0, 1, 3);
+        layout->addWidget(m_antialias, 3, 0, 1, 3);
         layout->setColumnStretch(3, 1);
     }
 
@@ -288,121 +288,121 @@ void BatchDialog::CreateControls()
     {
         auto* layout = new QVBoxLayout(marginBox);
         for (int mode = 0; mode < 5; ++mode) {
-            m_pMargins[mode] = new QRadioButton(QString::fromLatin1(kMarginTexts[mode]), marginBox);
-            layout->addWidget(m_pMargins[mode]);
-            control(batchcontrol::kMargins[mode], m_pMargins[mode]);
+            m_margins[mode] = new QRadioButton(QString::fromLatin1(kMarginTexts[mode]), marginBox);
+            layout->addWidget(m_margins[mode]);
+            control(batchcontrol::kMargins[mode], m_margins[mode]);
         }
     }
-    help(m_pMargins[0], "Saves the pictures as they are calculated.");
+    help(m_margins[0], "Saves the pictures as they are calculated.");
     for (int mode = 1; mode < 5; ++mode)
-        help(m_pMargins[mode], "Puts black margins around every picture so that the saved file has this page shape; "
+        help(m_margins[mode], "Puts black margins around every picture so that the saved file has this page shape; "
                                "the picture itself keeps its size.");
 
     // "Name generation (Tesu and bitmap)".
     auto* nameBox = new QGroupBox(QStringLiteral("Name generation (Tesu and bitmap)"), this);
-    m_pPrefix = new QLineEdit(nameBox);
-    control(batchcontrol::kPrefix, m_pPrefix);
-    m_pOffset = numberEdit(batchcontrol::kOffset, false);
-    m_pSameName = new QCheckBox(QStringLiteral("Same name for bitmap"), nameBox);
-    control(batchcontrol::kSameName, m_pSameName);
-    help(m_pPrefix, "The first part of every file name; a number of at least six digits follows.");
-    help(m_pOffset, "Added to the picture number in the names: with 1000 the first picture is number 001001.");
-    help(m_pSameName, "When existing .tesu files are rendered: each picture gets the name of its .tesu file and is "
+    m_prefix = new QLineEdit(nameBox);
+    control(batchcontrol::kPrefix, m_prefix);
+    m_offset = numberEdit(batchcontrol::kOffset, false);
+    m_sameName = new QCheckBox(QStringLiteral("Same name for bitmap"), nameBox);
+    control(batchcontrol::kSameName, m_sameName);
+    help(m_prefix, "The first part of every file name; a number of at least six digits follows.");
+    help(m_offset, "Added to the picture number in the names: with 1000 the first picture is number 001001.");
+    help(m_sameName, "When existing .tesu files are rendered: each picture gets the name of its .tesu file and is "
                       "written beside it.");
     {
         auto* layout = new QGridLayout(nameBox);
         auto* prefixLabel = new QLabel(QStringLiteral("Prefix"), nameBox);
-        prefixLabel->setBuddy(m_pPrefix);
+        prefixLabel->setBuddy(m_prefix);
         auto* offsetLabel = new QLabel(QStringLiteral("Offset for number"), nameBox);
-        offsetLabel->setBuddy(m_pOffset);
+        offsetLabel->setBuddy(m_offset);
         layout->addWidget(prefixLabel, 0, 0);
-        layout->addWidget(m_pPrefix, 0, 1);
+        layout->addWidget(m_prefix, 0, 1);
         layout->addWidget(offsetLabel, 1, 0);
-        layout->addWidget(m_pOffset, 1, 1, Qt::AlignLeft);
-        layout->addWidget(m_pSameName, 2, 0, 1, 2);
+        layout->addWidget(m_offset, 1, 1, Qt::AlignLeft);
+        layout->addWidget(m_sameName, 2, 0, 1, 2);
         layout->setColumnStretch(1, 1);
     }
 
     // Number of pictures, the overwrite prompt and Create.
-    m_pCount = numberEdit(batchcontrol::kCount, false);
-    m_pOverwrite = new QCheckBox(QStringLiteral("&overwrite prompt"), this);
-    m_pCreate = new QPushButton(QStringLiteral("&Create"), this);
-    m_pCreate->setAutoDefault(false);
-    control(batchcontrol::kOverwrite, m_pOverwrite);
-    control(batchcontrol::kCreate, m_pCreate);
-    help(m_pCount, "How many pictures a run from new random expressions makes. When existing .tesu files are "
+    m_count = numberEdit(batchcontrol::kCount, false);
+    m_overwrite = new QCheckBox(QStringLiteral("&overwrite prompt"), this);
+    m_create = new QPushButton(QStringLiteral("&Create"), this);
+    m_create->setAutoDefault(false);
+    control(batchcontrol::kOverwrite, m_overwrite);
+    control(batchcontrol::kCreate, m_create);
+    help(m_count, "How many pictures a run from new random expressions makes. When existing .tesu files are "
                    "rendered, the number of files found is shown here.");
-    help(m_pOverwrite, "Asks before a file that exists already is replaced.");
-    help(m_pCreate, "Starts the batch run.");
+    help(m_overwrite, "Asks before a file that exists already is replaced.");
+    help(m_create, "Starts the batch run.");
     auto* countLabel = new QLabel(QStringLiteral("Number of pictures"), this);
-    countLabel->setBuddy(m_pCount);
+    countLabel->setBuddy(m_count);
 
     // "Feedback".
     auto* feedbackBox = new QGroupBox(QStringLiteral("Feedback"), this);
-    m_pPreview = new BatchPreview(feedbackBox);
-    control(batchcontrol::kPreview, m_pPreview);
-    m_pTesuFileLabel = new QLabel(QStringLiteral("Processing tesu file"), feedbackBox);
-    control(batchcontrol::kTesuFileLabel, m_pTesuFileLabel);
-    m_pTesuFile = new ElidedPathLabel(feedbackBox);
-    control(batchcontrol::kTesuFile, m_pTesuFile);
-    m_pBitmapName = new ElidedPathLabel(feedbackBox);
-    control(batchcontrol::kPictureName, m_pBitmapName);
-    m_pPictureBar = new QProgressBar(feedbackBox);
-    m_pPictureBar->setTextVisible(false);
-    control(batchcontrol::kPictureBar, m_pPictureBar);
-    m_pBatchBar = new QProgressBar(feedbackBox);
-    m_pBatchBar->setTextVisible(false);
-    control(batchcontrol::kBatchBar, m_pBatchBar);
-    m_pProgressLine = new QLabel(feedbackBox);
-    control(batchcontrol::kProgressLine, m_pProgressLine);
-    m_pTimeLine = new QLabel(feedbackBox);
-    control(batchcontrol::kTimeLine, m_pTimeLine);
-    m_pAbort = new QPushButton(QStringLiteral("&Abort"), feedbackBox);
-    m_pAbort->setAutoDefault(false);
-    control(batchcontrol::kAbort, m_pAbort);
-    help(m_pPreview, "The last picture the run created, reduced to fit.");
-    help(m_pTesuFile, "The .tesu file being rendered.");
-    help(m_pBitmapName, "The picture file being calculated.");
-    help(m_pPictureBar, "How much of the current picture is calculated.");
-    help(m_pBatchBar, "How many pictures of the run are finished.");
-    help(m_pProgressLine, "How many pictures of the run are finished.");
-    help(m_pTimeLine, "The time the run still needs, and at its end the time it took.");
-    help(m_pAbort, "Stops the run. The picture being calculated is not written; the files written before stay.");
+    m_preview = new BatchPreview(feedbackBox);
+    control(batchcontrol::kPreview, m_preview);
+    m_tesuFileLabel = new QLabel(QStringLiteral("Processing tesu file"), feedbackBox);
+    control(batchcontrol::kTesuFileLabel, m_tesuFileLabel);
+    m_tesuFile = new ElidedPathLabel(feedbackBox);
+    control(batchcontrol::kTesuFile, m_tesuFile);
+    m_bitmapName = new ElidedPathLabel(feedbackBox);
+    control(batchcontrol::kPictureName, m_bitmapName);
+    m_pictureBar = new QProgressBar(feedbackBox);
+    m_pictureBar->setTextVisible(false);
+    control(batchcontrol::kPictureBar, m_pictureBar);
+    m_batchBar = new QProgressBar(feedbackBox);
+    m_batchBar->setTextVisible(false);
+    control(batchcontrol::kBatchBar, m_batchBar);
+    m_progressLine = new QLabel(feedbackBox);
+    control(batchcontrol::kProgressLine, m_progressLine);
+    m_timeLine = new QLabel(feedbackBox);
+    control(batchcontrol::kTimeLine, m_timeLine);
+    m_abort = new QPushButton(QStringLiteral("&Abort"), feedbackBox);
+    m_abort->setAutoDefault(false);
+    control(batchcontrol::kAbort, m_abort);
+    help(m_preview, "The last picture the run created, reduced to fit.");
+    help(m_tesuFile, "The .tesu file being rendered.");
+    help(m_bitmapName, "The picture file being calculated.");
+    help(m_pictureBar, "How much of the current picture is calculated.");
+    help(m_batchBar, "How many pictures of the run are finished.");
+    help(m_progressLine, "How many pictures of the run are finished.");
+    help(m_timeLine, "The time the run still needs, and at its end the time it took.");
+    help(m_abort, "Stops the run. The picture being calculated is not written; the files written before stay.");
     {
         auto* layout = new QGridLayout(feedbackBox);
         auto* previewColumn = new QVBoxLayout;
         previewColumn->addWidget(new QLabel(QStringLiteral("Last bitmap created"), feedbackBox));
-        previewColumn->addWidget(m_pPreview);
+        previewColumn->addWidget(m_preview);
         previewColumn->addStretch(1);
         layout->addLayout(previewColumn, 0, 0, 9, 1);
-        layout->addWidget(m_pTesuFileLabel, 0, 1, 1, 2);
-        layout->addWidget(m_pTesuFile, 1, 1, 1, 2);
+        layout->addWidget(m_tesuFileLabel, 0, 1, 1, 2);
+        layout->addWidget(m_tesuFile, 1, 1, 1, 2);
         layout->addWidget(new QLabel(QStringLiteral("Name of bitmap"), feedbackBox), 2, 1, 1, 2);
-        layout->addWidget(m_pBitmapName, 3, 1, 1, 2);
+        layout->addWidget(m_bitmapName, 3, 1, 1, 2);
         layout->addWidget(new QLabel(QStringLiteral("Progress of bitmap"), feedbackBox), 4, 1);
-        layout->addWidget(m_pPictureBar, 4, 2);
+        layout->addWidget(m_pictureBar, 4, 2);
         layout->addWidget(new QLabel(QStringLiteral("Progress of batch job"), feedbackBox), 5, 1);
-        layout->addWidget(m_pBatchBar, 5, 2);
-        layout->addWidget(m_pProgressLine, 6, 1, 1, 2);
-        layout->addWidget(m_pTimeLine, 7, 1, 1, 2);
-        layout->addWidget(m_pAbort, 8, 2, Qt::AlignRight | Qt::AlignBottom);
+        layout->addWidget(m_batchBar, 5, 2);
+        layout->addWidget(m_progressLine, 6, 1, 1, 2);
+        layout->addWidget(m_timeLine, 7, 1, 1, 2);
+        layout->addWidget(m_abort, 8, 2, Qt::AlignRight | Qt::AlignBottom);
         layout->setColumnStretch(2, 1);
         layout->setRowStretch(8, 1);
     }
     // The label stays in the layout when hidden, so that the texts below it do not move.
-    QSizePolicy keepRoom = m_pTesuFileLabel->sizePolicy();
+    QSizePolicy keepRoom = m_tesuFileLabel->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
-    m_pTesuFileLabel->setSizePolicy(keepRoom);
+    m_tesuFileLabel->setSizePolicy(keepRoom);
 
     // OK and Cancel, top right.
     auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
-    m_pOk = buttons->addButton(QDialogButtonBox::Ok);
-    m_pCancel = buttons->addButton(QDialogButtonBox::Cancel);
-    m_pOk->setDefault(true);
-    control(batchcontrol::kOk, m_pOk);
-    control(batchcontrol::kCancel, m_pCancel);
-    help(m_pOk, "Stores the settings of this dialog and closes it.");
-    help(m_pCancel, "Closes the dialog without storing its settings.");
+    m_ok = buttons->addButton(QDialogButtonBox::Ok);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    m_ok->setDefault(true);
+    control(batchcontrol::kOk, m_ok);
+    control(batchcontrol::kCancel, m_cancel);
+    help(m_ok, "Stores the settings of this dialog and closes it.");
+    help(m_cancel, "Closes the dialog without storing its settings.");
     connect(buttons, &QDialogButtonBox::accepted, this, &BatchDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &BatchDialog::reject);
 
@@ -414,11 +414,11 @@ void BatchDialog::CreateControls()
     left->addWidget(nameBox);
     auto* countRow = new QHBoxLayout;
     countRow->addWidget(countLabel);
-    countRow->addWidget(m_pCount);
+    countRow->addWidget(m_count);
     countRow->addSpacing(fontMetrics().averageCharWidth() * 2);
-    countRow->addWidget(m_pOverwrite);
+    countRow->addWidget(m_overwrite);
     countRow->addStretch(1);
-    countRow->addWidget(m_pCreate);
+    countRow->addWidget(m_create);
     left->addLayout(countRow);
     left->addStretch(1);
 
@@ -439,18 +439,18 @@ void BatchDialog::CreateControls()
     layout->addWidget(feedbackBox);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
-    connect(m_pModeFiles, &QRadioButton::toggled, this, &BatchDialog::OnCreateMode);
-    connect(m_pSameName, &QCheckBox::clicked, this, &BatchDialog::OnSameName);
-    connect(m_pKeepAspect, &QCheckBox::clicked, this, &BatchDialog::OnKeepAspect);
-    connect(m_pX, &QLineEdit::textChanged, this, [this] { OnSizeChanged(m_pX, m_pY, true); });
-    connect(m_pY, &QLineEdit::textChanged, this, [this] { OnSizeChanged(m_pY, m_pX, false); });
-    connect(m_pTesuSearch, &QPushButton::clicked, this,
-            [this] { OnSearch(m_pTesuDir, QStringLiteral("Directory for tesu files")); });
-    connect(m_pBmpSearch, &QPushButton::clicked, this,
-            [this] { OnSearch(m_pBmpDir, QStringLiteral("Directory for bmp files")); });
-    connect(m_pSameAsTesu, &QPushButton::clicked, this, &BatchDialog::OnSameAsTesu);
-    connect(m_pCreate, &QPushButton::clicked, this, &BatchDialog::OnCreate);
-    connect(m_pAbort, &QPushButton::clicked, this, &BatchDialog::OnAbort);
+    connect(m_modeFiles, &QRadioButton::toggled, this, &BatchDialog::FollowMode);
+    connect(m_sameName, &QCheckBox::clicked, this, &BatchDialog::FollowSameName);
+    connect(m_keepAspect, &QCheckBox::clicked, this, &BatchDialog::TakeAspectRatio);
+    connect(m_x, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_x, m_y, true); });
+    connect(m_y, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_y, m_x, false); });
+    connect(m_tesuSearch, &QPushButton::clicked, this,
+            [this] { BrowseForFolder(m_tesuDir, QStringLiteral("Directory for tesu files")); });
+    connect(m_bmpSearch, &QPushButton::clicked, this,
+            [this] { BrowseForFolder(m_bmpDir, QStringLiteral("Directory for bmp files")); });
+    connect(m_sameAsTesu, &QPushButton::clicked, this, &BatchDialog::CopyTesuFolder);
+    connect(m_create, &QPushButton::clicked, this, &BatchDialog::StartRun);
+    connect(m_abort, &QPushButton::clicked, this, &BatchDialog::AbortRun);
 
     // F1: the What's This text of the control that has the focus.
     auto* contextHelp = new QShortcut(QKeySequence::HelpContents, this);
@@ -463,45 +463,45 @@ void BatchDialog::CreateControls()
 
 // --- opening, settings, exchange -----------------------------------------------------------------
 
-void BatchDialog::OnInitDialog()
+void BatchDialog::PrepareFields()
 {
-    m_bQuietSize = true;
+    m_quietSize = true;
     PutFields();
-    m_pAbort->setEnabled(false);
+    m_abort->setEnabled(false);
 
-    m_imgPreview = QImage(100, 100, QImage::Format_RGB32);
-    m_imgPreview.fill(Qt::white);
+    m_previewImage = QImage(100, 100, QImage::Format_RGB32);
+    m_previewImage.fill(Qt::white);
     {
-        QPainter painter(&m_imgPreview);
+        QPainter painter(&m_previewImage);
         painter.setPen(QColor(0, 255, 0));
         painter.setFont(QFont());
-        painter.drawText(m_imgPreview.rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("No picture"));
+        painter.drawText(m_previewImage.rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("No picture"));
     }
-    m_pPreview->SetImage(&m_imgPreview);
+    m_preview->SetImage(&m_previewImage);
 
     BuildTypeList();
     LoadSettings();
     LimitSize();
 
-    m_pProgressLine->setText(FromStd(ReadyText()));
-    m_pTimeLine->clear();
-    m_pBitmapName->setText(QString());
-    m_pTesuFile->setText(QString());
-    m_pTesuFileLabel->hide();
+    m_progressLine->setText(FromStd(ReadyText()));
+    m_timeLine->clear();
+    m_bitmapName->setText(QString());
+    m_tesuFile->setText(QString());
+    m_tesuFileLabel->hide();
 
     PutFields();
-    m_dRatio = m_fields.y != 0 ? static_cast<double>(m_fields.x) / m_fields.y : 0.0;
-    m_bQuietSize = false;
-    m_bLocked = true;
+    m_ratio = m_fields.y != 0 ? static_cast<double>(m_fields.x) / m_fields.y : 0.0;
+    m_quietSize = false;
+    m_locked = true;
     LockControls(false);
 }
 
 void BatchDialog::BuildTypeList()
 {
-    m_pType->clear();
+    m_type->clear();
     for (const std::string& entry : BatchTypeList(BuildImageTypeFilter(kSaveTypesMask)))
-        m_pType->addItem(FromStd(entry));
-    m_pType->setCurrentIndex(-1);
+        m_type->addItem(FromStd(entry));
+    m_type->setCurrentIndex(-1);
     SelectType(QStringLiteral("*.bmp"));
 }
 
@@ -510,9 +510,9 @@ void BatchDialog::SelectType(const QString& type)
 {
     if (type.isEmpty())
         return;
-    for (int i = 0; i < m_pType->count(); ++i) {
-        if (m_pType->itemText(i).startsWith(type, Qt::CaseInsensitive)) {
-            m_pType->setCurrentIndex(i);
+    for (int i = 0; i < m_type->count(); ++i) {
+        if (m_type->itemText(i).startsWith(type, Qt::CaseInsensitive)) {
+            m_type->setCurrentIndex(i);
             return;
         }
     }
@@ -572,52 +572,52 @@ void BatchDialog::LimitSize()
 void BatchDialog::PutFields()
 {
     // The dialog fills the size fields with what they held: that is no typing to couple.
-    const bool quiet = m_bQuietSize;
-    m_bQuietSize = true;
-    m_bPutting = true;
-    m_pTesuDir->setText(m_fields.tesuDir);
-    m_pBmpDir->setText(m_fields.bmpDir);
+    const bool quiet = m_quietSize;
+    m_quietSize = true;
+    m_putting = true;
+    m_tesuDir->setText(m_fields.tesuDir);
+    m_bmpDir->setText(m_fields.bmpDir);
     SelectType(m_fields.bmpExt);
-    m_pPrefix->setText(m_fields.prefix);
-    m_pCount->setText(QString::number(m_fields.count));
-    m_pX->setText(QString::number(m_fields.x));
-    m_pY->setText(QString::number(m_fields.y));
-    m_pKeepAspect->setChecked(m_fields.keepAspect);
-    (m_fields.createMode == 1 ? m_pModeFiles : m_pModeRandom)->setChecked(true);
-    m_pSaveCopy->setChecked(m_fields.saveCopy);
-    m_pOffset->setText(QString::number(m_fields.offset));
-    m_pMargins[m_fields.marginMode]->setChecked(true);
-    m_pAntialias->setChecked(m_fields.antialias);
-    m_pSameName->setChecked(m_fields.sameName);
-    m_pOverwrite->setChecked(m_fields.noOverwrite);
-    m_bPutting = false;
-    m_bQuietSize = quiet;
+    m_prefix->setText(m_fields.prefix);
+    m_count->setText(QString::number(m_fields.count));
+    m_x->setText(QString::number(m_fields.x));
+    m_y->setText(QString::number(m_fields.y));
+    m_keepAspect->setChecked(m_fields.keepAspect);
+    (m_fields.createMode == 1 ? m_modeFiles : m_modeRandom)->setChecked(true);
+    m_saveCopy->setChecked(m_fields.saveCopy);
+    m_offset->setText(QString::number(m_fields.offset));
+    m_margins[m_fields.marginMode]->setChecked(true);
+    m_antialias->setChecked(m_fields.antialias);
+    m_sameName->setChecked(m_fields.sameName);
+    m_overwrite->setChecked(m_fields.noOverwrite);
+    m_putting = false;
+    m_quietSize = quiet;
     // The mode shown may have changed: its rules decide which name fields can be used.
-    if (!m_bLocked)
-        OnCreateMode();
+    if (!m_locked)
+        FollowMode();
 }
 
 // Reads the controls in the order of the exchange; at a number field that holds no number the
 // standard message is shown and that field and those after it keep their values.
 bool BatchDialog::ReadFields()
 {
-    m_fields.tesuDir = m_pTesuDir->text();
-    m_fields.bmpDir = m_pBmpDir->text();
-    m_fields.bmpExt = m_pType->currentIndex() >= 0 ? m_pType->currentText() : QString();
-    m_fields.prefix = m_pPrefix->text();
-    if (!ReadUnsigned(m_pCount, m_fields.count) || !ReadSigned(m_pX, m_fields.x) || !ReadSigned(m_pY, m_fields.y))
+    m_fields.tesuDir = m_tesuDir->text();
+    m_fields.bmpDir = m_bmpDir->text();
+    m_fields.bmpExt = m_type->currentIndex() >= 0 ? m_type->currentText() : QString();
+    m_fields.prefix = m_prefix->text();
+    if (!ReadUnsigned(m_count, m_fields.count) || !ReadSigned(m_x, m_fields.x) || !ReadSigned(m_y, m_fields.y))
         return false;
-    m_fields.keepAspect = m_pKeepAspect->isChecked();
-    m_fields.createMode = m_pModeFiles->isChecked() ? 1 : 0;
-    m_fields.saveCopy = m_pSaveCopy->isChecked();
-    if (!ReadUnsigned(m_pOffset, m_fields.offset))
+    m_fields.keepAspect = m_keepAspect->isChecked();
+    m_fields.createMode = m_modeFiles->isChecked() ? 1 : 0;
+    m_fields.saveCopy = m_saveCopy->isChecked();
+    if (!ReadUnsigned(m_offset, m_fields.offset))
         return false;
     for (int mode = 0; mode < 5; ++mode)
-        if (m_pMargins[mode]->isChecked())
+        if (m_margins[mode]->isChecked())
             m_fields.marginMode = mode;
-    m_fields.antialias = m_pAntialias->isChecked();
-    m_fields.sameName = m_pSameName->isChecked();
-    m_fields.noOverwrite = m_pOverwrite->isChecked();
+    m_fields.antialias = m_antialias->isChecked();
+    m_fields.sameName = m_sameName->isChecked();
+    m_fields.noOverwrite = m_overwrite->isChecked();
     return true;
 }
 
@@ -679,88 +679,88 @@ BatchParameters BatchDialog::Parameters() const
 
 void BatchDialog::LockControls(bool lock)
 {
-    if (lock == m_bLocked)
+    if (lock == m_locked)
         return;
-    m_bLocked = lock;
-    m_fields.sameName = m_pSameName->isChecked();
-    m_fields.createMode = m_pModeRandom->isChecked() ? 0 : 1;
+    m_locked = lock;
+    m_fields.sameName = m_sameName->isChecked();
+    m_fields.createMode = m_modeRandom->isChecked() ? 0 : 1;
     const bool on = !lock;
     // "keep aspect" stays usable during a run.
     for (QWidget* widget :
-         {static_cast<QWidget*>(m_pOk), static_cast<QWidget*>(m_pCancel), static_cast<QWidget*>(m_pModeRandom),
-          static_cast<QWidget*>(m_pModeFiles), static_cast<QWidget*>(m_pTesuDir),
-          static_cast<QWidget*>(m_pTesuSearch), static_cast<QWidget*>(m_pSaveCopy), static_cast<QWidget*>(m_pBmpDir),
-          static_cast<QWidget*>(m_pBmpSearch), static_cast<QWidget*>(m_pType), static_cast<QWidget*>(m_pX),
-          static_cast<QWidget*>(m_pY), static_cast<QWidget*>(m_pAntialias), static_cast<QWidget*>(m_pCreate),
-          static_cast<QWidget*>(m_pOverwrite), static_cast<QWidget*>(m_pSameAsTesu)})
+         {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_modeRandom),
+          static_cast<QWidget*>(m_modeFiles), static_cast<QWidget*>(m_tesuDir),
+          static_cast<QWidget*>(m_tesuSearch), static_cast<QWidget*>(m_saveCopy), static_cast<QWidget*>(m_bmpDir),
+          static_cast<QWidget*>(m_bmpSearch), static_cast<QWidget*>(m_type), static_cast<QWidget*>(m_x),
+          static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_antialias), static_cast<QWidget*>(m_create),
+          static_cast<QWidget*>(m_overwrite), static_cast<QWidget*>(m_sameAsTesu)})
         widget->setEnabled(on);
-    for (QRadioButton* margin : m_pMargins)
+    for (QRadioButton* margin : m_margins)
         margin->setEnabled(on);
-    m_pAbort->setEnabled(lock);
+    m_abort->setEnabled(lock);
     const bool names = on && (m_fields.createMode == 0 || !m_fields.sameName);
-    m_pPrefix->setEnabled(names);
-    m_pOffset->setEnabled(names);
-    m_pCount->setEnabled(on && m_fields.createMode == 0);
-    m_pSameName->setEnabled(on && m_fields.createMode == 1);
+    m_prefix->setEnabled(names);
+    m_offset->setEnabled(names);
+    m_count->setEnabled(on && m_fields.createMode == 0);
+    m_sameName->setEnabled(on && m_fields.createMode == 1);
     if (on) {
-        m_pOk->setFocus();
-        m_pPictureBar->setValue(0);
-        m_pBatchBar->setValue(0);
+        m_ok->setFocus();
+        m_pictureBar->setValue(0);
+        m_batchBar->setValue(0);
     } else {
-        m_pAbort->setFocus();
+        m_abort->setFocus();
     }
 }
 
-void BatchDialog::OnCreateMode()
+void BatchDialog::FollowMode()
 {
-    if (m_bPutting)
+    if (m_putting)
         return;
-    m_fields.sameName = m_pSameName->isChecked();
-    const bool files = m_pModeFiles->isChecked();
-    m_pCount->setEnabled(!files);
-    m_pSameName->setEnabled(files);
+    m_fields.sameName = m_sameName->isChecked();
+    const bool files = m_modeFiles->isChecked();
+    m_count->setEnabled(!files);
+    m_sameName->setEnabled(files);
     const bool names = !files || !m_fields.sameName;
-    m_pPrefix->setEnabled(names);
-    m_pOffset->setEnabled(names);
+    m_prefix->setEnabled(names);
+    m_offset->setEnabled(names);
 }
 
-void BatchDialog::OnSameName()
+void BatchDialog::FollowSameName()
 {
-    m_fields.sameName = m_pSameName->isChecked();
-    m_pPrefix->setEnabled(!m_fields.sameName);
-    m_pOffset->setEnabled(!m_fields.sameName);
+    m_fields.sameName = m_sameName->isChecked();
+    m_prefix->setEnabled(!m_fields.sameName);
+    m_offset->setEnabled(!m_fields.sameName);
 }
 
-void BatchDialog::OnKeepAspect()
+void BatchDialog::TakeAspectRatio()
 {
     ReadFields();
     // Without a height the ratio is undefined, and typing couples nothing until it is set again.
-    m_dRatio = m_fields.y != 0 && m_fields.x > 0 && m_fields.y > 0 ? static_cast<double>(m_fields.x) / m_fields.y
+    m_ratio = m_fields.y != 0 && m_fields.x > 0 && m_fields.y > 0 ? static_cast<double>(m_fields.x) / m_fields.y
                                                                      : 0.0;
 }
 
 // The X–Y coupling: typing one size sets the other from the ratio, truncated toward zero.
-void BatchDialog::OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changedIsX)
+void BatchDialog::KeepAspectWhileTyping(QLineEdit* changed, QLineEdit* other, bool changedIsX)
 {
-    if (m_bQuietSize)
+    if (m_quietSize)
         return;
-    m_fields.keepAspect = m_pKeepAspect->isChecked();
-    if (!m_fields.keepAspect || !(m_dRatio > 0.0) || !std::isfinite(m_dRatio))
+    m_fields.keepAspect = m_keepAspect->isChecked();
+    if (!m_fields.keepAspect || !(m_ratio > 0.0) || !std::isfinite(m_ratio))
         return;
     const double typed = LooseNumber(changed);
     const double shown = LooseNumber(other);
-    const double wanted = changedIsX ? typed / m_dRatio : typed * m_dRatio;
+    const double wanted = changedIsX ? typed / m_ratio : typed * m_ratio;
     if (shown == wanted)
         return;
     const double truncated = std::trunc(std::min(wanted, 1e18));
-    m_bQuietSize = true;
+    m_quietSize = true;
     other->setText(QString::number(static_cast<qulonglong>(truncated)));
-    m_bQuietSize = false;
+    m_quietSize = false;
 }
 
-void BatchDialog::OnSearch(QLineEdit* edit, const QString& title)
+void BatchDialog::BrowseForFolder(QLineEdit* edit, const QString& title)
 {
-    const BatchPrompts::Folder folder = m_pPrompts->ChooseFolder(this, title, edit->text());
+    const BatchPrompts::Folder folder = m_prompts->ChooseFolder(this, title, edit->text());
     if (!folder.chosen)
         return;
     if (folder.path.isEmpty()) {
@@ -771,11 +771,11 @@ void BatchDialog::OnSearch(QLineEdit* edit, const QString& title)
     edit->setText(QDir::toNativeSeparators(folder.path));
 }
 
-void BatchDialog::OnSameAsTesu()
+void BatchDialog::CopyTesuFolder()
 {
-    const QString tesuDir = m_pTesuDir->text().left(kMaxDirectoryChars);
+    const QString tesuDir = m_tesuDir->text().left(kMaxDirectoryChars);
     if (!tesuDir.isEmpty())
-        m_pBmpDir->setText(tesuDir);
+        m_bmpDir->setText(tesuDir);
 }
 
 // --- OK and Cancel -----------------------------------------------------------------------------------
@@ -814,10 +814,10 @@ void BatchDialog::closeEvent(QCloseEvent* event)
 template <typename F>
 void BatchDialog::CallEngine(F&& call)
 {
-    ++m_nEngineDepth;
+    ++m_engineDepth;
     call();
-    --m_nEngineDepth;
-    if (m_nEngineDepth == 0)
+    --m_engineDepth;
+    if (m_engineDepth == 0)
         DeliverDeferred();
 }
 
@@ -826,22 +826,22 @@ void BatchDialog::DeliverDeferred()
     while (!m_deferred.empty()) {
         const BatchReport report = m_deferred.front();
         m_deferred.pop_front();
-        ++m_nEngineDepth;
-        m_pEngine->HandleReport(report);
-        --m_nEngineDepth;
+        ++m_engineDepth;
+        m_engine->HandleReport(report);
+        --m_engineDepth;
     }
 }
 
-void BatchDialog::OnCreate()
+void BatchDialog::StartRun()
 {
     if (IsRunning())
         return;
     ReadFields();
     m_params = Parameters();
-    m_bInCreate = true;
-    CallEngine([this] { m_pEngine->Create(m_params); });
-    m_bInCreate = false;
-    if (m_pEngine->LastEnd() == BatchEnd::Refused) {
+    m_inCreate = true;
+    CallEngine([this] { m_engine->Create(m_params); });
+    m_inCreate = false;
+    if (m_engine->LastEnd() == BatchEnd::Refused) {
         PutFields();
         return;
     }
@@ -851,19 +851,19 @@ void BatchDialog::OnCreate()
     StoreSettings();
 }
 
-void BatchDialog::OnAbort()
+void BatchDialog::AbortRun()
 {
-    CallEngine([this] { m_pEngine->Abort(); });
+    CallEngine([this] { m_engine->Abort(); });
 }
 
 void BatchDialog::HandleReport(const BatchReport& report)
 {
     // A report that arrives while the engine is busy (a message box of its own is open) waits
     // until the engine returns.
-    if (m_nEngineDepth > 0)
+    if (m_engineDepth > 0)
         m_deferred.push_back(report);
     else
-        CallEngine([this, &report] { m_pEngine->HandleReport(report); });
+        CallEngine([this, &report] { m_engine->HandleReport(report); });
 }
 
 void BatchDialog::PostReport(const BatchReport& report)
@@ -885,7 +885,7 @@ OverwriteAnswer BatchDialog::AskOverwrite(const std::vector<std::string>& paths)
     QStringList files;
     for (const std::string& path : paths)
         files << FromStd(path);
-    return m_pPrompts->AskOverwrite(this, files);
+    return m_prompts->AskOverwrite(this, files);
 }
 
 bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
@@ -897,15 +897,15 @@ bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
         return false;
     }
     const std::string path = JoinPath(BatchPictureFolder(parameters), BatchManifest::kFileName);
-    m_pManifest = std::make_unique<BatchManifest>();
-    m_bManifestFailed = false;
-    if (!m_pManifest->Open(path, reason)) {
-        m_pManifest.reset();
+    m_manifest = std::make_unique<BatchManifest>();
+    m_manifestFailed = false;
+    if (!m_manifest->Open(path, reason)) {
+        m_manifest.reset();
         ShowMessage({batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason});
         return false;
     }
     // The dialog's generator is not seeded by the user: there is no seed to record.
-    m_pManifest->SetRun(std::string(), std::to_string(parameters.x) + "x" + std::to_string(parameters.y),
+    m_manifest->SetRun(std::string(), std::to_string(parameters.x) + "x" + std::to_string(parameters.y),
                         parameters.antialias, BatchMarginName(parameters.marginMode), parameters.reproducible);
     return true;
 }
@@ -913,41 +913,41 @@ bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
 void BatchDialog::PictureFinished(const BatchPictureRecord& record)
 {
     std::string reason;
-    if (!m_pManifest || m_bManifestFailed || m_pManifest->Record(record, reason))
+    if (!m_manifest || m_manifestFailed || m_manifest->Record(record, reason))
         return;
     // Said once a run; the pictures matter more than their list, and the run goes on.
-    m_bManifestFailed = true;
-    ShowMessage({batchtext::CannotWriteManifest(m_pManifest->Path()), batchtext::kCaptionBatch, reason});
+    m_manifestFailed = true;
+    ShowMessage({batchtext::CannotWriteManifest(m_manifest->Path()), batchtext::kCaptionBatch, reason});
 }
 
 void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
 {
-    m_pProgressLine->setText(FromStd(feedback.progressLine));
-    m_pTimeLine->setText(FromStd(feedback.timeLine));
-    m_pBitmapName->setText(FromStd(feedback.bitmapName));
-    m_pTesuFile->setText(FromStd(feedback.tesuFile));
-    m_pTesuFileLabel->setVisible(feedback.tesuLabelVisible);
-    SetBar(m_pPictureBar, static_cast<std::uint64_t>(std::max(feedback.pictureBarMax, 0)),
+    m_progressLine->setText(FromStd(feedback.progressLine));
+    m_timeLine->setText(FromStd(feedback.timeLine));
+    m_bitmapName->setText(FromStd(feedback.bitmapName));
+    m_tesuFile->setText(FromStd(feedback.tesuFile));
+    m_tesuFileLabel->setVisible(feedback.tesuLabelVisible);
+    SetBar(m_pictureBar, static_cast<std::uint64_t>(std::max(feedback.pictureBarMax, 0)),
            static_cast<std::uint64_t>(std::max(feedback.pictureBarPos, 0)));
-    SetBar(m_pBatchBar, feedback.batchBarMax, feedback.batchBarPos);
+    SetBar(m_batchBar, feedback.batchBarMax, feedback.batchBarPos);
 
     // Rendering a folder's files, the number of pictures is the number found: the engine
     // tells it once it has listed the folder, when the run starts or when none was found.
-    if (m_bInCreate && m_params.createMode == 1 && (feedback.locked || feedback.numberOfPictures == 0) &&
+    if (m_inCreate && m_params.createMode == 1 && (feedback.locked || feedback.numberOfPictures == 0) &&
         feedback.numberOfPictures <= std::numeric_limits<std::uint32_t>::max()) {
         m_fields.count = static_cast<std::uint32_t>(feedback.numberOfPictures);
-        m_pCount->setText(QString::number(m_fields.count));
+        m_count->setText(QString::number(m_fields.count));
     }
 
     // Yes to All turns the prompt off for the rest of the run, and the box with it.
-    if (m_bPromptShown && !feedback.overwritePrompt) {
-        m_pOverwrite->setChecked(false);
+    if (m_promptShown && !feedback.overwritePrompt) {
+        m_overwrite->setChecked(false);
         m_fields.noOverwrite = false;
     }
-    m_bPromptShown = feedback.overwritePrompt;
+    m_promptShown = feedback.overwritePrompt;
 
-    if (feedback.previewVersion != m_nPreviewVersion) {
-        m_nPreviewVersion = feedback.previewVersion;
+    if (feedback.previewVersion != m_previewVersion) {
+        m_previewVersion = feedback.previewVersion;
         ShowPreview();
     }
     LockControls(feedback.locked);
@@ -955,6 +955,6 @@ void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
 
 void BatchDialog::ShowPreview()
 {
-    m_imgPreview = RasterToImage(m_pEngine->Preview());
-    m_pPreview->SetImage(&m_imgPreview);
+    m_previewImage = RasterToImage(m_engine->Preview());
+    m_preview->SetImage(&m_previewImage);
 }

@@ -80,10 +80,10 @@ public:
         return qobject_cast<T*>(Control(name));
     }
 
-    bool IsRunning() const { return m_pEngine->IsRunning(); }
-    BatchEnd LastEnd() const { return m_pEngine->LastEnd(); }
+    bool IsRunning() const { return m_engine->IsRunning(); }
+    BatchEnd LastEnd() const { return m_engine->LastEnd(); }
     // The picture the preview control shows ("No picture" until the first run).
-    const QImage& PreviewImage() const { return m_imgPreview; }
+    const QImage& PreviewImage() const { return m_previewImage; }
 
     // OK: stores the settings and closes when every field is valid. Ignored while a run goes on.
     void accept() override;
@@ -124,7 +124,7 @@ private:
     void PictureFinished(const BatchPictureRecord& record) override;
 
     void CreateControls();
-    void OnInitDialog();
+    void PrepareFields();
     void LoadSettings();
     void StoreSettings();
     void LimitSize();
@@ -138,14 +138,14 @@ private:
     void LockControls(bool lock);
     BatchParameters Parameters() const;
 
-    void OnCreate();
-    void OnAbort();
-    void OnCreateMode();
-    void OnSameName();
-    void OnKeepAspect();
-    void OnSizeChanged(QLineEdit* changed, QLineEdit* other, bool changedIsX);
-    void OnSearch(QLineEdit* edit, const QString& title);
-    void OnSameAsTesu();
+    void StartRun();
+    void AbortRun();
+    void FollowMode();
+    void FollowSameName();
+    void TakeAspectRatio();
+    void KeepAspectWhileTyping(QLineEdit* changed, QLineEdit* other, bool changedIsX);
+    void BrowseForFolder(QLineEdit* edit, const QString& title);
+    void CopyTesuFolder();
     void ShowPreview();
 
     // Calls into the engine one at a time: a report that arrives while the engine waits for
@@ -155,59 +155,59 @@ private:
     void DeliverDeferred();
 
     AppContext& m_app;
-    std::unique_ptr<BatchPrompts> m_pOwnPrompts;
-    BatchPrompts* m_pPrompts = nullptr;
+    std::unique_ptr<BatchPrompts> m_ownPrompts;
+    BatchPrompts* m_prompts = nullptr;
     std::unique_ptr<QueuedTarget> m_reports;   // the workers' reports, to this dialog's thread
-    std::unique_ptr<BatchEngine> m_pEngine;
-    int m_nEngineDepth = 0;
+    std::unique_ptr<BatchEngine> m_engine;
+    int m_engineDepth = 0;
     std::deque<BatchReport> m_deferred;
     // The manifest of the current or last run, as the command line writes it.
-    std::unique_ptr<BatchManifest> m_pManifest;
-    bool m_bManifestFailed = false;
+    std::unique_ptr<BatchManifest> m_manifest;
+    bool m_manifestFailed = false;
 
     Fields m_fields;
     BatchParameters m_params;
     // X ÷ Y when "keep aspect" was last clicked (or the dialog opened); 0 when undefined.
-    double m_dRatio = 1.0;
+    double m_ratio = 1.0;
     // Set while a field is filled by the dialog itself: its change runs no coupling.
-    bool m_bQuietSize = false;
+    bool m_quietSize = false;
     // Set while the fields are put into the controls: the controls' own rules wait for the end.
-    bool m_bPutting = false;
-    bool m_bInCreate = false;
-    bool m_bLocked = false;
-    bool m_bPromptShown = true;
-    unsigned m_nPreviewVersion = 0;
-    QImage m_imgPreview;
+    bool m_putting = false;
+    bool m_inCreate = false;
+    bool m_locked = false;
+    bool m_promptShown = true;
+    unsigned m_previewVersion = 0;
+    QImage m_previewImage;
 
-    QRadioButton* m_pModeRandom = nullptr;
-    QRadioButton* m_pModeFiles = nullptr;
-    QLineEdit* m_pTesuDir = nullptr;
-    QPushButton* m_pTesuSearch = nullptr;
-    QCheckBox* m_pSaveCopy = nullptr;
-    QLineEdit* m_pBmpDir = nullptr;
-    QPushButton* m_pSameAsTesu = nullptr;
-    QPushButton* m_pBmpSearch = nullptr;
-    QComboBox* m_pType = nullptr;
-    QLineEdit* m_pX = nullptr;
-    QLineEdit* m_pY = nullptr;
-    QCheckBox* m_pKeepAspect = nullptr;
-    QCheckBox* m_pAntialias = nullptr;
-    QRadioButton* m_pMargins[5] = {};
-    QLineEdit* m_pPrefix = nullptr;
-    QLineEdit* m_pOffset = nullptr;
-    QCheckBox* m_pSameName = nullptr;
-    QLineEdit* m_pCount = nullptr;
-    QCheckBox* m_pOverwrite = nullptr;
-    QPushButton* m_pCreate = nullptr;
-    BatchPreview* m_pPreview = nullptr;
-    QLabel* m_pTesuFileLabel = nullptr;
-    ElidedPathLabel* m_pTesuFile = nullptr;
-    ElidedPathLabel* m_pBitmapName = nullptr;
-    QProgressBar* m_pPictureBar = nullptr;
-    QProgressBar* m_pBatchBar = nullptr;
-    QLabel* m_pProgressLine = nullptr;
-    QLabel* m_pTimeLine = nullptr;
-    QPushButton* m_pAbort = nullptr;
-    QPushButton* m_pOk = nullptr;
-    QPushButton* m_pCancel = nullptr;
+    QRadioButton* m_modeRandom = nullptr;
+    QRadioButton* m_modeFiles = nullptr;
+    QLineEdit* m_tesuDir = nullptr;
+    QPushButton* m_tesuSearch = nullptr;
+    QCheckBox* m_saveCopy = nullptr;
+    QLineEdit* m_bmpDir = nullptr;
+    QPushButton* m_sameAsTesu = nullptr;
+    QPushButton* m_bmpSearch = nullptr;
+    QComboBox* m_type = nullptr;
+    QLineEdit* m_x = nullptr;
+    QLineEdit* m_y = nullptr;
+    QCheckBox* m_keepAspect = nullptr;
+    QCheckBox* m_antialias = nullptr;
+    QRadioButton* m_margins[5] = {};
+    QLineEdit* m_prefix = nullptr;
+    QLineEdit* m_offset = nullptr;
+    QCheckBox* m_sameName = nullptr;
+    QLineEdit* m_count = nullptr;
+    QCheckBox* m_overwrite = nullptr;
+    QPushButton* m_create = nullptr;
+    BatchPreview* m_preview = nullptr;
+    QLabel* m_tesuFileLabel = nullptr;
+    ElidedPathLabel* m_tesuFile = nullptr;
+    ElidedPathLabel* m_bitmapName = nullptr;
+    QProgressBar* m_pictureBar = nullptr;
+    QProgressBar* m_batchBar = nullptr;
+    QLabel* m_progressLine = nullptr;
+    QLabel* m_timeLine = nullptr;
+    QPushButton* m_abort = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
 };

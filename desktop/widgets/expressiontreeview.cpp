@@ -107,7 +107,7 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     // After every change the tree shows the new expression, opened as the settings say, with
     // the edited node selected; its thumbnails are calculated anew.
     connect(&document, &Document::aboutToChange, this, &ExpressionTreeView::StopThumbnails);
-    connect(&document, &Document::expressionChanged, this, &ExpressionTreeView::OnExpressionChanged);
+    connect(&document, &Document::expressionChanged, this, &ExpressionTreeView::FollowExpression);
     connect(&document, &Document::inputPictureChanged, this, &ExpressionTreeView::StartThumbnails);
     connect(&document, &Document::pictureSizeChanged, this, &ExpressionTreeView::StartThumbnails);
     // A refused edit is told once the editor has closed, and the editor opens again on the
@@ -118,7 +118,7 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     }, Qt::QueuedConnection);
 
     SetThumbnailSize(app.Settings().ThumbSize);
-    OnExpressionChanged();
+    FollowExpression();
 }
 
 ExpressionTreeView::~ExpressionTreeView()
@@ -167,7 +167,7 @@ void ExpressionTreeView::SetThumbnailSize(int size)
     StartThumbnails();
 }
 
-void ExpressionTreeView::OnExpressionChanged()
+void ExpressionTreeView::FollowExpression()
 {
     if (m_app.Settings().ExpandTree)
         expandAll();
@@ -218,10 +218,10 @@ void ExpressionTreeView::StartThumbnails()
         StopThumbnails();
         return;
     }
-    connect(m_thumbnails, &CalcWatcher::finished, this, &ExpressionTreeView::OnThumbnailsFinished);
+    connect(m_thumbnails, &CalcWatcher::finished, this, &ExpressionTreeView::ApplyThumbnails);
 }
 
-void ExpressionTreeView::OnThumbnailsFinished()
+void ExpressionTreeView::ApplyThumbnails()
 {
     CalcWatcher* watcher = m_thumbnails;
     m_thumbnails = nullptr;

@@ -97,10 +97,10 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    void OnExpressionChanged();
+    void FollowExpression();
     void StartThumbnails();
     void StopThumbnails();
-    void OnThumbnailsFinished();
+    void ApplyThumbnails();
     void SetBackground(const QColor& colour);
     void ShowRefusal(const QModelIndex& index, const QString& text, const QString& reason);
     Qt::DropAction DropActionFor(const QDropEvent* event) const;

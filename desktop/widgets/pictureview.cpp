@@ -141,11 +141,11 @@ void PictureView::Recalculate()
         viewport()->update();
         emit progressed(columns);
     });
-    connect(m_watcher, &CalcWatcher::finished, this, &PictureView::OnFinished);
+    connect(m_watcher, &CalcWatcher::finished, this, &PictureView::TakeFinishedPicture);
     viewport()->update();
 }
 
-void PictureView::OnFinished()
+void PictureView::TakeFinishedPicture()
 {
     CalcWatcher* watcher = m_watcher;
     m_watcher = nullptr;

@@ -79,7 +79,7 @@ protected:
 private:
     void Recalculate();
     void StopCalculation();
-    void OnFinished();
+    void TakeFinishedPicture();
     void UpdateScrollBars();
     void DrawWorking(QPainter& painter) const;
 
