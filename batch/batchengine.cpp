@@ -32,19 +32,21 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 || ::lstat(path.c_str(), &info) == 0;
 }
 
-// Sends a worker's messages to the host, marked with the run and the slot.
+// Sends a worker's reports to the host, marked with the run, the slot and the job.
 class SlotSink final : public JobSink {
 public:
-    SlotSink(BatchHost& host, std::uint64_t run, unsigned slot) : m_host(host), m_run(run), m_slot(slot) {}
-    void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t) override
+    SlotSink(BatchHost& host, std::uint64_t run, unsigned slot, BatchReport::Source source)
+        : m_host(host), m_run(run), m_slot(slot), m_source(source)
     {
-        m_host.PostReport({m_run, m_slot, message, wParam});
     }
+    void Progress(int columns) override { m_host.PostReport({m_run, m_slot, m_source, columns}); }
+    void Ended(bool aborted) override { m_host.PostReport({m_run, m_slot, m_source, aborted ? -1 : 0}); }
 
 private:
     BatchHost& m_host;
     std::uint64_t m_run;
     unsigned m_slot;
+    BatchReport::Source m_source;
 };
 
 } // namespace
@@ -55,7 +57,8 @@ struct BatchEngine::Slot {
     enum class State { Free, Calculating, Calculated, Saving, Saved };
 
     Slot(BatchHost& host, std::uint64_t run, unsigned id, const ExprContext& context)
-        : id(id), expression(context), sink(std::make_shared<SlotSink>(host, run, id))
+        : id(id), expression(context), calcSink(std::make_shared<SlotSink>(host, run, id, BatchReport::Source::Calculation)),
+          saveSink(std::make_shared<SlotSink>(host, run, id, BatchReport::Source::Save))
     {
     }
 
@@ -81,7 +84,8 @@ struct BatchEngine::Slot {
     Raster raster;
     std::shared_ptr<const Raster> input;   // kept while the job may read it
     std::shared_ptr<const std::vector<ImageFormat>> formats;   // read by the save job
-    std::shared_ptr<SlotSink> sink;
+    std::shared_ptr<SlotSink> calcSink;
+    std::shared_ptr<SlotSink> saveSink;
     // Last: their workers end before anything they read goes.
     CalcJob calc;
     BatchSaveJob save;
@@ -98,12 +102,12 @@ BatchEngine::BatchEngine(BatchHost& host, BatchSources sources)
 BatchEngine::~BatchEngine()
 {
     for (auto& slot : m_slots) {
-        slot->calc.SetAbort(1);
-        slot->save.SetAbort(1);
+        slot->calc.SetAbort(true);
+        slot->save.SetAbort(true);
     }
     for (auto& slot : m_parked) {
-        slot->calc.SetAbort(1);
-        slot->save.SetAbort(1);
+        slot->calc.SetAbort(true);
+        slot->save.SetAbort(true);
     }
     // The slots' destructors join their workers.
 }
@@ -250,7 +254,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     for (int i = 0; i < inFlight && static_cast<std::uint64_t>(i) < m_shardTotal; ++i)
         m_slots.push_back(std::make_unique<Slot>(m_host, m_run, static_cast<unsigned>(i), context));
     m_replay = std::make_unique<Expression>(ExprContext{nullptr, nullptr, m_sources.settings, m_sources.random});
-    m_replay->m_noPictureWarned = 1;
+    m_replay->m_noPictureWarned = true;
 
     m_running = true;
     m_feedback.locked = true;
@@ -532,7 +536,7 @@ void BatchEngine::StartCalculation(Slot& slot)
     }
     slot.state = Slot::State::Calculating;
     slot.started = Clock::now();
-    if (!slot.calc.Start(slot.sink, WM_CALC_PROGRESS)) {
+    if (!slot.calc.Start(slot.calcSink)) {
         slot.state = Slot::State::Calculated;
         ++m_failed;
         StopWithError({batchtext::CannotCalculate(slot.picturePath), batchtext::kCaptionBatch,
@@ -554,7 +558,7 @@ void BatchEngine::HandleReport(const BatchReport& report)
     if (it == m_slots.end())
         return;
     Slot& slot = **it;
-    if (report.message == WM_CALC_PROGRESS) {
+    if (report.source == BatchReport::Source::Calculation) {
         if (slot.state != Slot::State::Calculating)
             return;
         // The picture bar follows the first picture still being calculated. A picture that is
@@ -573,7 +577,7 @@ void BatchEngine::HandleReport(const BatchReport& report)
         slot.state = Slot::State::Calculated;
         if (report.value < 0 || slot.calc.Outcome() == CalcOutcome::Aborted)
             slot.discard = true;
-    } else if (report.message == kBatchSaveDone) {
+    } else if (report.source == BatchReport::Source::Save) {
         if (slot.state != Slot::State::Saving)
             return;
         slot.save.Join();
@@ -656,7 +660,7 @@ void BatchEngine::FinishCalculated(Slot& slot)
     save.m_writeTesu = slot.writeTesu;
     slot.saveStarted = true;
     slot.state = Slot::State::Saving;
-    if (!save.Start(slot.sink, kBatchSaveDone)) {
+    if (!save.Start(slot.saveSink)) {
         slot.saveStarted = false;
         ++m_failed;
         Release(slot);
@@ -737,7 +741,7 @@ void BatchEngine::DiscardFrom(std::uint64_t fromPicture)
         if (slot->k < fromPicture)
             continue;
         if (slot->state == Slot::State::Calculating) {
-            slot->calc.SetAbort(1);
+            slot->calc.SetAbort(true);
             slot->discard = true;
         } else if (slot->state == Slot::State::Calculated) {
             slot->discard = true;
@@ -768,10 +772,10 @@ void BatchEngine::Abort()
         return;
     m_stop = true;
     for (auto& slot : m_slots) {
-        slot->calc.SetAbort(1);
+        slot->calc.SetAbort(true);
         // A save that has begun finishes: its files are written whole or not at all.
         if (slot->state != Slot::State::Saving)
-            slot->save.SetAbort(1);
+            slot->save.SetAbort(true);
     }
     for (int step = 0; step < 30; ++step) {
         const bool running = std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->Running(); });

@@ -18,18 +18,18 @@ class MessageSink;
 class Random15;
 struct GenerationSettings;
 
-// The answers of the overwrite prompt, with the prompt's result numbers.
-enum class OverwriteAnswer { Yes = 1, Cancel = 2, YesToAll = 3, No = 7 };
+// The answers of the overwrite prompt.
+enum class OverwriteAnswer { Yes, YesToAll, No, Cancel };
 
 // A report of one of the engine's workers. The host hands it back to HandleReport on the
 // engine's thread, in the order the reports were posted.
 struct BatchReport {
     std::uint64_t run = 0;        // the run it belongs to; reports of an earlier run are dropped
     unsigned slot = 0;            // which of the run's calculations
-    unsigned message = 0;         // WM_CALC_PROGRESS from the calculation, or kBatchSaveDone
-    std::intptr_t value = 0;      // progress: columns done, 0 ended, -1 aborted
+    enum class Source { Calculation, Save };
+    Source source = Source::Calculation;
+    std::intptr_t value = 0;      // columns done; 0 when the job ended, -1 when it ended on an abort
 };
-inline constexpr unsigned kBatchSaveDone = 1024 + 101;
 
 // A message for the user, shown with one OK button.
 struct BatchMessage {

@@ -29,6 +29,6 @@ int BatchSaveJob::Run()
                 m_failure = Failure::Tesu;
         }
     }
-    NotifyOwner(0, 0);
+    ReportEnded(IsAborted());
     return 0;
 }

@@ -15,14 +15,16 @@ ConsoleProgress::~ConsoleProgress()
     Finish();
 }
 
-void ConsoleProgress::PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t)
+void ConsoleProgress::Progress(int columns)
 {
-    if (message != WM_CALC_PROGRESS)
-        return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (wParam > 0)
-        Draw(static_cast<int>(wParam * 100 / m_columns));
-    else if (wParam == 0)
+    Draw(static_cast<int>(static_cast<long long>(columns) * 100 / m_columns));
+}
+
+void ConsoleProgress::Ended(bool aborted)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!aborted)
         Draw(100);
 }
 

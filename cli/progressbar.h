@@ -14,7 +14,8 @@ public:
     ConsoleProgress(std::string label, int columns, bool lines);
     ~ConsoleProgress() override;
 
-    void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override;
+    void Progress(int columns) override;
+    void Ended(bool aborted) override;
     // Ends the bar's line, if one was drawn.
     void Finish();
 

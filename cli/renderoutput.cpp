@@ -23,7 +23,7 @@ extern "C" void AbortOnSignal(int signal)
 {
     g_stopSignal = signal;
     if (CalcJob* job = g_runningJob.load())
-        job->SetAbort(1);
+        job->SetAbort(true);
 }
 
 const std::map<std::string, int>& MarginModes()
@@ -70,7 +70,7 @@ bool RunStoppable(CalcJob& job, const std::weak_ptr<JobSink>& sink)
     g_runningJob.store(&job);
     auto previousInt = std::signal(SIGINT, AbortOnSignal);
     auto previousTerm = std::signal(SIGTERM, AbortOnSignal);
-    const bool started = job.Start(sink, WM_CALC_PROGRESS);
+    const bool started = job.Start(sink);
     if (started)
         job.Join();
     std::signal(SIGINT, previousInt);

@@ -17,7 +17,7 @@ const char* const kNoMemory = "there is not enough memory";
 
 } // namespace
 
-CalcJob::CalcJob() : m_progress([this](std::intptr_t columns) { NotifyOwner(columns, 0); })
+CalcJob::CalcJob() : m_progress([this](int columns) { ReportProgress(columns); })
 {
 }
 
@@ -49,7 +49,7 @@ int CalcJob::Run()
     } else {
         CalcRaster(m_root);
     }
-    NotifyOwner(IsAborted() ? -1 : 0, 0);
+    ReportEnded(IsAborted());
     return 0;
 }
 

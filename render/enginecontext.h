@@ -13,7 +13,7 @@
 // raster over to another part way through never makes progress go backwards.
 class ColumnProgress {
 public:
-    using Post = std::function<void(std::intptr_t)>;
+    using Post = std::function<void(int)>;
 
     explicit ColumnProgress(Post post = {}) : m_post(std::move(post)) {}
 
@@ -42,8 +42,8 @@ private:
 
 struct EngineContext {
     const PixelEvaluator& evaluator;
-    const std::atomic<int>& abort;
+    const std::atomic<bool>& abort;
     ColumnProgress& progress;
 
-    bool IsAborted() const { return abort.load(std::memory_order_acquire) != 0; }
+    bool IsAborted() const { return abort.load(std::memory_order_acquire); }
 };

@@ -4,14 +4,13 @@
 #include <chrono>
 #include <system_error>
 
-bool ThreadJob::Start(std::weak_ptr<JobSink> owner, unsigned message)
+bool ThreadJob::Start(std::weak_ptr<JobSink> sink)
 {
     if (IsRunning())
         return false;
     Worker().Join();
-    m_owner = std::move(owner);
-    m_message = message;
-    m_abort.store(0);
+    m_sink = std::move(sink);
+    m_abort.store(false);
     m_result.store(0);
     // Set before the worker can run, so that a worker that ends at once cannot leave it set.
     m_running.store(true, std::memory_order_release);
@@ -26,7 +25,7 @@ bool ThreadJob::Stop()
 {
     if (!IsRunning())
         return true;
-    SetAbort(1);
+    SetAbort(true);
     for (int step = 0; step < 30 && IsRunning(); ++step)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (IsRunning())
@@ -40,19 +39,23 @@ void ThreadJob::Join()
     Worker().Join();
 }
 
-void ThreadJob::NotifyOwner(std::intptr_t wParam, std::intptr_t lParam)
+void ThreadJob::ReportProgress(int columns)
 {
-    if (m_message == 0)
-        return;
-    if (const std::shared_ptr<JobSink> owner = m_owner.lock())
-        owner->PostJobMessage(m_message, wParam, lParam);
+    if (const std::shared_ptr<JobSink> sink = m_sink.lock())
+        sink->Progress(columns);
+}
+
+void ThreadJob::ReportEnded(bool aborted)
+{
+    if (const std::shared_ptr<JobSink> sink = m_sink.lock())
+        sink->Ended(aborted);
 }
 
 JobWorker::~JobWorker()
 {
     if (m_thread.joinable()) {
         if (m_job.IsRunning())
-            m_job.SetAbort(1);
+            m_job.SetAbort(true);
         m_thread.join();
     }
 }

@@ -6,16 +6,15 @@
 #include <memory>
 #include <thread>
 
-// The calculation progress message: wParam is the number of finished columns (1 or
-// more), 0 when the job ended, -1 when it ended after an abort; lParam is always 0.
-inline constexpr unsigned WM_CALC_PROGRESS = 1024 + 100;
-
-// Where a job's messages go. Implementations must accept calls from any thread; the
-// desktop turns them into posted events for the owner window.
+// Where a job tells of its progress and its end. Both calls come from the job's worker
+// thread; the desktop carries them to its windows as queued calls.
 class JobSink {
 public:
     virtual ~JobSink() = default;
-    virtual void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) = 0;
+    // The number of columns of the picture finished so far (1 or more).
+    virtual void Progress(int columns) = 0;
+    // The worker's last word: the job has ended, `aborted` when it stopped on its abort flag.
+    virtual void Ended(bool aborted) = 0;
 };
 
 class JobWorker;
@@ -34,16 +33,16 @@ public:
 
     virtual int Run() = 0;
 
-    // Starts the worker. The job holds the sink weakly: an owner that is gone when a
-    // message is posted simply gets nothing. False when the worker could not be started
-    // or the job still runs.
-    bool Start(std::weak_ptr<JobSink> owner, unsigned message);
-    void SetAbort(int value) { m_abort.store(value, std::memory_order_release); }
-    bool IsAborted() const { return m_abort.load(std::memory_order_acquire) != 0; }
+    // Starts the worker. The job holds the sink weakly: an owner that is gone when the job
+    // reports simply hears nothing. False when the worker could not be started or the job
+    // still runs.
+    bool Start(std::weak_ptr<JobSink> sink);
+    void SetAbort(bool abort) { m_abort.store(abort, std::memory_order_release); }
+    bool IsAborted() const { return m_abort.load(std::memory_order_acquire); }
     bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
     int Result() const { return m_result.load(std::memory_order_acquire); }
     // The abort flag itself, for work that runs without the job (the engines).
-    const std::atomic<int>& AbortFlag() const { return m_abort; }
+    const std::atomic<bool>& AbortFlag() const { return m_abort; }
 
     // The stop procedure: when the worker runs, set the abort flag and wait in steps
     // of 50 ms, at most 30, for it to end. True when the worker is no longer running.
@@ -51,19 +50,20 @@ public:
     // Waits for the worker to end, however long it takes.
     void Join();
 
-    void NotifyOwner(std::intptr_t wParam, std::intptr_t lParam);
-
 protected:
+    // Tell the sink, if it is still there (from the worker thread).
+    void ReportProgress(int columns);
+    void ReportEnded(bool aborted);
+
     // The worker of the most derived job.
     virtual JobWorker& Worker() = 0;
 
 private:
     friend class JobWorker;
 
-    std::weak_ptr<JobSink> m_owner;
-    unsigned m_message = 0;
+    std::weak_ptr<JobSink> m_sink;
     std::atomic<int> m_result{0};
-    std::atomic<int> m_abort{0};
+    std::atomic<bool> m_abort{false};
     std::atomic<bool> m_running{false};
 };
 

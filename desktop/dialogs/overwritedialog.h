@@ -13,8 +13,8 @@ class QPushButton;
 class OverwriteDialog final : public QDialog {
     Q_OBJECT
 public:
-    // The results of exec(), one per answer.
-    enum Result { kYes = 1, kCancel = 2, kYesToAll = 3, kNo = 7 };
+    // The results of exec(), one per answer; Rejected (0), from Escape or the close box, is Cancel.
+    enum Result { kYes = 1, kCancel = 2, kYesToAll = 3, kNo = 4 };
 
     explicit OverwriteDialog(QWidget* parent = nullptr);
 

@@ -11,10 +11,15 @@ class CalcWatcher::Sink final : public JobSink {
 public:
     explicit Sink(CalcWatcher* watcher) : m_watcher(watcher), m_target(watcher) {}
 
-    void PostJobMessage(unsigned, std::intptr_t value, std::intptr_t) override
+    void Progress(int columns) override
     {
         CalcWatcher* watcher = m_watcher;
-        m_target.Post([watcher, value] { watcher->OnMessage(value); });
+        m_target.Post([watcher, columns] { watcher->ReceiveProgress(columns); });
+    }
+    void Ended(bool) override
+    {
+        CalcWatcher* watcher = m_watcher;
+        m_target.Post([watcher] { watcher->ReceiveEnd(); });
     }
 
     void Detach() { m_target.Detach(); }
@@ -44,7 +49,7 @@ CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
         m_startFailure = tr("there is not enough memory for a picture of %1 x %2").arg(request.width).arg(request.height);
         return;
     }
-    m_started = job.Start(m_sink, WM_CALC_PROGRESS);
+    m_started = job.Start(m_sink);
     if (!m_started)
         m_startFailure = tr("the calculation could not be started");
 }
@@ -53,7 +58,7 @@ CalcWatcher::~CalcWatcher()
 {
     m_sink->Detach();
     // The job's own worker is joined with the task; asking it to stop first makes that short.
-    m_task->job.SetAbort(1);
+    m_task->job.SetAbort(true);
 }
 
 bool CalcWatcher::IsRunning() const
@@ -73,16 +78,17 @@ bool CalcWatcher::Stop()
     return m_task->job.Stop();
 }
 
-void CalcWatcher::OnMessage(std::intptr_t value)
+void CalcWatcher::ReceiveProgress(int columns)
+{
+    if (!m_ended && !m_abandoned)
+        emit progress(columns);
+}
+
+void CalcWatcher::ReceiveEnd()
 {
     if (m_ended)
         return;
-    if (value > 0) {
-        if (!m_abandoned)
-            emit progress(static_cast<int>(value));
-        return;
-    }
-    // The end: the worker posted its last message and is ending now.
+    // The worker told its last and is ending now.
     m_task->job.Join();
     m_ended = true;
     if (m_abandoned)
@@ -95,7 +101,7 @@ void CalcWatcher::Abandon()
 {
     m_abandoned = true;
     disconnect();
-    m_task->job.SetAbort(1);
+    m_task->job.SetAbort(true);
     // Later, never here: the owner may be in a slot of this watcher's own signal.
     if (!m_started || m_ended)
         deleteLater();

@@ -71,7 +71,8 @@ private:
         CalcJob job;   // last: its worker is joined before the rest goes
     };
 
-    void OnMessage(std::intptr_t value);
+    void ReceiveProgress(int columns);
+    void ReceiveEnd();
 
     std::unique_ptr<Task> m_task;
     std::shared_ptr<Sink> m_sink;

@@ -627,7 +627,7 @@ TEST_P(CalcJobTest, AbortBeforeTheRasterWritesOnlyTheFirstPixel)
         Raster target = before;
         CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
-        job.SetAbort(1);
+        job.SetAbort(true);
         EXPECT_FALSE(job.CalcRaster(tree.Root()));
         EXPECT_TRUE(SameExceptFirstPixel(target, before));
         EXPECT_EQ(target.Pixel(0, 0), RenderTree(tree.Root(), Options(40, 30, antialias)).Pixel(0, 0))
@@ -647,7 +647,7 @@ TEST_P(CalcJobTest, AbortedThumbnailsStillGiveOneImagePerNode)
         CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
         job.m_imageList = &images;
-        job.SetAbort(1);
+        job.SetAbort(true);
         EXPECT_TRUE(job.CalcThumbnails(tree.Root()));
         ASSERT_EQ(images.size(), nodes.size());
         EXPECT_TRUE(SameExceptFirstPixel(images[0], before)) << "antialias " << antialias;
@@ -680,14 +680,13 @@ protected:
     static void ExpectProgressThenEnd(const std::vector<PostedMessage>& messages, int width, std::intptr_t end)
     {
         ASSERT_FALSE(messages.empty());
-        for (const PostedMessage& m : messages) {
-            EXPECT_EQ(m.message, WM_CALC_PROGRESS);
-            EXPECT_EQ(m.lParam, 0);
-        }
-        EXPECT_EQ(messages.back().wParam, end);
+        for (std::size_t k = 0; k < messages.size(); ++k)
+            EXPECT_EQ(messages[k].call, k + 1 < messages.size() ? PostedMessage::Call::Progress : PostedMessage::Call::Ended)
+                << "call " << k;
+        EXPECT_EQ(messages.back().value, end);
         std::intptr_t last = 0;
         for (std::size_t k = 0; k + 1 < messages.size(); ++k) {
-            const std::intptr_t v = messages[k].wParam;
+            const std::intptr_t v = messages[k].value;
             EXPECT_GT(v, last) << "message " << k;
             EXPECT_LE(v, width);
             EXPECT_EQ((v - 1) % 10, 0) << v;
@@ -706,13 +705,13 @@ TEST_P(CalcJobMessagesTest, RasterPostsProgressEveryTenColumnsThenItsEnd)
         auto sink = std::make_shared<RecordingSink>();
         CalcJob job;
         Prepare(job, tree.Root(), target);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
         EXPECT_FALSE(job.IsRunning());
         EXPECT_EQ(job.Result(), 0);
         std::vector<std::intptr_t> expected = ProgressOf(width);
         expected.push_back(0);
-        EXPECT_EQ(sink->Log()->WParams(), expected) << "width " << width;
+        EXPECT_EQ(sink->Log()->Values(), expected) << "width " << width;
         ExpectProgressThenEnd(sink->Log()->Messages(), width, 0);
         EXPECT_TRUE(SameRaster(target, RenderTree(tree.Root(), Options(width, 6)))) << "width " << width;
     }
@@ -728,11 +727,11 @@ TEST_P(CalcJobMessagesTest, LargeRasterPostsEveryTenColumnsInOrderWhateverTheThr
         auto sink = std::make_shared<RecordingSink>();
         CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
         std::vector<std::intptr_t> expected = ProgressOf(257);
         expected.push_back(0);
-        EXPECT_EQ(sink->Log()->WParams(), expected) << "antialias " << antialias;
+        EXPECT_EQ(sink->Log()->Values(), expected) << "antialias " << antialias;
         EXPECT_TRUE(SameRaster(target, RenderTree(tree.Root(), Options(257, 160, antialias))));
     }
 }
@@ -745,10 +744,10 @@ TEST_P(CalcJobMessagesTest, TwentyFiveColumnsPost1And11And21ThenZero)
         auto sink = std::make_shared<RecordingSink>();
         CalcJob job;
         Prepare(job, tree.Root(), target, antialias);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
         const std::vector<PostedMessage> expected = {
-            {1124, 1, 0}, {1124, 11, 0}, {1124, 21, 0}, {1124, 0, 0}};
+            {PostedMessage::Call::Progress, 1}, {PostedMessage::Call::Progress, 11}, {PostedMessage::Call::Progress, 21}, {PostedMessage::Call::Ended, 0}};
         EXPECT_EQ(sink->Log()->Messages(), expected);
     }
 }
@@ -761,14 +760,14 @@ TEST_P(CalcJobMessagesTest, FailedEvaluationEndsWithZeroAfterTheFinishedColumns)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, tree.Root(), target);
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     job.Join();
     int failColumn = 0;
     while (Coord(failColumn, kOneDx, 25) < 0)
         ++failColumn;
     std::vector<std::intptr_t> expected = ProgressOf(failColumn);
     expected.push_back(0);
-    EXPECT_EQ(sink->Log()->WParams(), expected);
+    EXPECT_EQ(sink->Log()->Values(), expected);
     EXPECT_EQ(target.Pixel(failColumn, 0), kFill);
     EXPECT_NE(target.Pixel(failColumn - 1, 3), kFill);
 }
@@ -783,7 +782,7 @@ TEST_P(CalcJobMessagesTest, ThumbnailsPostOneEndAfterAllNodes)
     CalcJob job;
     Prepare(job, tree.Root(), target);
     job.m_imageList = &images;
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     job.Join();
     EXPECT_EQ(images.size(), count);
     std::vector<std::intptr_t> expected;
@@ -791,7 +790,7 @@ TEST_P(CalcJobMessagesTest, ThumbnailsPostOneEndAfterAllNodes)
         for (std::intptr_t v : ProgressOf(25))
             expected.push_back(v);   // every node counts its columns from 1 again
     expected.push_back(0);
-    EXPECT_EQ(sink->Log()->WParams(), expected);
+    EXPECT_EQ(sink->Log()->Values(), expected);
 }
 
 TEST_P(CalcJobMessagesTest, AbortRightAfterStartEndsWithMinusOne)
@@ -801,7 +800,7 @@ TEST_P(CalcJobMessagesTest, AbortRightAfterStartEndsWithMinusOne)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, tree.Root(), target, true);
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     const bool stopped = job.Stop();
     EXPECT_TRUE(stopped);
     if (!stopped)
@@ -825,29 +824,20 @@ TEST_P(CalcJobMessagesTest, JobWithoutAReachableSinkRunsAndPostsNothing)
     struct Case {
         const char* what;
         std::weak_ptr<JobSink> sink;
-        unsigned message;
     } cases[] = {
-        {"empty", std::weak_ptr<JobSink>(), WM_CALC_PROGRESS},
-        {"expired", expired, WM_CALC_PROGRESS},
+        {"empty", std::weak_ptr<JobSink>()},
+        {"expired", expired},
     };
     for (const Case& c : cases) {
         Raster target(23, 5, kFill);
         CalcJob job;
         Prepare(job, tree.Root(), target);
-        ASSERT_TRUE(job.Start(c.sink, c.message)) << c.what;
+        ASSERT_TRUE(job.Start(c.sink)) << c.what;
         job.Join();
         EXPECT_FALSE(job.IsRunning()) << c.what;
         EXPECT_EQ(job.Result(), 0) << c.what;
         ExpectModel(target, kFnX, false, c.what);
     }
-    // A live sink with message number 0 gets nothing either.
-    auto live = std::make_shared<RecordingSink>(log);
-    Raster target(23, 5, kFill);
-    CalcJob job;
-    Prepare(job, tree.Root(), target);
-    ASSERT_TRUE(job.Start(live, 0));
-    job.Join();
-    ExpectModel(target, kFnX, false, "live sink, message 0");
     EXPECT_TRUE(log->Messages().empty());
 }
 
@@ -860,13 +850,13 @@ TEST_P(CalcJobMessagesTest, SinkDroppedWhileTheJobRunsGetsNothingMore)
     CalcJob job;
     Prepare(job, tree.Root(), target);
     log->CloseGate();
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     ASSERT_TRUE(log->WaitForHeldPoster(60s)) << "no progress message arrived";
     sink.reset();   // the worker now holds the last reference, inside its first message
     log->OpenGate();
     job.Join();
     EXPECT_FALSE(job.IsRunning());
-    const std::vector<PostedMessage> expected = {{WM_CALC_PROGRESS, 1, 0}};
+    const std::vector<PostedMessage> expected = {{PostedMessage::Call::Progress, 1}};
     EXPECT_EQ(log->Messages(), expected);
     ExpectModel(target, kFnX, false, "raster of a job whose sink went away");
 }
@@ -880,17 +870,17 @@ TEST_P(CalcJobMessagesTest, StartIsRefusedWhileTheWorkerRuns)
     CalcJob job;
     Prepare(job, tree.Root(), target);
     first->Log()->CloseGate();
-    ASSERT_TRUE(job.Start(first, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(first));
     ASSERT_TRUE(first->Log()->WaitForHeldPoster(60s));
     EXPECT_TRUE(job.IsRunning());
-    EXPECT_FALSE(job.Start(second, WM_CALC_PROGRESS));
+    EXPECT_FALSE(job.Start(second));
     EXPECT_TRUE(job.IsRunning());
     first->Log()->OpenGate();
     job.Join();
     EXPECT_FALSE(job.IsRunning());
     std::vector<std::intptr_t> expected = ProgressOf(40);
     expected.push_back(0);
-    EXPECT_EQ(first->Log()->WParams(), expected);
+    EXPECT_EQ(first->Log()->Values(), expected);
     EXPECT_TRUE(second->Log()->Messages().empty());
     ExpectModel(target, kFnY, false, "Y");
 }
@@ -903,19 +893,19 @@ TEST_P(CalcJobMessagesTest, JobCanBeStartedAgainAfterItEnded)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob job;
     Prepare(job, xTree.Root(), target);
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     job.Join();
     ExpectModel(target, kFnX, false, "first run");
 
     job.m_root = yTree.Root();
-    job.SetAbort(1);   // Start clears it
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    job.SetAbort(true);   // Start clears it
+    ASSERT_TRUE(job.Start(sink));
     job.Join();
     EXPECT_FALSE(job.IsRunning());
     EXPECT_FALSE(job.IsAborted());
     ExpectModel(target, kFnY, false, "second run");
     const std::vector<std::intptr_t> expected = {1, 11, 0, 1, 11, 0};
-    EXPECT_EQ(sink->Log()->WParams(), expected);
+    EXPECT_EQ(sink->Log()->Values(), expected);
 }
 
 TEST_P(CalcJobMessagesTest, StopOnAnIdleJobReturnsAtOnceWithoutAborting)
@@ -930,11 +920,11 @@ TEST_P(CalcJobMessagesTest, StopOnAnIdleJobReturnsAtOnceWithoutAborting)
     auto sink = std::make_shared<RecordingSink>();
     CalcJob ended;
     Prepare(ended, tree.Root(), target);
-    ASSERT_TRUE(ended.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(ended.Start(sink));
     ended.Join();
     EXPECT_TRUE(ended.Stop());
     EXPECT_FALSE(ended.IsAborted());
-    EXPECT_EQ(sink->Log()->WParams().back(), 0);
+    EXPECT_EQ(sink->Log()->Values().back(), 0);
 }
 
 TEST_P(CalcJobMessagesTest, TinyJobsEndNotRunningEveryTime)
@@ -946,11 +936,11 @@ TEST_P(CalcJobMessagesTest, TinyJobsEndNotRunningEveryTime)
     CalcJob job;
     Prepare(job, tree.Root(), target);
     for (int run = 0; run < 50; ++run) {
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
         ASSERT_FALSE(job.IsRunning()) << "run " << run;
     }
-    const std::vector<std::intptr_t> values = sink->Log()->WParams();
+    const std::vector<std::intptr_t> values = sink->Log()->Values();
     ASSERT_EQ(values.size(), 100u);
     for (std::size_t k = 0; k < values.size(); ++k)
         EXPECT_EQ(values[k], k % 2 == 0 ? 1 : 0) << "message " << k;
@@ -965,7 +955,7 @@ TEST_P(CalcJobMessagesTest, DestroyingARunningJobWaitsForItsWorker)
     auto job = std::make_unique<CalcJob>();
     Prepare(*job, tree.Root(), target);
     sink->Log()->CloseGate();
-    ASSERT_TRUE(job->Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job->Start(sink));
     ASSERT_TRUE(sink->Log()->WaitForHeldPoster(60s));
 
     auto destroyed = std::async(std::launch::async, [&job] { job.reset(); });
@@ -976,7 +966,7 @@ TEST_P(CalcJobMessagesTest, DestroyingARunningJobWaitsForItsWorker)
     destroyed.get();
 
     // The worker ended before the destructor returned: its end message is there.
-    const std::vector<std::intptr_t> values = sink->Log()->WParams();
+    const std::vector<std::intptr_t> values = sink->Log()->Values();
     ASSERT_FALSE(values.empty());
     EXPECT_LE(values.back(), 0);
     EXPECT_EQ(std::count_if(values.begin(), values.end(), [](std::intptr_t v) { return v <= 0; }), 1);
@@ -990,10 +980,10 @@ TEST_P(CalcJobMessagesTest, DestroyingAJobRightAfterStartDoesNotCrash)
     {
         CalcJob job;
         Prepare(job, tree.Root(), target, true);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
     }
     // The worker ended with the job: exactly one end message, after any progress.
-    const std::vector<std::intptr_t> values = sink->Log()->WParams();
+    const std::vector<std::intptr_t> values = sink->Log()->Values();
     ASSERT_FALSE(values.empty());
     EXPECT_LE(values.back(), 0);
     EXPECT_EQ(std::count_if(values.begin(), values.end(), [](std::intptr_t v) { return v <= 0; }), 1);

@@ -80,12 +80,12 @@ TEST_P(CalcOutcomeTest, RasterTellsWhetherItWasCompletedAndWhyNot)
         auto sink = std::make_shared<RecordingSink>();
         CalcJob job;
         Prepare(job, tree.Root(), target);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
         EXPECT_EQ(job.Outcome(), c.outcome) << c.text;
         EXPECT_EQ(job.FailureText(), c.reason) << c.text;
         // The end message stays 0 for a failed raster too.
-        EXPECT_EQ(sink->Log()->WParams().back(), 0) << c.text;
+        EXPECT_EQ(sink->Log()->Values().back(), 0) << c.text;
         // CalcRaster alone says the same.
         CalcJob direct;
         Prepare(direct, tree.Root(), target);
@@ -135,7 +135,7 @@ TEST_P(CalcOutcomeTest, AbortedRenderIsNeitherCompletedNorFailed)
         Raster target(20, 20);
         CalcJob job;
         Prepare(job, tree.Root(), target);
-        job.SetAbort(1);
+        job.SetAbort(true);
         EXPECT_FALSE(job.CalcRaster(tree.Root()));
         EXPECT_EQ(job.Outcome(), CalcOutcome::Aborted) << text;
         EXPECT_EQ(job.FailureText(), "") << text;
@@ -178,7 +178,7 @@ TEST_P(CalcOutcomeTest, ThumbnailsLeaveTheJobsInputsAsTheOwnerSetThem)
     Prepare(job, tree.Root(), target);
     job.m_antialias = true;
     job.m_imageList = &images;
-    ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+    ASSERT_TRUE(job.Start(sink));
     bool alwaysSet = true;
     while (job.IsRunning())
         alwaysSet = alwaysSet && job.m_antialias;   // a race that ThreadSanitizer would report
@@ -209,13 +209,13 @@ TEST_P(CalcOutcomeTest, RefusedMemoryOnTheWorkerEndsTheThumbnailsAsFailed)
     job.m_imageList = &images;
     {
         const AllocationLimit limit(100000);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
     }
     EXPECT_FALSE(job.IsRunning());
     EXPECT_EQ(job.Outcome(), CalcOutcome::Failed);
     EXPECT_EQ(job.FailureText(), "there is not enough memory");
-    EXPECT_EQ(sink->Log()->WParams().back(), 0);
+    EXPECT_EQ(sink->Log()->Values().back(), 0);
 }
 
 TEST_P(CalcOutcomeTest, RefusedMemoryInTheFastEngineFallsBackToTheSamePicture)
@@ -236,13 +236,13 @@ TEST_P(CalcOutcomeTest, RefusedMemoryInTheFastEngineFallsBackToTheSamePicture)
     Prepare(job, tree.Root(), target);
     {
         const AllocationLimit limit(12 * 1024);
-        ASSERT_TRUE(job.Start(sink, WM_CALC_PROGRESS));
+        ASSERT_TRUE(job.Start(sink));
         job.Join();
     }
     EXPECT_EQ(job.Outcome(), CalcOutcome::Completed);
     EXPECT_EQ(target, expected);
     const std::vector<std::intptr_t> expectedMessages = {1, 11, 21, 31, 41, 51, 61, 0};
-    EXPECT_EQ(sink->Log()->WParams(), expectedMessages);
+    EXPECT_EQ(sink->Log()->Values(), expectedMessages);
 }
 
 TEST(ColumnProgress, NeverGoesBackWithinOneRaster)
@@ -290,7 +290,7 @@ TEST(ThreadJobLifetime, DestroyingARunningJobStopsItsWorkerBeforeItsMembersGo)
 {
     for (int round = 0; round < 20; ++round) {
         auto job = std::make_unique<MemberReadingJob>();
-        ASSERT_TRUE(job->Start({}, 0));
+        ASSERT_TRUE(job->Start({}));
         while (!job->started)
             std::this_thread::yield();
         job.reset();   // no Stop: the worker must still end first (AddressSanitizer checks the rest)

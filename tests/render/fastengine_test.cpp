@@ -13,7 +13,7 @@ namespace {
 
 struct Context {
     PixelEvaluator evaluator;
-    std::atomic<int> abort{0};
+    std::atomic<bool> abort{false};
     std::vector<std::intptr_t> posted;
     ColumnProgress progress{[this](std::intptr_t v) { posted.push_back(v); }};
     EngineContext context{evaluator, abort, progress};
@@ -44,7 +44,7 @@ TEST(FastEngine, StopsAtTheAbortFlagAndLeavesTheReferenceTheTreesItCannotRun)
     const InputSampler input(nullptr, 30, 20);
 
     Context aborted;
-    aborted.abort = 1;
+    aborted.abort = true;
     Raster target(30, 20, 0x00ABCDEF);
     EXPECT_EQ(RenderFast({aborted.context, good.Root(), target, input, true, 1}), FastResult::Aborted);
     EXPECT_TRUE(aborted.posted.empty());

@@ -37,7 +37,7 @@ JobSet MakeJob(std::uint32_t seed, int side, CalcEngine engine)
 // The last message of a finished job is its one end message, 0 or -1.
 void ExpectOneEndMessage(const MessageLog& log)
 {
-    const std::vector<std::intptr_t> w = log.WParams();
+    const std::vector<std::intptr_t> w = log.Values();
     ASSERT_FALSE(w.empty());
     EXPECT_LE(w.back(), 0);
     int ends = 0;
@@ -57,14 +57,14 @@ TEST(JobStress, ManyJobsStartedAbortedAndRestarted)
         for (int k = 0; k < 6; ++k, ++seed)
             jobs.push_back(MakeJob(seed, 40 + k * 7, k % 2 ? CalcEngine::Fast : CalcEngine::Reference));
         for (JobSet& j : jobs)
-            ASSERT_TRUE(j.job->Start(j.sink, WM_CALC_PROGRESS));
+            ASSERT_TRUE(j.job->Start(j.sink));
         // Abort half of them at once, let the others run; then restart the aborted ones.
         for (std::size_t k = 0; k < jobs.size(); k += 2)
             EXPECT_TRUE(jobs[k].job->Stop());
         for (std::size_t k = 0; k < jobs.size(); k += 2) {
             ExpectOneEndMessage(*jobs[k].sink->Log());
             jobs[k].sink = std::make_shared<RecordingSink>();
-            ASSERT_TRUE(jobs[k].job->Start(jobs[k].sink, WM_CALC_PROGRESS));
+            ASSERT_TRUE(jobs[k].job->Start(jobs[k].sink));
         }
         for (JobSet& j : jobs) {
             j.job->Join();
@@ -82,7 +82,7 @@ TEST(JobStress, DestroyedWhileRunningAndOrphanedSinks)
         for (int k = 0; k < 4; ++k, ++seed) {
             JobSet j = MakeJob(seed, 120, k % 2 ? CalcEngine::Fast : CalcEngine::Reference);
             std::weak_ptr<JobSink> weak = j.sink;
-            ASSERT_TRUE(j.job->Start(weak, WM_CALC_PROGRESS));
+            ASSERT_TRUE(j.job->Start(weak));
             if (k % 2 == 0)
                 j.sink.reset();   // the owner goes away first: later messages are dropped
             std::this_thread::sleep_for(std::chrono::microseconds(200 * k));

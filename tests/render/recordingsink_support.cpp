@@ -19,13 +19,13 @@ std::vector<PostedMessage> MessageLog::Messages() const
     return m_messages;
 }
 
-std::vector<std::intptr_t> MessageLog::WParams() const
+std::vector<std::intptr_t> MessageLog::Values() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::intptr_t> values;
     values.reserve(m_messages.size());
     for (const PostedMessage& m : m_messages)
-        values.push_back(m.wParam);
+        values.push_back(m.value);
     return values;
 }
 

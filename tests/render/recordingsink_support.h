@@ -10,23 +10,24 @@
 #include <mutex>
 #include <vector>
 
+// One call of a job to its sink: Progress with its columns, or Ended with 0 (-1 after an abort).
 struct PostedMessage {
-    unsigned message;
-    std::intptr_t wParam;
-    std::intptr_t lParam;
+    enum class Call { Progress, Ended };
+    Call call;
+    std::intptr_t value;
 
     bool operator==(const PostedMessage&) const = default;
 };
 
 // What a sink received. It lives apart from the sink, so that it can still be read after
 // the sink is gone. Its gate, while closed, holds every posting thread inside
-// PostJobMessage (after its message is recorded) until the gate opens again.
+// the sink's call (after the call is recorded) until the gate opens again.
 class MessageLog {
 public:
     void Record(const PostedMessage& message);
 
     std::vector<PostedMessage> Messages() const;
-    std::vector<std::intptr_t> WParams() const;
+    std::vector<std::intptr_t> Values() const;
 
     void CloseGate();
     void OpenGate();
@@ -48,10 +49,8 @@ public:
     {
     }
 
-    void PostJobMessage(unsigned message, std::intptr_t wParam, std::intptr_t lParam) override
-    {
-        m_log->Record({message, wParam, lParam});
-    }
+    void Progress(int columns) override { m_log->Record({PostedMessage::Call::Progress, columns}); }
+    void Ended(bool aborted) override { m_log->Record({PostedMessage::Call::Ended, aborted ? -1 : 0}); }
 
     const std::shared_ptr<MessageLog>& Log() const { return m_log; }
 

@@ -45,10 +45,10 @@ private slots:
     {
         QTest::addColumn<OverwriteAnswer>("answer");
         QTest::addColumn<int>("result");
-        QTest::newRow("Yes") << OverwriteAnswer::Yes << 1;
-        QTest::newRow("Yes to All") << OverwriteAnswer::YesToAll << 3;
-        QTest::newRow("No") << OverwriteAnswer::No << 7;
-        QTest::newRow("Cancel") << OverwriteAnswer::Cancel << 2;
+        QTest::newRow("Yes") << OverwriteAnswer::Yes << int(OverwriteDialog::kYes);
+        QTest::newRow("Yes to All") << OverwriteAnswer::YesToAll << int(OverwriteDialog::kYesToAll);
+        QTest::newRow("No") << OverwriteAnswer::No << int(OverwriteDialog::kNo);
+        QTest::newRow("Cancel") << OverwriteAnswer::Cancel << int(OverwriteDialog::kCancel);
     }
 
     // Each button closes the prompt with its own result, which stands for its answer.
