@@ -13,6 +13,7 @@
 #include "messageboxsink.h"
 #include "picturepane.h"
 #include "pictureview.h"
+#include "printing.h"
 #include "qtpicturedecoder.h"
 #include "settingsstore.h"
 #include "uiservices.h"
@@ -32,12 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPageSetupDialog>
-#include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -86,7 +82,7 @@ int CascadeStep(const QWidget& window)
 
 MainWindow::MainWindow(Random15& random, SettingsStore& store, UiServices& ui)
     : m_random(random), m_store(store), m_ui(ui), m_messages(std::make_unique<MessageBoxSink>(ui, this)),
-      m_decoder(std::make_unique<QtPictureDecoder>())
+      m_decoder(std::make_unique<QtPictureDecoder>()), m_printing(std::make_unique<Printing>())
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tesu"));
@@ -877,65 +873,21 @@ QString MainWindow::MessagePaneText() const
 
 // --- printing -----------------------------------------------------------------------------------
 
-namespace {
-
-// Prints the active pane of a document window: the picture, or the tree over its pages.
-void PrintWindow(DocumentWindow& window, QPrinter& printer, bool tree)
-{
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return;
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect area(0, 0, page.width(), page.height());
-    if (!tree) {
-        window.GetPictureView()->PrintPage(painter, area);
-        return;
-    }
-    ExpressionTreeView* view = window.TreeView();
-    view->PreparePrinting();
-    const int pages = view->PrintPagesAcross() * view->PrintPagesDown();
-    for (int p = 1; p <= pages; ++p) {
-        if (p > 1)
-            printer.newPage();
-        view->PrintPage(painter, area, p);
-    }
-}
-
-} // namespace
-
 void MainWindow::Print()
 {
-    DocumentWindow* window = ActiveWindow();
-    if (!window)
-        return;
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const bool tree = window->TreeView()->hasFocus();
-    QPrintDialog dialog(m_printer.get(), this);
-    if (dialog.exec() == QDialog::Accepted)
-        PrintWindow(*window, *m_printer, tree);
+    if (DocumentWindow* window = ActiveWindow())
+        m_printing->Print(*window, this);
 }
 
 void MainWindow::PrintPreview()
 {
-    DocumentWindow* window = ActiveWindow();
-    if (!window)
-        return;
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    const bool tree = window->TreeView()->hasFocus();
-    QPrintPreviewDialog preview(m_printer.get(), this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [window, tree](QPrinter* printer) { PrintWindow(*window, *printer, tree); });
-    preview.exec();
+    if (DocumentWindow* window = ActiveWindow())
+        m_printing->Preview(*window, this);
 }
 
 void MainWindow::PrintSetup()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPageSetupDialog dialog(m_printer.get(), this);
-    dialog.exec();
+    m_printing->PageSetup(this);
 }
 
 // --- the input picture ----------------------------------------------------------------------------

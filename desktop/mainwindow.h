@@ -24,7 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
-class QPrinter;
+class Printing;
 class QToolBar;
 class QUndoGroup;
 
@@ -181,5 +181,5 @@ private:
     bool m_documentMenus = false;
     bool m_menusBuilt = false;
     bool m_wasShown = false;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<Printing> m_printing;
 };
