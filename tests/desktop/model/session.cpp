@@ -14,6 +14,7 @@
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
+#include "storedform.h"
 #include "textarchive.h"
 #include "treetesting.h"
 
@@ -71,6 +72,18 @@ std::string ExactText(const ExprNode* node)
     writer.SetExactNumbers(true);
     copy.Write(writer, copy.GetRoot());
     return writer.Text();
+}
+
+std::string StoredText(const std::string& exact)
+{
+    Expression expression;
+    TextArchiveReader reader(exact, std::string());
+    if (!expression.Read(reader, expression.ResetPool()))
+        return {};
+    std::string text, error;
+    if (!SettleToStoredForm(expression, std::string(), text, error))
+        return {};
+    return ExactText(expression.GetRoot());
 }
 
 std::string FileExactText(const QString& path)
@@ -314,13 +327,14 @@ void Session::ExpectSaved(DocumentRecord& record, const QString& path, bool read
     record.cleanPosition = record.position;
     record.unsaved = false;
     record.path = full;
-    // Save, then Open: the file holds exactly the document's expression.
+    // Save, then Open: the file holds the document's expression, as exactly as a file keeps
+    // numbers (six decimals; typed parameters are kept exactly by the document).
     if (!readBack)
         return;
     const std::string saved = FileExactText(full);
-    Check(saved == record.Text(), "the saved file " + Quoted(QFileInfo(full).fileName()) +
+    Check(saved == StoredText(record.Text()), "the saved file " + Quoted(QFileInfo(full).fileName()) +
                                       " reads back as another expression:\n  saved    " + saved +
-                                      "\n  document " + record.Text());
+                                      "\n  document " + StoredText(record.Text()));
 }
 
 void Session::ExpectClosed(const std::vector<const DocumentRecord*>& closed)
