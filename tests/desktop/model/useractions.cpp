@@ -515,6 +515,7 @@ struct TypeNodeLabel : Action {
         const NodePath path = ModelOf(tree).PathOf(index);
         const QString text = Label();
         const bool same = index.data(Qt::EditRole).toString() == text;
+        Select(tree, index);
         Session::Check(TypeLabel(tree, index, text), "no label editor opened");
         session.AllowMessage(QStringLiteral("Not accepted"));
         if (!valid)

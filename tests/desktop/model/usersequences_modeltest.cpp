@@ -24,8 +24,8 @@
 namespace {
 
 constexpr std::uint64_t kSuiteSeed = 20240611;
-constexpr int kSuiteSequences = 40;
-constexpr int kMaxActions = 40;
+constexpr int kSuiteSequences = 100;
+constexpr int kMaxActions = 80;
 
 int EnvironmentNumber(const char* name, int otherwise)
 {
