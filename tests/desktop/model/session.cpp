@@ -460,7 +460,7 @@ void Session::CheckSettledPictures(int sample)
         DocumentWindow* window = WindowOf(record);
         const Document& document = *record.document;
         const std::string name = Quoted(document.Title());
-        const Raster* picture = document.Tree().m_bUsesPicture ? input.SharedPicture().get() : nullptr;
+        const Raster* picture = document.Tree().m_usesPicture ? input.SharedPicture().get() : nullptr;
         const PictureView* view = window->GetPictureView();
         Check(view->PictureReady() && view->FailureText().isEmpty(),
               "the picture of " + name + " is not ready: " + view->FailureText().toStdString());

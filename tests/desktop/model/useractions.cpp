@@ -154,7 +154,7 @@ Raster ReferencePicture(Session& session, const DocumentRecord& record)
 {
     const Document& document = *record.document;
     const QSize size = session.WindowOf(record)->GetPictureView()->PictureSize();
-    const Raster* input = document.Tree().m_bUsesPicture ? session.Main().Picture().SharedPicture().get() : nullptr;
+    const Raster* input = document.Tree().m_usesPicture ? session.Main().Picture().SharedPicture().get() : nullptr;
     return RenderReference(document.Tree().GetRoot(), size.width(), size.height(), document.Antialias(), input);
 }
 
