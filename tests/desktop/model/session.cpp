@@ -35,12 +35,13 @@
 
 namespace {
 
-// The event loop must take a posted event within this time after every action. Checked
-// builds run many times slower: they get more.
+// The event loop must take a posted event within this time after every action: a second,
+// doubled because the suite shares two cores with other tests (laying out a tree a thousand
+// levels deep takes a good part of a second then). Checked builds run many times slower.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 10000;
 #else
-constexpr int kAnswerMs = 1000;
+constexpr int kAnswerMs = 2000;
 #endif
 
 // The jobs that views let go and that still run: the application owns them until they end.
