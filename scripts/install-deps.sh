@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins
   libqt6svg6
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev librapidcheck-dev
   clang libclang-rt-14-dev
   munge slurmctld slurmd slurm-client parallel
 )

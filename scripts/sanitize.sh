@@ -13,7 +13,9 @@ checked_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBIN
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# The random sequences of user actions run fewer sequences here: each action is many times
+# slower under the checkers.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 TESU_MODEL_SEQUENCES=20 \
   ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
 
 echo "-- AddressSanitizer stage done after $((SECONDS / 60)) min $((SECONDS % 60)) s"

@@ -254,9 +254,13 @@ void ExpressionTreeView::ShowRefusal(const QModelIndex& index, const QString& te
     if (!reason.isEmpty())
         message += QStringLiteral("\n\n") + reason;
     const QPersistentModelIndex at(index);
+    // A refused text handed over because the user went elsewhere (another window, a new
+    // document) is not opened again: the editor would take the focus, and the window the user
+    // went to would lose it to this one.
+    const bool stayed = hasFocus();
     m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
     // The editor opens again on the refused text, to be corrected.
-    if (!at.isValid())
+    if (!at.isValid() || !stayed)
         return;
     setCurrentIndex(at);
     scrollTo(at);
