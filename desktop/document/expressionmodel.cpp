@@ -5,6 +5,7 @@
 #include "labelreader.h"
 #include "nodelabel.h"
 #include "recordingpicture.h"
+#include "storedform.h"
 #include "textarchive.h"
 
 #include <QCoreApplication>
@@ -252,8 +253,11 @@ bool ExpressionModel::Commit(const EditNode& tree, const QString& text, const No
                              bool labelEdit, const QModelIndex& index, const QString& label)
 {
     std::shared_ptr<Expression> next = m_document.NewExpression();
-    std::string error;
-    if (!BuildExpression(tree, *next, error)) {
+    std::string error, stored;
+    // The document holds what its file will hold: a parameter typed or pasted with more
+    // decimals than a file keeps is rounded as saving rounds it, so that a picture never
+    // changes between saving and opening.
+    if (!BuildExpression(tree, *next, error) || !SettleToStoredForm(*next, std::string(), stored, error)) {
         if (labelEdit)
             emit editRefused(index, label, Sentence(error));
         else

@@ -14,7 +14,6 @@
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
-#include "storedform.h"
 #include "textarchive.h"
 #include "treetesting.h"
 
@@ -73,18 +72,6 @@ std::string ExactText(const ExprNode* node)
     writer.SetExactNumbers(true);
     copy.Write(writer, copy.GetRoot());
     return writer.Text();
-}
-
-std::string StoredText(const std::string& exact)
-{
-    Expression expression;
-    TextArchiveReader reader(exact, std::string());
-    if (!expression.Read(reader, expression.ResetPool()))
-        return {};
-    std::string text, error;
-    if (!SettleToStoredForm(expression, std::string(), text, error))
-        return {};
-    return ExactText(expression.GetRoot());
 }
 
 std::string FileExactText(const QString& path)
@@ -328,14 +315,13 @@ void Session::ExpectSaved(DocumentRecord& record, const QString& path, bool read
     record.cleanPosition = record.position;
     record.unsaved = false;
     record.path = full;
-    // Save, then Open: the file holds the document's expression, as exactly as a file keeps
-    // numbers (six decimals; typed parameters are kept exactly by the document).
+    // Save, then Open: the file holds exactly the document's expression.
     if (!readBack)
         return;
     const std::string saved = FileExactText(full);
-    Check(saved == StoredText(record.Text()), "the saved file " + Quoted(QFileInfo(full).fileName()) +
+    Check(saved == record.Text(), "the saved file " + Quoted(QFileInfo(full).fileName()) +
                                       " reads back as another expression:\n  saved    " + saved +
-                                      "\n  document " + StoredText(record.Text()));
+                                      "\n  document " + record.Text());
 }
 
 void Session::ExpectClosed(const std::vector<const DocumentRecord*>& closed)
