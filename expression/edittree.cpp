@@ -2,6 +2,7 @@
 #include "edittree.h"
 
 #include "expression.h"
+#include "numbertext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -211,4 +212,19 @@ bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to)
     siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(fromIndex));
     *target = std::move(*branch);
     return true;
+}
+
+void RoundToStoredNumbers(EditNode& branch)
+{
+    // Iterative: a branch may be as deep as the deepest tree.
+    std::vector<EditNode*> pending{&branch};
+    while (!pending.empty()) {
+        EditNode* node = pending.back();
+        pending.pop_back();
+        for (double& value : node->param)
+            value = StoredNumber(value);
+        for (const std::unique_ptr<EditNode>& child : node->children)
+            if (child)
+                pending.push_back(child.get());
+    }
 }

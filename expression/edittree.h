@@ -22,6 +22,10 @@ struct EditNode {
     std::unique_ptr<EditNode> Clone() const;
 };
 
+// Rounds every parameter of `branch` to what a ".tesu" file keeps of it (six decimals), so that
+// numbers typed or pasted as text draw the picture their file will draw.
+void RoundToStoredNumbers(EditNode& branch);
+
 // Where a node lies: the argument numbers from the root down; empty for the root.
 using NodePath = std::vector<int>;
 

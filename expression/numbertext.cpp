@@ -16,6 +16,11 @@ std::string FormatFixed(double value, int decimals)
     return std::string(buffer, result.ptr);
 }
 
+double StoredNumber(double value)
+{
+    return ParseNumberPrefix(FormatFixed(value, 6));
+}
+
 std::string FormatExact(double value)
 {
     char buffer[64];

@@ -7,6 +7,9 @@
 // Fixed notation with `decimals` digits after a point, as printf("%.*f") in the "C" locale.
 std::string FormatFixed(double value, int decimals);
 
+// The value a ".tesu" file keeps of `value`: what its six decimals read back as.
+double StoredNumber(double value);
+
 // The shortest text that reads back as exactly `value` (digits, a point, an exponent when
 // shorter), independent of the locale.
 std::string FormatExact(double value);

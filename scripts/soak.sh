@@ -18,6 +18,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tesu-soak-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp build/tests/desktop/model/usersequences_modeltest "$work/"
 export QT_QPA_PLATFORM=offscreen
+# How soon the program must answer after each action (milliseconds); the soak runs alone.
+export TESU_MODEL_ANSWER_MS="${TESU_MODEL_ANSWER_MS:-2000}"
 
 end=$((SECONDS + minutes * 60))
 runs=0

@@ -4,8 +4,8 @@
 #include "document.h"
 #include "labelreader.h"
 #include "nodelabel.h"
+#include "numbertext.h"
 #include "recordingpicture.h"
-#include "storedform.h"
 #include "textarchive.h"
 
 #include <QCoreApplication>
@@ -253,11 +253,8 @@ bool ExpressionModel::Commit(const EditNode& tree, const QString& text, const No
                              bool labelEdit, const QModelIndex& index, const QString& label)
 {
     std::shared_ptr<Expression> next = m_document.NewExpression();
-    std::string error, stored;
-    // The document holds what its file will hold: a parameter typed or pasted with more
-    // decimals than a file keeps is rounded as saving rounds it, so that a picture never
-    // changes between saving and opening.
-    if (!BuildExpression(tree, *next, error) || !SettleToStoredForm(*next, std::string(), stored, error)) {
+    std::string error;
+    if (!BuildExpression(tree, *next, error)) {
         if (labelEdit)
             emit editRefused(index, label, Sentence(error));
         else
@@ -282,6 +279,10 @@ bool ExpressionModel::setData(const QModelIndex& index, const QVariant& value, i
         emit editRefused(index, label, Sentence(reading.error));
         return false;
     }
+    // A number typed with more decimals than a file keeps is taken as the file will keep it, so
+    // that saving and opening again draws the same picture.
+    for (double& value : reading.param)
+        value = StoredNumber(value);
     std::unique_ptr<EditNode> tree = ToEditTree(m_document.Tree().GetRoot());
     const NodePath path = PathOf(index);
     if (!tree || !Relabel(*tree, path, reading.kind, reading.param, reading.named))
@@ -326,8 +327,10 @@ std::unique_ptr<EditNode> ExpressionModel::BranchOf(const QMimeData* data) const
 {
     if (!data)
         return nullptr;
-    const QByteArray text = data->hasFormat(kBranchMimeType) ? data->data(kBranchMimeType)
-                                                             : data->text().trimmed().toUtf8();
+    // A branch of a document comes with every bit of its numbers and keeps them; plain text
+    // (from a text editor, say) is taken as a file would hold it.
+    const bool exact = data->hasFormat(kBranchMimeType);
+    const QByteArray text = exact ? data->data(kBranchMimeType) : data->text().trimmed().toUtf8();
     if (text.isEmpty())
         return nullptr;
     // Read without touching the program's picture: a name in the text is recorded, not loaded.
@@ -336,7 +339,10 @@ std::unique_ptr<EditNode> ExpressionModel::BranchOf(const QMimeData* data) const
     TextArchiveReader reader(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), std::string{});
     if (!branch.Read(reader, branch.ResetPool()))
         return nullptr;
-    return ToEditTree(branch.GetRoot());
+    std::unique_ptr<EditNode> tree = ToEditTree(branch.GetRoot());
+    if (tree && !exact)
+        RoundToStoredNumbers(*tree);
+    return tree;
 }
 
 bool ExpressionModel::PasteBranch(const QModelIndex& index, const QMimeData* data)

@@ -129,6 +129,27 @@ TEST(EditTree, ParametersSurviveEditsAndExactTextBitForBit)
     EXPECT_EQ(Built(*tree), "plus[id[RGB[0.987654,-0.000400,0.333333]],BW[0.123457]]");
 }
 
+TEST(EditTree, RoundingToStoredNumbersGivesWhatAFileReadsBack)
+{
+    // A deep chain too, walked without recursion.
+    std::string start = "plus[BW[0.1234567891],RGB[0.9876545,-0.000400001,0.333333333333]]";
+    for (int level = 0; level < 900; ++level)
+        start = "sin[" + start + "]";
+    std::unique_ptr<EditNode> tree = Parse(start);
+    ASSERT_TRUE(tree);
+    RoundToStoredNumbers(*tree);
+    const std::string rounded = Built(*tree, true);
+    std::unique_ptr<EditNode> fromFile = Parse(Built(*Parse(start)));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(rounded, Built(*fromFile, true));
+    EXPECT_NE(rounded, Built(*Parse(start), true));
+    // Rounding what a file holds changes nothing.
+    RoundToStoredNumbers(*fromFile);
+    EXPECT_EQ(Built(*fromFile, true), rounded);
+    EXPECT_EQ(StoredNumber(0.1234567891), 0.123457);
+    EXPECT_EQ(StoredNumber(-0.0000004), -0.0);
+}
+
 TEST(EditTree, ExactNumbersReadBackAsTheSameBits)
 {
     for (const double value : {0.1, -0.0, 1.0, -1.0, 1e-300, 5e-324, 0.30000000000000004, -0.7071067811865476,

@@ -34,14 +34,24 @@
 
 namespace {
 
-// The event loop must take a posted event within this time after every action: a second,
-// doubled because the suite shares two cores with other tests (laying out a tree a thousand
-// levels deep takes a good part of a second then). Checked builds run many times slower.
+// The event loop must take a posted event within this time after every action. The suite's
+// limit is generous, as the suite may share a loaded machine, and still catches a hang; the
+// soak, run alone, sets TESU_MODEL_ANSWER_MS to hold the program to a second or two. Checked
+// builds run many times slower.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kAnswerMs = 10000;
+constexpr int kDefaultAnswerMs = 20000;
 #else
-constexpr int kAnswerMs = 2000;
+constexpr int kDefaultAnswerMs = 8000;
 #endif
+
+int AnswerMs()
+{
+    static const int limit = [] {
+        const int given = qEnvironmentVariableIntValue("TESU_MODEL_ANSWER_MS");
+        return given > 0 ? given : kDefaultAnswerMs;
+    }();
+    return limit;
+}
 
 // The jobs that views let go and that still run: the application owns them until they end.
 qsizetype JobsLetGo()
@@ -176,7 +186,7 @@ void Session::Answer()
 {
     bool answered = false;
     QTimer::singleShot(0, &Main(), [&answered] { answered = true; });
-    Check(WaitUntil([&answered] { return answered; }, kAnswerMs), "the event loop did not answer in time");
+    Check(WaitUntil([&answered] { return answered; }, AnswerMs()), "the event loop did not answer in time");
 }
 
 void Session::End()

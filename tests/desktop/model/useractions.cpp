@@ -106,7 +106,8 @@ void ClickInto(QWidget& widget)
     QWidget* window = widget.window();
     if (QApplication::activeWindow() != window) {
         window->activateWindow();
-        QTest::qWaitForWindowActive(window, 2000);
+        // The focus check below tells when the window did not come to the front.
+        (void)QTest::qWaitForWindowActive(window, 2000);
     }
     widget.setFocus(Qt::MouseFocusReason);
     Session::Check(widget.hasFocus(), "a click did not give the widget the focus");

@@ -172,20 +172,22 @@ private slots:
         QVERIFY(desktop.ui.messages.empty());
     }
 
-    // A label is read exactly: a parameter typed with any number of decimals is the node's
-    // parameter, with no rounding to the three decimals a label shows.
-    void typedParametersAreTakenExactly()
+    // A label is read without the rounding to the three decimals a label shows: a parameter
+    // typed with up to six decimals is the node's parameter exactly, and one typed with more is
+    // what the document's file will keep of it (six decimals), so that saving and opening again
+    // draws the same picture.
+    void typedParametersAreTakenAsTheFileKeepsThem()
     {
         Desktop desktop;
         Document* doc = desktop.ActiveDocument();
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
-        QCOMPARE(Edit(*tree, {"2=RGB(0.123456789, -0.5, 0.0625)"}), 0);
+        QCOMPARE(Edit(*tree, {"2=RGB(0.123456789, -0.654321, 0.0625)"}), 0);
         const ExprNode* colour = doc->Tree().GetRoot()->child[2];
         QCOMPARE(colour->kind, int(K_RGB));
-        QCOMPARE(colour->param[0], 0.123456789);
-        QCOMPARE(colour->param[1], -0.5);
-        QCOMPARE(colour->param[2], 0.0625);
-        QCOMPARE(ItemAt(*tree, QStringLiteral("2")).data().toString(), QStringLiteral("RGB(0.123, -0.500, 0.062)"));
+        QVERIFY(colour->param[0] == 0.123457);
+        QVERIFY(colour->param[1] == -0.654321);
+        QVERIFY(colour->param[2] == 0.0625);
+        QCOMPARE(ItemAt(*tree, QStringLiteral("2")).data().toString(), QStringLiteral("RGB(0.123, -0.654, 0.062)"));
     }
 
     void picLabelMakesTheExpressionUseThePicture()
