@@ -71,6 +71,7 @@ QString Sentence(const std::string& reason)
 
 ExpressionModel::ExpressionModel(Document& document, QObject* parent) : QAbstractItemModel(parent), m_document(document)
 {
+    m_terminalFont.setBold(true);
     connect(&document, &Document::aboutToChange, this, [this] { beginResetModel(); });
     connect(&document, &Document::expressionChanged, this, [this] {
         Rebuild();
@@ -82,6 +83,7 @@ ExpressionModel::ExpressionModel(Document& document, QObject* parent) : QAbstrac
 void ExpressionModel::Rebuild()
 {
     m_nodes.clear();
+    m_labels.clear();
     m_thumbnails.clear();
     const ExprNode* root = m_document.Tree().GetRoot();
     if (!root || root->kind < 0)
@@ -174,14 +176,17 @@ QVariant ExpressionModel::data(const QModelIndex& index, int role) const
     const ExprNode& node = *m_nodes[static_cast<std::size_t>(number)].node;
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return QString::fromStdString(FormatNodeLabel(node));
+    case Qt::EditRole: {
+        if (m_labels.size() != m_nodes.size())
+            m_labels.assign(m_nodes.size(), QString());
+        QString& label = m_labels[static_cast<std::size_t>(number)];
+        if (label.isNull())
+            label = QString::fromStdString(FormatNodeLabel(node));
+        return label;
+    }
     case Qt::FontRole:
-        if (node.kind >= 0 && IsTerminal(node.kind)) {
-            QFont bold;
-            bold.setBold(true);
-            return bold;
-        }
+        if (node.kind >= 0 && IsTerminal(node.kind))
+            return m_terminalFont;
         return {};
     case Qt::DecorationRole:
         if (static_cast<std::size_t>(number) < m_thumbnails.size())

@@ -7,6 +7,7 @@
 #include "edittree.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QPixmap>
 
 #include <memory>
@@ -94,6 +95,10 @@ private:
 
     Document& m_document;
     std::vector<Entry> m_nodes;   // in pre-order
+    // Each node's label, made when first asked for: a view measures and paints the same rows
+    // again and again, and a tree may hold a hundred thousand of them.
+    mutable std::vector<QString> m_labels;
+    QFont m_terminalFont;
     std::vector<QPixmap> m_thumbnails;
     QPixmap m_placeholder;
     QSize m_thumbnailSize;

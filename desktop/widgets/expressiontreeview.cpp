@@ -46,7 +46,9 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     // Deep rows of large trees are measured too; a few thousand rows are measured quickly.
     header()->setResizeContentsPrecision(10000);
     setRootIsDecorated(true);
-    setUniformRowHeights(false);
+    // Every row is one line beside a thumbnail or its placeholder of the same size: the view
+    // measures one row instead of every row of a tree of many thousands.
+    setUniformRowHeights(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
