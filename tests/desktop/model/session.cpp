@@ -30,6 +30,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -161,8 +162,12 @@ void Session::Track(Document* document)
 
 void Session::Check(bool holds, const std::string& what)
 {
-    if (!holds)
-        RC_FAIL(what);
+    if (holds)
+        return;
+    // Told at once as well: a failure that does not come back when the shrunk sequence is run
+    // again (one that depends on timing) is reported with the description of that last run.
+    std::cerr << "broken promise: " << what << std::endl;
+    RC_FAIL(what);
 }
 
 // --- one action ----------------------------------------------------------------------------------
