@@ -259,7 +259,10 @@ void ExpressionTreeView::ShowRefusal(const QModelIndex& index, const QString& te
     // A refused text handed over because the user went elsewhere (another window, a new
     // document) is not opened again: the editor would take the focus, and the window the user
     // went to would lose it to this one.
-    const bool stayed = hasFocus();
+    // The window's focus widget, not hasFocus(): the latter is false too while the program's
+    // window is not the active one of the desktop, which is no sign that the user went elsewhere.
+    QWidget* focus = window()->focusWidget();
+    const bool stayed = focus == this || isAncestorOf(focus);
     m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
     // The editor opens again on the refused text, to be corrected.
     if (!at.isValid() || !stayed)

@@ -55,6 +55,31 @@ private slots:
         QVERIFY(!tree.IsEditingLabel());
         QCOMPARE(edited->UndoStack()->count(), 0);
     }
+
+    // The user stays in the tree while the program's window is not the active one (another
+    // program came to the front as the label was refused): the refused text is still offered.
+    void stayingInTheTreeOffersTheRefusedLabelWhileTheProgramIsInTheBackground()
+    {
+        Desktop desktop([](SettingsStore& store) {
+            store.WriteInt("Display", "DisplayX", 24);
+            store.WriteInt("Display", "DisplayY", 16);
+        });
+        MainWindow& main = desktop.Window();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        ExpressionTreeView& tree = *desktop.ActiveWindow()->TreeView();
+        tree.setFocus();
+        QVERIFY(tree.hasFocus());
+        QVERIFY(TypeLabel(tree, ItemAt(tree, QString()), QStringLiteral("Sin")));
+        // Another top-level window takes the front before the refusal is shown.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        QVERIFY(!tree.hasFocus());
+        QVERIFY(QTest::qWaitFor([&] { return !desktop.ui.messages.empty() && tree.IsEditingLabel(); }, 5000));
+        QCOMPARE(tree.LabelEditor()->text(), QStringLiteral("Sin"));
+    }
 };
 
 QTEST_MAIN(RefusedEditTest)
