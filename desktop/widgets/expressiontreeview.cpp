@@ -261,8 +261,9 @@ void ExpressionTreeView::ShowRefusal(const QModelIndex& index, const QString& te
     // went to would lose it to this one.
     // The window's focus widget, not hasFocus(): the latter is false too while the program's
     // window is not the active one of the desktop, which is no sign that the user went elsewhere.
+    // No focus widget at all (the closed editor took it along) is none either.
     QWidget* focus = window()->focusWidget();
-    const bool stayed = focus == this || isAncestorOf(focus);
+    const bool stayed = !focus || focus == this || isAncestorOf(focus);
     m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
     // The editor opens again on the refused text, to be corrected.
     if (!at.isValid() || !stayed)

@@ -524,9 +524,15 @@ struct TypeNodeLabel : Action {
         return [&session, record, path, text, same, valid = valid, &tree] {
             if (!valid || same) {
                 session.ExpectNoStep(*record);
-                if (!valid)
-                    Session::Check(tree.IsEditingLabel() && tree.LabelEditor()->text() == text,
+                if (!valid) {
+                    // Offered again for correction, unless the focus went to another window
+                    // meanwhile (the editor then hands the text over again and it is refused
+                    // without reopening over the window the focus went to).
+                    QWidget* focus = tree.window()->focusWidget();
+                    const bool left = focus && focus != &tree && !tree.isAncestorOf(focus);
+                    Session::Check(left || (tree.IsEditingLabel() && tree.LabelEditor()->text() == text),
                                    "the refused label is not offered for correction");
+                }
                 return;
             }
             if (!session.AcceptStepOrNone(*record)) {
