@@ -196,6 +196,9 @@ void Document::ChangeExpression(std::shared_ptr<Expression> next, const QString&
 bool Document::GenerateRandom()
 {
     auto next = NewExpression();
+    // The warning about a picture in the expression while none is loaded is given once per
+    // document, not once per generation.
+    next->m_noPictureWarned = m_expression->m_noPictureWarned;
     if (!GenerateInto(*next))
         return false;
     ChangeExpression(std::move(next), tr("Generate Random"));

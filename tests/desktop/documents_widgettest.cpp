@@ -6,8 +6,10 @@
 #include "document.h"
 #include "documentwindow.h"
 #include "expressiontreeview.h"
+#include "generationstore.h"
 #include "mainwindow.h"
 #include "random15.h"
+#include "settingsstore.h"
 #include "treetesting.h"
 
 #include <QDir>
@@ -15,6 +17,9 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTest>
+#include <QUndoStack>
+
+#include <algorithm>
 
 namespace {
 
@@ -192,6 +197,42 @@ private slots:
             QDir(desktop.Path(QString())).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         entries.removeIf([](const QString& name) { return name.startsWith(QLatin1String("Tesu.ini")); });
         QCOMPARE(entries, QStringList{QStringLiteral("former.tesu")});
+        QVERIFY(desktop.WaitForViews());
+    }
+
+    // A random tree with "PIC" while no picture is loaded is told of once per document: a
+    // document's later generations say nothing more, a new document tells again.
+    void pictureWithoutAPictureIsToldOncePerDocument()
+    {
+        Desktop desktop([](SettingsStore& store) {
+            GenerationSettings settings;
+            settings.UseRandConst = 0;
+            settings.NumConsts = 1;
+            settings.Prob[K_PIC] = 0.5;
+            settings.Maxlevel = 2;
+            settings.Termlevel = 0;
+            SaveGenerationSettings(store, settings);
+            store.WriteInt("Display", "DisplayX", 24);
+            store.WriteInt("Display", "DisplayY", 16);
+        });
+        MainWindow& main = desktop.Window();
+        const QString warning = QStringLiteral("Warning: Picture in expression but no picture loaded (yet)");
+        const auto warnings = [&] {
+            return std::count_if(desktop.ui.messages.begin(), desktop.ui.messages.end(),
+                                 [&](const auto& shown) { return shown.text == warning; });
+        };
+        main.Trigger(command::kNewRandom);
+        Document* first = main.ActiveDocument();
+        QVERIFY(first->Tree().m_usesPicture);
+        QCOMPARE(warnings(), 1);
+        main.Trigger(command::kGenerateRandom);
+        main.Trigger(command::kGenerateRandom);
+        QVERIFY(first->Tree().m_usesPicture);
+        QCOMPARE(first->UndoStack()->count(), 2);
+        QCOMPARE(warnings(), 1);
+        main.Trigger(command::kNewRandom);
+        QVERIFY(main.ActiveDocument() != first);
+        QCOMPARE(warnings(), 2);
         QVERIFY(desktop.WaitForViews());
     }
 };

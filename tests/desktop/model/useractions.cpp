@@ -223,6 +223,8 @@ struct NewDocument : Action {
     Expect Perform(Session& session) const override
     {
         const std::size_t before = session.Records().size();
+        if (random)
+            session.AllowMessage(QStringLiteral("Warning: Picture in expression but no picture loaded (yet)"));
         Trigger(session, random ? command::kNewRandom : command::kNew);
         return [&session, before, random = random] {
             const std::vector<Document*> documents = session.Main().Documents();
@@ -244,6 +246,8 @@ struct GenerateRandom : Action {
     Expect Perform(Session& session) const override
     {
         DocumentRecord* record = session.ActiveRecord();
+        // A tree with "PIC" while no picture is loaded is told of, once per document.
+        session.AllowMessage(QStringLiteral("Warning: Picture in expression but no picture loaded (yet)"));
         Trigger(session, command::kGenerateRandom);
         return [&session, record] {
             if (record)
