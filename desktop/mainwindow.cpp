@@ -46,7 +46,11 @@
 
 namespace {
 
-const QString kTesuFilter = QStringLiteral("Tesu Files (*.tesu)");
+// The file dialogs' entry for expression files.
+QString TesuFilter()
+{
+    return QCoreApplication::translate("MainWindow", "Tesu Files (*.tesu)");
+}
 
 // Where the main window's place and its bars are kept.
 const std::string kMisc = "Misc";
@@ -85,7 +89,7 @@ MainWindow::MainWindow(Random15& random, SettingsStore& store, UiServices& ui)
       m_decoder(std::make_unique<QtPictureDecoder>()), m_printing(std::make_unique<Printing>())
 {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(QStringLiteral("Tesu"));
+    setWindowTitle(tr("Tesu"));
     setWindowIcon(TesuIcon(QStringLiteral("tesu"), "io.github.tesu.Tesu"));
     setAcceptDrops(true);
 
@@ -652,7 +656,7 @@ Document* MainWindow::OpenDocumentFile(const QString& path)
 void MainWindow::Open()
 {
     int selected = 0;
-    const QString path = m_ui.OpenFileName(this, tr("Open"), {kTesuFilter, tr("All Files (*)")}, selected);
+    const QString path = m_ui.OpenFileName(this, tr("Open"), {TesuFilter(), tr("All Files (*)")}, selected);
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -663,7 +667,7 @@ bool MainWindow::SaveDocument(Document& document, bool askName)
     if (askName || path.isEmpty()) {
         int selected = 0;
         const QString proposed = path.isEmpty() ? document.Title() : path;
-        path = m_ui.SaveFileName(this, tr("Save As"), proposed, {kTesuFilter}, selected, QStringLiteral("tesu"));
+        path = m_ui.SaveFileName(this, tr("Save As"), proposed, {TesuFilter()}, selected, QStringLiteral("tesu"));
         if (path.isEmpty())
             return false;
     }
@@ -853,7 +857,7 @@ void MainWindow::UpdateTitle()
     // The title names the active document and marks it when modified; the platform adds the
     // program's name after it.
     Document* document = ActiveDocument();
-    setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : QStringLiteral("Tesu"));
+    setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : tr("Tesu"));
     setWindowModified(document && document->IsModified());
 }
 
@@ -921,7 +925,7 @@ void MainWindow::LoadPicture()
 {
     const QStringList filters = LoadImageTypeFilterEntries();
     if (filters.isEmpty()) {
-        m_ui.Message(this, QStringLiteral("Tesu"), tr("No picture types can be read."), UiServices::Icon::Error);
+        m_ui.Message(this, tr("Tesu"), tr("No picture types can be read."), UiServices::Icon::Error);
         return;
     }
     int selected = m_inputPicture.FilterLoad();

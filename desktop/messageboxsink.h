@@ -4,17 +4,21 @@
 #include "messagesink.h"
 #include "uiservices.h"
 
+#include <QCoreApplication>
+
 class MessageBoxSink final : public MessageSink {
+    Q_DECLARE_TR_FUNCTIONS(MessageBoxSink)
+
 public:
     MessageBoxSink(UiServices& ui, QWidget* owner) : m_ui(ui), m_owner(owner) {}
 
     void ShowMessage(const std::string& text, MessageIcon icon) override
     {
-        m_ui.Message(m_owner, QStringLiteral("Tesu"), QString::fromStdString(text), IconOf(icon));
+        m_ui.Message(m_owner, tr("Tesu"), QString::fromStdString(text), IconOf(icon));
     }
     bool AskYesNo(const std::string& text) override
     {
-        return m_ui.AskYesNo(m_owner, QStringLiteral("Tesu"), QString::fromStdString(text));
+        return m_ui.AskYesNo(m_owner, tr("Tesu"), QString::fromStdString(text));
     }
 
 private:

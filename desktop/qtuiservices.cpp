@@ -38,10 +38,9 @@ bool QtUiServices::AskYesNo(QWidget* owner, const QString& caption, const QStrin
 
 UiServices::SaveChoice QtUiServices::AskSaveChanges(QWidget* owner, const QString& documentName)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Tesu"),
-                    QStringLiteral("Save changes to %1?").arg(documentName),
+    QMessageBox box(QMessageBox::Warning, tr("Tesu"), tr("Save changes to %1?").arg(documentName),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, owner);
-    box.setInformativeText(QStringLiteral("Your changes will be lost if you don't save them."));
+    box.setInformativeText(tr("Your changes will be lost if you don't save them."));
     box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Save: return SaveChoice::Save;

@@ -3,7 +3,11 @@
 
 #include "uiservices.h"
 
+#include <QCoreApplication>
+
 class QtUiServices final : public UiServices {
+    Q_DECLARE_TR_FUNCTIONS(QtUiServices)
+
 public:
     void Message(QWidget* owner, const QString& caption, const QString& text, Icon icon) override;
     bool AskYesNo(QWidget* owner, const QString& caption, const QString& text) override;
