@@ -75,8 +75,8 @@ bool Document::GenerateInto(Expression& expression)
     std::string text, error;
     if (expression.Generate() && expression.GetRoot() && SettleToStoredForm(expression, std::string(), text, error))
         return true;
-    m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
-                       QStringLiteral("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
+    m_app.Ui().Message(m_app.DialogOwner(), tr("Tesu"),
+                       tr("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
                        UiServices::Icon::Error);
     return false;
 }
@@ -85,7 +85,7 @@ namespace {
 
 QString NextNewTitle()
 {
-    return QStringLiteral("Tesu%1").arg(g_nextNewNumber++);
+    return Document::tr("Tesu%1").arg(g_nextNewNumber++);
 }
 
 } // namespace
@@ -133,18 +133,21 @@ bool Document::Open(const QString& path)
     auto state = NewExpression();
     state->ResetPool();
     const std::string file = QFileInfo(path).absoluteFilePath().toStdString();
-    std::string bytes, error;
-    bool loaded = ReadWholeFile(file, bytes, error);
+    std::string bytes, readError;
+    bool loaded = ReadWholeFile(file, bytes, readError);
+    QString error = QString::fromStdString(readError);
     if (loaded) {
         TextArchiveReader reader(bytes, file);
         loaded = state->Read(reader, state->GetRoot()) != nullptr;
-        if (!loaded)
-            error = state->LastReadFailure().reason + " (at character " +
-                    std::to_string(state->LastReadFailure().offset + 1) + ")";
+        if (!loaded) {
+            const Expression::ReadFailure& failure = state->LastReadFailure();
+            error = tr("%1 (at character %2)")
+                        .arg(QString::fromStdString(failure.reason), QString::number(failure.offset + 1));
+        }
     }
     if (!loaded) {
-        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
-                           QStringLiteral("Error loading TESU function\n\n%1:\n%2").arg(path, QString::fromStdString(error)),
+        m_app.Ui().Message(m_app.DialogOwner(), tr("Tesu"),
+                           tr("Error loading TESU function\n\n%1:\n%2").arg(path, error),
                            UiServices::Icon::Error);
         return false;
     }
@@ -164,8 +167,8 @@ bool Document::Save(const QString& path)
     m_expression->Write(writer, m_expression->GetRoot());
     std::string error;
     if (!WriteFileAtomically(file, writer.Text(), error)) {
-        m_app.Ui().Message(m_app.DialogOwner(), QStringLiteral("Tesu"),
-                           QStringLiteral("Can not save \"%1\":\n%2.\n\nThe file was not changed.")
+        m_app.Ui().Message(m_app.DialogOwner(), tr("Tesu"),
+                           tr("Can not save \"%1\":\n%2.\n\nThe file was not changed.")
                                .arg(path, QString::fromStdString(error)),
                            UiServices::Icon::Error);
         return false;
