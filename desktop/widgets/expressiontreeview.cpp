@@ -116,7 +116,7 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     // text; never inside the editor's own end.
     connect(m_model, &ExpressionModel::editRefused, this, &ExpressionTreeView::ShowRefusal, Qt::QueuedConnection);
     connect(m_model, &ExpressionModel::dropRefused, this, [this](const QString& message) {
-        m_app.Ui().Message(this, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
+        m_app.Ui().Message(this, tr("Tesu"), message, UiServices::Icon::Warning);
     }, Qt::QueuedConnection);
 
     SetThumbnailSize(app.Settings().ThumbSize);
@@ -264,7 +264,7 @@ void ExpressionTreeView::ShowRefusal(const QModelIndex& index, const QString& te
     // No focus widget at all (the closed editor took it along) is none either.
     QWidget* focus = window()->focusWidget();
     const bool stayed = !focus || focus == this || isAncestorOf(focus);
-    m_app.Ui().Message(nullptr, QStringLiteral("Tesu"), message, UiServices::Icon::Warning);
+    m_app.Ui().Message(nullptr, tr("Tesu"), message, UiServices::Icon::Warning);
     // The editor opens again on the refused text, to be corrected.
     if (!at.isValid() || !stayed)
         return;

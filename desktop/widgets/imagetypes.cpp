@@ -3,7 +3,7 @@
 
 #include "imageformats.h"
 
-#include <QObject>
+#include <QCoreApplication>
 
 QStringList ImageTypeFilterEntries(unsigned mask)
 {
@@ -56,7 +56,7 @@ QStringList LoadImageTypeFilterEntries()
         if (open >= 0 && close > open)
             patterns.append(entry.mid(open + 1, close - open - 1));
     }
-    entries.prepend(QObject::tr("All pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
+    entries.prepend(QCoreApplication::translate("ImageTypes", "All pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     return entries;
 }
 

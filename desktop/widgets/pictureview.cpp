@@ -269,7 +269,7 @@ bool PictureView::WaitForPicture()
     if (!m_ready && IsCalculating()) {
         // The picture being calculated is the one to copy or save, not the one shown before.
         QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_size.width(), 1), this);
-        progress.setWindowTitle(QStringLiteral("Tesu"));
+        progress.setWindowTitle(tr("Tesu"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
         progress.setAutoReset(false);
@@ -287,7 +287,7 @@ bool PictureView::WaitForPicture()
     QString text = tr("The picture could not be calculated.");
     if (!m_failure.isEmpty())
         text += QStringLiteral("\n\n") + m_failure;
-    m_app.Ui().Message(this, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+    m_app.Ui().Message(this, tr("Tesu"), text, UiServices::Icon::Warning);
     return false;
 }
 
