@@ -40,8 +40,10 @@
 namespace {
 
 const char* const kSection = "Batch";
-const char* const kMarginTexts[5] = {"normal", "portrait (2:3)", "portrait (3:4)", "landscape (3:2)",
-                                     "landscape (4:3)"};
+const char* const kMarginTexts[5] = {
+    QT_TRANSLATE_NOOP("BatchDialog", "normal"),          QT_TRANSLATE_NOOP("BatchDialog", "portrait (2:3)"),
+    QT_TRANSLATE_NOOP("BatchDialog", "portrait (3:4)"),  QT_TRANSLATE_NOOP("BatchDialog", "landscape (3:2)"),
+    QT_TRANSLATE_NOOP("BatchDialog", "landscape (4:3)")};
 // The longest text the "Same as Tesu directory" button copies.
 constexpr int kMaxDirectoryChars = 1023;
 
@@ -90,7 +92,7 @@ public:
     {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setLineWidth(2);
-        setAccessibleName(QStringLiteral("Display"));
+        setAccessibleName(BatchDialog::tr("Display"));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
 
@@ -160,11 +162,11 @@ QWidget* BatchDialog::Control(const QString& name) const
 
 void BatchDialog::CreateControls()
 {
-    setWindowTitle(QStringLiteral("Batch creation"));
+    setWindowTitle(tr("Batch creation"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     setSizeGripEnabled(false);
 
-    const auto help = [](QWidget* widget, const char* text) { widget->setWhatsThis(QString::fromUtf8(text)); };
+    const auto help = [](QWidget* widget, const QString& text) { widget->setWhatsThis(text); };
     const auto control = [](const char* name, QWidget* widget) {
         widget->setObjectName(QString::fromLatin1(name));
         return widget;
@@ -181,13 +183,13 @@ void BatchDialog::CreateControls()
     };
 
     // "Create bitmaps".
-    auto* createBox = new QGroupBox(QStringLiteral("Create bitmaps"), this);
-    m_modeRandom = new QRadioButton(QStringLiteral("from new &random tesu files"), createBox);
-    m_modeFiles = new QRadioButton(QStringLiteral("from &existing tesu files in directory"), createBox);
-    help(m_modeRandom, "Every picture comes from a new random expression, which is written as a .tesu file under "
-                        "the same number as its picture.");
-    help(m_modeFiles, "Every .tesu file of the Tesu directory is rendered once, oldest first. A copy of the "
-                       "expression is written only when \"Save copy of tesu file to bitmap directory\" is on.");
+    auto* createBox = new QGroupBox(tr("Create bitmaps"), this);
+    m_modeRandom = new QRadioButton(tr("from new &random tesu files"), createBox);
+    m_modeFiles = new QRadioButton(tr("from &existing tesu files in directory"), createBox);
+    help(m_modeRandom, tr("Every picture comes from a new random expression, which is written as a .tesu file under "
+                           "the same number as its picture."));
+    help(m_modeFiles, tr("Every .tesu file of the Tesu directory is rendered once, oldest first. A copy of the "
+                          "expression is written only when \"Save copy of tesu file to bitmap directory\" is on."));
     control(batchcontrol::kModeRandom, m_modeRandom);
     control(batchcontrol::kModeFiles, m_modeFiles);
     {
@@ -197,17 +199,17 @@ void BatchDialog::CreateControls()
     }
 
     // "Tesu files directory".
-    auto* tesuBox = new QGroupBox(QStringLiteral("Tesu files directory"), this);
+    auto* tesuBox = new QGroupBox(tr("Tesu files directory"), this);
     m_tesuDir = new QLineEdit(tesuBox);
-    m_tesuSearch = new QPushButton(QStringLiteral("&Search"), tesuBox);
-    m_saveCopy = new QCheckBox(QStringLiteral("Save cop&y of tesu file to bitmap directory"), tesuBox);
-    auto* tesuLabel = new QLabel(QStringLiteral("Tesu directory"), tesuBox);
+    m_tesuSearch = new QPushButton(tr("&Search"), tesuBox);
+    m_saveCopy = new QCheckBox(tr("Save cop&y of tesu file to bitmap directory"), tesuBox);
+    auto* tesuLabel = new QLabel(tr("Tesu directory"), tesuBox);
     tesuLabel->setBuddy(m_tesuDir);
-    help(m_tesuDir, "The folder where new .tesu files are written, or where the existing .tesu files are read "
-                     "from.");
-    help(m_tesuSearch, "Chooses the Tesu directory in a folder chooser.");
-    help(m_saveCopy, "Writes the .tesu file of every picture into the bitmap directory, named like the picture, "
-                      "instead of the Tesu directory.");
+    help(m_tesuDir, tr("The folder where new .tesu files are written, or where the existing .tesu files are read "
+                        "from."));
+    help(m_tesuSearch, tr("Chooses the Tesu directory in a folder chooser."));
+    help(m_saveCopy, tr("Writes the .tesu file of every picture into the bitmap directory, named like the picture, "
+                         "instead of the Tesu directory."));
     control(batchcontrol::kTesuFolder, m_tesuDir);
     control(batchcontrol::kTesuBrowse, m_tesuSearch);
     control(batchcontrol::kSaveCopy, m_saveCopy);
@@ -221,20 +223,20 @@ void BatchDialog::CreateControls()
     }
 
     // "Bitmap directory and type".
-    auto* bmpBox = new QGroupBox(QStringLiteral("Bitmap directory and type"), this);
+    auto* bmpBox = new QGroupBox(tr("Bitmap directory and type"), this);
     m_bmpDir = new QLineEdit(bmpBox);
-    m_sameAsTesu = new QPushButton(QStringLiteral("Same as Tesu directory"), bmpBox);
-    m_bmpSearch = new QPushButton(QStringLiteral("Searc&h"), bmpBox);
+    m_sameAsTesu = new QPushButton(tr("Same as Tesu directory"), bmpBox);
+    m_bmpSearch = new QPushButton(tr("Searc&h"), bmpBox);
     m_type = new QComboBox(bmpBox);
     m_type->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* bmpLabel = new QLabel(QStringLiteral("Bitmap directory"), bmpBox);
+    auto* bmpLabel = new QLabel(tr("Bitmap directory"), bmpBox);
     bmpLabel->setBuddy(m_bmpDir);
-    auto* typeLabel = new QLabel(QStringLiteral("Bitmap type"), bmpBox);
+    auto* typeLabel = new QLabel(tr("Bitmap type"), bmpBox);
     typeLabel->setBuddy(m_type);
-    help(m_bmpDir, "The folder where the pictures are written.");
-    help(m_sameAsTesu, "Copies the Tesu directory into the bitmap directory.");
-    help(m_bmpSearch, "Chooses the bitmap directory in a folder chooser.");
-    help(m_type, "The type of the picture files; the names get its extension.");
+    help(m_bmpDir, tr("The folder where the pictures are written."));
+    help(m_sameAsTesu, tr("Copies the Tesu directory into the bitmap directory."));
+    help(m_bmpSearch, tr("Chooses the bitmap directory in a folder chooser."));
+    help(m_type, tr("The type of the picture files; the names get its extension."));
     control(batchcontrol::kPictureFolder, m_bmpDir);
     control(batchcontrol::kSameAsTesu, m_sameAsTesu);
     control(batchcontrol::kPictureBrowse, m_bmpSearch);
@@ -254,66 +256,66 @@ void BatchDialog::CreateControls()
     }
 
     // "Bitmap size and quality".
-    auto* sizeBox = new QGroupBox(QStringLiteral("Bitmap size and quality"), this);
+    auto* sizeBox = new QGroupBox(tr("Bitmap size and quality"), this);
     m_x = numberEdit(batchcontrol::kWidth, true);
     m_y = numberEdit(batchcontrol::kHeight, true);
-    m_keepAspect = new QCheckBox(QStringLiteral("keep aspect"), sizeBox);
-    m_antialias = new QCheckBox(QStringLiteral("antialias"), sizeBox);
-    help(m_x, "The width of the pictures in pixels, before margins; at most 4096.");
-    help(m_y, "The height of the pictures in pixels, before margins; at most 4096.");
-    help(m_keepAspect, "Keeps the ratio of width and height: typing one of them changes the other. The ratio is "
-                        "the one the sizes have when this box is ticked.");
-    help(m_antialias, "Calculates four points per pixel for smoother pictures; takes four times as long.");
+    m_keepAspect = new QCheckBox(tr("keep aspect"), sizeBox);
+    m_antialias = new QCheckBox(tr("antialias"), sizeBox);
+    help(m_x, tr("The width of the pictures in pixels, before margins; at most 4096."));
+    help(m_y, tr("The height of the pictures in pixels, before margins; at most 4096."));
+    help(m_keepAspect, tr("Keeps the ratio of width and height: typing one of them changes the other. The ratio is "
+                           "the one the sizes have when this box is ticked."));
+    help(m_antialias, tr("Calculates four points per pixel for smoother pictures; takes four times as long."));
     control(batchcontrol::kKeepAspect, m_keepAspect);
     control(batchcontrol::kAntialias, m_antialias);
     {
         auto* layout = new QGridLayout(sizeBox);
-        auto* xLabel = new QLabel(QStringLiteral("X ="), sizeBox);
-        auto* yLabel = new QLabel(QStringLiteral("Y ="), sizeBox);
+        auto* xLabel = new QLabel(tr("X ="), sizeBox);
+        auto* yLabel = new QLabel(tr("Y ="), sizeBox);
         xLabel->setBuddy(m_x);
         yLabel->setBuddy(m_y);
         layout->addWidget(xLabel, 0, 0);
         layout->addWidget(m_x, 0, 1);
-        layout->addWidget(new QLabel(QStringLiteral("Pixel"), sizeBox), 0, 2);
+        layout->addWidget(new QLabel(tr("Pixel"), sizeBox), 0, 2);
         layout->addWidget(yLabel, 1, 0);
         layout->addWidget(m_y, 1, 1);
-        layout->addWidget(new QLabel(QStringLiteral("Pixel"), sizeBox), 1, 2);
+        layout->addWidget(new QLabel(tr("Pixel"), sizeBox), 1, 2);
         layout->addWidget(m_keepAspect, 2, 0, 1, 3);
         layout->addWidget(m_antialias, 3, 0, 1, 3);
         layout->setColumnStretch(3, 1);
     }
 
     // "Add black margins to fit aspect ratio".
-    auto* marginBox = new QGroupBox(QStringLiteral("Add black margins to fit aspect ratio"), this);
+    auto* marginBox = new QGroupBox(tr("Add black margins to fit aspect ratio"), this);
     {
         auto* layout = new QVBoxLayout(marginBox);
         for (int mode = 0; mode < 5; ++mode) {
-            m_margins[mode] = new QRadioButton(QString::fromLatin1(kMarginTexts[mode]), marginBox);
+            m_margins[mode] = new QRadioButton(tr(kMarginTexts[mode]), marginBox);
             layout->addWidget(m_margins[mode]);
             control(batchcontrol::kMargins[mode], m_margins[mode]);
         }
     }
-    help(m_margins[0], "Saves the pictures as they are calculated.");
+    help(m_margins[0], tr("Saves the pictures as they are calculated."));
     for (int mode = 1; mode < 5; ++mode)
-        help(m_margins[mode], "Puts black margins around every picture so that the saved file has this page shape; "
-                               "the picture itself keeps its size.");
+        help(m_margins[mode], tr("Puts black margins around every picture so that the saved file has this page shape; "
+                                  "the picture itself keeps its size."));
 
     // "Name generation (Tesu and bitmap)".
-    auto* nameBox = new QGroupBox(QStringLiteral("Name generation (Tesu and bitmap)"), this);
+    auto* nameBox = new QGroupBox(tr("Name generation (Tesu and bitmap)"), this);
     m_prefix = new QLineEdit(nameBox);
     control(batchcontrol::kPrefix, m_prefix);
     m_offset = numberEdit(batchcontrol::kOffset, false);
-    m_sameName = new QCheckBox(QStringLiteral("Same name for bitmap"), nameBox);
+    m_sameName = new QCheckBox(tr("Same name for bitmap"), nameBox);
     control(batchcontrol::kSameName, m_sameName);
-    help(m_prefix, "The first part of every file name; a number of at least six digits follows.");
-    help(m_offset, "Added to the picture number in the names: with 1000 the first picture is number 001001.");
-    help(m_sameName, "When existing .tesu files are rendered: each picture gets the name of its .tesu file and is "
-                      "written beside it.");
+    help(m_prefix, tr("The first part of every file name; a number of at least six digits follows."));
+    help(m_offset, tr("Added to the picture number in the names: with 1000 the first picture is number 001001."));
+    help(m_sameName, tr("When existing .tesu files are rendered: each picture gets the name of its .tesu file and is "
+                         "written beside it."));
     {
         auto* layout = new QGridLayout(nameBox);
-        auto* prefixLabel = new QLabel(QStringLiteral("Prefix"), nameBox);
+        auto* prefixLabel = new QLabel(tr("Prefix"), nameBox);
         prefixLabel->setBuddy(m_prefix);
-        auto* offsetLabel = new QLabel(QStringLiteral("Offset for number"), nameBox);
+        auto* offsetLabel = new QLabel(tr("Offset for number"), nameBox);
         offsetLabel->setBuddy(m_offset);
         layout->addWidget(prefixLabel, 0, 0);
         layout->addWidget(m_prefix, 0, 1);
@@ -325,23 +327,23 @@ void BatchDialog::CreateControls()
 
     // Number of pictures, the overwrite prompt and Create.
     m_count = numberEdit(batchcontrol::kCount, false);
-    m_overwrite = new QCheckBox(QStringLiteral("&overwrite prompt"), this);
-    m_create = new QPushButton(QStringLiteral("&Create"), this);
+    m_overwrite = new QCheckBox(tr("&overwrite prompt"), this);
+    m_create = new QPushButton(tr("&Create"), this);
     m_create->setAutoDefault(false);
     control(batchcontrol::kOverwrite, m_overwrite);
     control(batchcontrol::kCreate, m_create);
-    help(m_count, "How many pictures a run from new random expressions makes. When existing .tesu files are "
-                   "rendered, the number of files found is shown here.");
-    help(m_overwrite, "Asks before a file that exists already is replaced.");
-    help(m_create, "Starts the batch run.");
-    auto* countLabel = new QLabel(QStringLiteral("Number of pictures"), this);
+    help(m_count, tr("How many pictures a run from new random expressions makes. When existing .tesu files are "
+                      "rendered, the number of files found is shown here."));
+    help(m_overwrite, tr("Asks before a file that exists already is replaced."));
+    help(m_create, tr("Starts the batch run."));
+    auto* countLabel = new QLabel(tr("Number of pictures"), this);
     countLabel->setBuddy(m_count);
 
     // "Feedback".
-    auto* feedbackBox = new QGroupBox(QStringLiteral("Feedback"), this);
+    auto* feedbackBox = new QGroupBox(tr("Feedback"), this);
     m_preview = new BatchPreview(feedbackBox);
     control(batchcontrol::kPreview, m_preview);
-    m_tesuFileLabel = new QLabel(QStringLiteral("Processing tesu file"), feedbackBox);
+    m_tesuFileLabel = new QLabel(tr("Processing tesu file"), feedbackBox);
     control(batchcontrol::kTesuFileLabel, m_tesuFileLabel);
     m_tesuFile = new ElidedPathLabel(feedbackBox);
     control(batchcontrol::kTesuFile, m_tesuFile);
@@ -357,31 +359,31 @@ void BatchDialog::CreateControls()
     control(batchcontrol::kProgressLine, m_progressLine);
     m_timeLine = new QLabel(feedbackBox);
     control(batchcontrol::kTimeLine, m_timeLine);
-    m_abort = new QPushButton(QStringLiteral("&Abort"), feedbackBox);
+    m_abort = new QPushButton(tr("&Abort"), feedbackBox);
     m_abort->setAutoDefault(false);
     control(batchcontrol::kAbort, m_abort);
-    help(m_preview, "The last picture the run created, reduced to fit.");
-    help(m_tesuFile, "The .tesu file being rendered.");
-    help(m_bitmapName, "The picture file being calculated.");
-    help(m_pictureBar, "How much of the current picture is calculated.");
-    help(m_batchBar, "How many pictures of the run are finished.");
-    help(m_progressLine, "How many pictures of the run are finished.");
-    help(m_timeLine, "The time the run still needs, and at its end the time it took.");
-    help(m_abort, "Stops the run. The picture being calculated is not written; the files written before stay.");
+    help(m_preview, tr("The last picture the run created, reduced to fit."));
+    help(m_tesuFile, tr("The .tesu file being rendered."));
+    help(m_bitmapName, tr("The picture file being calculated."));
+    help(m_pictureBar, tr("How much of the current picture is calculated."));
+    help(m_batchBar, tr("How many pictures of the run are finished."));
+    help(m_progressLine, tr("How many pictures of the run are finished."));
+    help(m_timeLine, tr("The time the run still needs, and at its end the time it took."));
+    help(m_abort, tr("Stops the run. The picture being calculated is not written; the files written before stay."));
     {
         auto* layout = new QGridLayout(feedbackBox);
         auto* previewColumn = new QVBoxLayout;
-        previewColumn->addWidget(new QLabel(QStringLiteral("Last bitmap created"), feedbackBox));
+        previewColumn->addWidget(new QLabel(tr("Last bitmap created"), feedbackBox));
         previewColumn->addWidget(m_preview);
         previewColumn->addStretch(1);
         layout->addLayout(previewColumn, 0, 0, 9, 1);
         layout->addWidget(m_tesuFileLabel, 0, 1, 1, 2);
         layout->addWidget(m_tesuFile, 1, 1, 1, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Name of bitmap"), feedbackBox), 2, 1, 1, 2);
+        layout->addWidget(new QLabel(tr("Name of bitmap"), feedbackBox), 2, 1, 1, 2);
         layout->addWidget(m_bitmapName, 3, 1, 1, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Progress of bitmap"), feedbackBox), 4, 1);
+        layout->addWidget(new QLabel(tr("Progress of bitmap"), feedbackBox), 4, 1);
         layout->addWidget(m_pictureBar, 4, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Progress of batch job"), feedbackBox), 5, 1);
+        layout->addWidget(new QLabel(tr("Progress of batch job"), feedbackBox), 5, 1);
         layout->addWidget(m_batchBar, 5, 2);
         layout->addWidget(m_progressLine, 6, 1, 1, 2);
         layout->addWidget(m_timeLine, 7, 1, 1, 2);
@@ -401,8 +403,8 @@ void BatchDialog::CreateControls()
     m_ok->setDefault(true);
     control(batchcontrol::kOk, m_ok);
     control(batchcontrol::kCancel, m_cancel);
-    help(m_ok, "Stores the settings of this dialog and closes it.");
-    help(m_cancel, "Closes the dialog without storing its settings.");
+    help(m_ok, tr("Stores the settings of this dialog and closes it."));
+    help(m_cancel, tr("Closes the dialog without storing its settings."));
     connect(buttons, &QDialogButtonBox::accepted, this, &BatchDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &BatchDialog::reject);
 
@@ -445,9 +447,9 @@ void BatchDialog::CreateControls()
     connect(m_x, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_x, m_y, true); });
     connect(m_y, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_y, m_x, false); });
     connect(m_tesuSearch, &QPushButton::clicked, this,
-            [this] { BrowseForFolder(m_tesuDir, QStringLiteral("Directory for tesu files")); });
+            [this] { BrowseForFolder(m_tesuDir, tr("Directory for tesu files")); });
     connect(m_bmpSearch, &QPushButton::clicked, this,
-            [this] { BrowseForFolder(m_bmpDir, QStringLiteral("Directory for bmp files")); });
+            [this] { BrowseForFolder(m_bmpDir, tr("Directory for bmp files")); });
     connect(m_sameAsTesu, &QPushButton::clicked, this, &BatchDialog::CopyTesuFolder);
     connect(m_create, &QPushButton::clicked, this, &BatchDialog::StartRun);
     connect(m_abort, &QPushButton::clicked, this, &BatchDialog::AbortRun);
@@ -475,7 +477,7 @@ void BatchDialog::PrepareFields()
         QPainter painter(&m_previewImage);
         painter.setPen(QColor(0, 255, 0));
         painter.setFont(QFont());
-        painter.drawText(m_previewImage.rect(), Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("No picture"));
+        painter.drawText(m_previewImage.rect(), Qt::AlignCenter | Qt::TextSingleLine, tr("No picture"));
     }
     m_preview->SetImage(&m_previewImage);
 
@@ -626,7 +628,7 @@ bool BatchDialog::ReadUnsigned(QLineEdit* edit, std::uint32_t& value)
     bool ok = false;
     const qulonglong number = edit->text().trimmed().toULongLong(&ok);
     if (!ok || number > std::numeric_limits<std::uint32_t>::max()) {
-        FailField(edit, QStringLiteral("Enter a positive integer."));
+        FailField(edit, tr("Enter a positive integer."));
         return false;
     }
     value = static_cast<std::uint32_t>(number);
@@ -638,7 +640,7 @@ bool BatchDialog::ReadSigned(QLineEdit* edit, int& value)
     bool ok = false;
     const int number = edit->text().trimmed().toInt(&ok);
     if (!ok) {
-        FailField(edit, QStringLiteral("Enter an integer."));
+        FailField(edit, tr("Enter an integer."));
         return false;
     }
     value = number;
@@ -647,7 +649,7 @@ bool BatchDialog::ReadSigned(QLineEdit* edit, int& value)
 
 void BatchDialog::FailField(QLineEdit* edit, const QString& text)
 {
-    m_app.Ui().Message(this, QStringLiteral("Tesu"), text, UiServices::Icon::Warning);
+    m_app.Ui().Message(this, tr("Tesu"), text, UiServices::Icon::Warning);
     edit->setFocus();
     edit->selectAll();
 }
@@ -764,7 +766,7 @@ void BatchDialog::BrowseForFolder(QLineEdit* edit, const QString& title)
     if (!folder.chosen)
         return;
     if (folder.path.isEmpty()) {
-        m_app.Ui().Message(this, QStringLiteral("Tesu"), QStringLiteral("FAILED_GET_DIRECTORY"),
+        m_app.Ui().Message(this, tr("Tesu"), tr("FAILED_GET_DIRECTORY"),
                            UiServices::Icon::Error);
         return;
     }
