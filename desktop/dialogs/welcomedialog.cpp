@@ -53,7 +53,7 @@ WelcomeTitle::WelcomeTitle(QWidget* parent) : QPushButton(parent)
 {
     setFlat(true);
     setFocusPolicy(Qt::NoFocus);
-    setText(QStringLiteral("Welcome to TESU"));
+    setText(WelcomeDialog::tr("Welcome to TESU"));
 }
 
 QSize WelcomeTitle::sizeHint() const
@@ -77,26 +77,26 @@ void WelcomeTitle::paintEvent(QPaintEvent*)
 
 WelcomeDialog::WelcomeDialog(SettingsStore& store, QWidget* parent) : QDialog(parent), m_store(store)
 {
-    setWindowTitle(QStringLiteral("Welcome to Tesu"));
+    setWindowTitle(tr("Welcome to Tesu"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new WelcomeTitle(this));
-    layout->addLayout(Line({Text(QStringLiteral("Version %1").arg(QStringLiteral(TESU_VERSION)), this)}));
-    layout->addLayout(Line({Text(QStringLiteral("A program which generates random pictures"), this)}));
+    layout->addLayout(Line({Text(tr("Version %1").arg(QStringLiteral(TESU_VERSION)), this)}));
+    layout->addLayout(Line({Text(tr("A program which generates random pictures"), this)}));
     layout->addSpacing(ParagraphSpacing(this));
     // Each sentence reads on one line with the pictures of the buttons it names.
-    layout->addLayout(Line({Text(QStringLiteral("Press"), this), ButtonPicture(QStringLiteral("new-random"), nullptr, this),
-                            Text(QStringLiteral("to create a new picture"), this)}));
-    layout->addLayout(Line({Text(QStringLiteral("There is a help file"), this),
+    layout->addLayout(Line({Text(tr("Press"), this), ButtonPicture(QStringLiteral("new-random"), nullptr, this),
+                            Text(tr("to create a new picture"), this)}));
+    layout->addLayout(Line({Text(tr("There is a help file"), this),
                             ButtonPicture(QStringLiteral("help"), "help-contents", this),
-                            Text(QStringLiteral("and context help"), this),
+                            Text(tr("and context help"), this),
                             ButtonPicture(QStringLiteral("whats-this"), "help-whatsthis", this)}));
     layout->addSpacing(ParagraphSpacing(this));
-    layout->addLayout(Line({Text(QStringLiteral("Programmed by"), this)}));
-    layout->addLayout(Line({Text(QStringLiteral("the Tesu developers"), this)}));
+    layout->addLayout(Line({Text(tr("Programmed by"), this)}));
+    layout->addLayout(Line({Text(tr("the Tesu developers"), this)}));
     layout->addSpacing(ParagraphSpacing(this));
 
-    m_dontShow = new QCheckBox(QStringLiteral("Do n&ot show on start-up"), this);
+    m_dontShow = new QCheckBox(tr("Do n&ot show on start-up"), this);
     m_dontShow->setChecked(!ShowAtStart(store));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -121,16 +121,16 @@ void WelcomeDialog::accept()
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("About Tesu"));
+    setWindowTitle(tr("About Tesu"));
     auto* layout = new QGridLayout(this);
     layout->setHorizontalSpacing(2 * fontMetrics().averageCharWidth());
     auto* icon = new QLabel(this);
     icon->setPixmap(TesuIcon(QStringLiteral("tesu"), nullptr).pixmap(64, 64));
     layout->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
-    auto* title = new QLabel(QStringLiteral("<b>Tesu</b> version %1").arg(QStringLiteral(TESU_VERSION)), this);
+    auto* title = new QLabel(tr("<b>Tesu</b> version %1").arg(QStringLiteral(TESU_VERSION)), this);
     layout->addWidget(title, 0, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Random pictures from expression trees"), this), 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("By the Tesu developers"), this), 2, 1);
+    layout->addWidget(new QLabel(tr("Random pictures from expression trees"), this), 1, 1);
+    layout->addWidget(new QLabel(tr("By the Tesu developers"), this), 2, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->setRowMinimumHeight(3, fontMetrics().height() / 2);
