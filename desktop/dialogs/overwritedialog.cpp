@@ -12,9 +12,9 @@
 
 OverwriteDialog::OverwriteDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("TESU"));
-    setWhatsThis(QStringLiteral("A file that the batch job is about to write exists already. Choose whether it is "
-                                "replaced."));
+    setWindowTitle(tr("TESU"));
+    setWhatsThis(tr("A file that the batch job is about to write exists already. Choose whether it is "
+                    "replaced."));
 
     auto* icon = new QLabel(this);
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
@@ -23,28 +23,28 @@ OverwriteDialog::OverwriteDialog(QWidget* parent) : QDialog(parent)
 
     m_name = new ElidedPathLabel(this);
     m_name->setPreferredChars(72);
-    m_name->setWhatsThis(QStringLiteral("The full name of the file that exists. A long path is shortened in its "
-                                         "middle; its tooltip shows it whole."));
+    m_name->setWhatsThis(tr("The full name of the file that exists. A long path is shortened in its "
+                             "middle; its tooltip shows it whole."));
     m_companion = new ElidedPathLabel(this);
     m_companion->setPreferredChars(72);
-    m_companion->setWhatsThis(QStringLiteral("The file that goes with the first one: the picture's .tesu file, which "
-                                              "holds its expression. The answer is for both files, so that a picture "
-                                              "and its expression are replaced together or not at all."));
+    m_companion->setWhatsThis(tr("The file that goes with the first one: the picture's .tesu file, which "
+                                  "holds its expression. The answer is for both files, so that a picture "
+                                  "and its expression are replaced together or not at all."));
     m_companion->hide();
-    m_question = new QLabel(QStringLiteral("already exists. Overwrite file?"), this);
+    m_question = new QLabel(tr("already exists. Overwrite file?"), this);
 
-    m_yes = new QPushButton(QStringLiteral("&Yes"), this);
-    m_yes->setWhatsThis(QStringLiteral("Replaces this file (with the file that goes with it) and goes on."));
-    m_yesToAll = new QPushButton(QStringLiteral("Yes to &All"), this);
-    m_yesToAll->setWhatsThis(QStringLiteral("Replaces this file and every further existing file of this run "
-                                             "without asking again; the overwrite prompt box of the batch dialog "
-                                             "is cleared."));
-    m_no = new QPushButton(QStringLiteral("&No"), this);
-    m_no->setWhatsThis(QStringLiteral("Leaves this file as it is and goes on with the run; nothing of this "
-                                       "picture is written, neither the picture nor its .tesu file."));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setWhatsThis(QStringLiteral("Leaves this file as it is and stops the run; nothing of this picture "
-                                           "is written."));
+    m_yes = new QPushButton(tr("&Yes"), this);
+    m_yes->setWhatsThis(tr("Replaces this file (with the file that goes with it) and goes on."));
+    m_yesToAll = new QPushButton(tr("Yes to &All"), this);
+    m_yesToAll->setWhatsThis(tr("Replaces this file and every further existing file of this run "
+                                 "without asking again; the overwrite prompt box of the batch dialog "
+                                 "is cleared."));
+    m_no = new QPushButton(tr("&No"), this);
+    m_no->setWhatsThis(tr("Leaves this file as it is and goes on with the run; nothing of this "
+                           "picture is written, neither the picture nor its .tesu file."));
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setWhatsThis(tr("Leaves this file as it is and stops the run; nothing of this picture "
+                               "is written."));
     m_cancel->setDefault(true);
 
     connect(m_yes, &QPushButton::clicked, this, &OverwriteDialog::accept);
@@ -112,8 +112,8 @@ void OverwriteDialog::setVisible(bool visible)
         m_name->setText(m_fileName);
         m_companion->setText(m_companionName);
         m_companion->setVisible(!m_companionName.isEmpty());
-        m_question->setText(m_companionName.isEmpty() ? QStringLiteral("already exists. Overwrite file?")
-                                                          : QStringLiteral("already exist. Overwrite files?"));
+        m_question->setText(m_companionName.isEmpty() ? tr("already exists. Overwrite file?")
+                                                          : tr("already exist. Overwrite files?"));
         m_cancel->setFocus();
     }
     QDialog::setVisible(visible);
