@@ -8,6 +8,7 @@
 #include "expressiontreeview.h"
 #include "mainwindow.h"
 #include "pictureview.h"
+#include "translationtesting.h"
 #include "treetesting.h"
 
 #include <QAction>
@@ -17,12 +18,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
-#include <QTranslator>
 
 namespace {
 
@@ -110,46 +108,6 @@ QAction* WindowListEntry(MainWindow& window, int number)
         if (!action->menu() && action->text().startsWith(QStringLiteral("&%1 ").arg(number)))
             return action;
     return nullptr;
-}
-
-// A translation that marks every line of every text it is asked for, to show which texts can
-// be translated (a prompt's second line is its tooltip).
-const QString kTranslated = QStringLiteral("\u00bb");
-
-class MarkingTranslator final : public QTranslator {
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char*, const char* sourceText, const char*, int) const override
-    {
-        QString text = kTranslated + QString::fromUtf8(sourceText);
-        return text.replace(QLatin1Char('\n'), QLatin1Char('\n') + kTranslated);
-    }
-};
-
-// The texts of a menu and its submenus that are not marked as translated, with their places.
-// File and document names (the recent files, the open documents) are not translated.
-void CollectUntranslated(const QMenu* menu, const QString& place, QStringList& untranslated)
-{
-    auto check = [&untranslated](const QString& where, const QString& text) {
-        if (!text.isEmpty() && !text.startsWith(kTranslated))
-            untranslated << where + QStringLiteral(": ") + text;
-    };
-    check(place, menu->title());
-    static const QRegularExpression numbered(QStringLiteral("^&?\\d+ "));
-    for (const QAction* action : menu->actions()) {
-        if (action->isSeparator())
-            continue;
-        if (action->menu()) {
-            CollectUntranslated(action->menu(), place + QLatin1Char('/') + action->text(), untranslated);
-            continue;
-        }
-        if (action->objectName().isEmpty() && numbered.match(action->text()).hasMatch())
-            continue;
-        if (action->objectName().startsWith(QLatin1String("recentFile")))
-            continue;
-        check(place, action->text());
-        check(place + QStringLiteral(" (prompt)"), action->statusTip());
-    }
 }
 
 // Whether a command can be chosen now, as its menu item and its keys show it.
@@ -686,26 +644,25 @@ private slots:
     // translation, so that the program can be translated: with one installed, each shows it.
     void textsAreTranslatable()
     {
-        MarkingTranslator translator;
-        QCoreApplication::installTranslator(&translator);
-        const auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        using namespace translationtesting;
+        MarkedTranslation translation;
         Desktop desktop;
         MainWindow& window = desktop.Window();
         QStringList untranslated;
         const auto collectMenuBar = [&] {
             for (const QAction* action : window.menuBar()->actions()) {
                 emit action->menu()->aboutToShow();
-                CollectUntranslated(action->menu(), action->menu()->title(), untranslated);
+                CollectUntranslated(*action->menu(), action->menu()->title(), untranslated);
             }
         };
         collectMenuBar();
         for (const QAction* action : window.ToolBar()->actions())
-            if (!action->isSeparator() && !action->toolTip().startsWith(kTranslated))
+            if (!action->isSeparator() && !IsMarked(action->toolTip()))
                 untranslated << QStringLiteral("toolbar: ") + action->toolTip();
         window.CloseAll();
         collectMenuBar();
         for (const QString& pane : {window.MessagePaneText(), window.PicturePaneText()})
-            if (!pane.startsWith(kTranslated))
+            if (!IsMarked(pane))
                 untranslated << QStringLiteral("status bar: ") + pane;
         QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1Char('\n'))));
     }
