@@ -529,6 +529,9 @@ struct TypeNodeLabel : Action {
             if (!valid || same) {
                 session.ExpectNoStep(*record);
                 if (!valid) {
+                    // The editor hands its text over from the event loop after Return, and the
+                    // refusal comes after that: wait for it before looking at the editor.
+                    WaitUntil([&session] { return session.Showed(QStringLiteral("Not accepted")); }, 5000);
                     // Offered again for correction, unless the focus went to another window
                     // meanwhile (the editor then hands the text over again and it is refused
                     // without reopening over the window the focus went to).
