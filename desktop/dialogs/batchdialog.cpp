@@ -7,6 +7,7 @@
 #include "queuedtarget.h"
 #include "imageformats.h"
 #include "rasterimage.h"
+#include "sentence.h"
 #include "settingsstore.h"
 #include "uiservices.h"
 
@@ -50,18 +51,6 @@ constexpr int kMaxDirectoryChars = 1023;
 QString FromStd(const std::string& text)
 {
     return QString::fromStdString(text);
-}
-
-// A reason the engine gives after a message, as a sentence of its own.
-QString Sentence(const std::string& reason)
-{
-    QString text = FromStd(reason).trimmed();
-    if (text.isEmpty())
-        return text;
-    text[0] = text[0].toUpper();
-    if (!text.endsWith(QLatin1Char('.')))
-        text += QLatin1Char('.');
-    return text;
 }
 
 // A bar's range and position; a range beyond what the bar holds is scaled down, and an empty

@@ -6,6 +6,7 @@
 #include "nodelabel.h"
 #include "numbertext.h"
 #include "recordingpicture.h"
+#include "sentence.h"
 #include "textarchive.h"
 
 #include <QCoreApplication>
@@ -54,17 +55,6 @@ bool FromDocument(const QByteArray& tag, const Document& document, NodePath& pat
             return false;
     }
     return true;
-}
-
-QString Sentence(const std::string& reason)
-{
-    QString text = QString::fromStdString(reason);
-    if (!text.isEmpty()) {
-        text[0] = text[0].toUpper();
-        if (!text.endsWith(QLatin1Char('.')))
-            text += QLatin1Char('.');
-    }
-    return text;
 }
 
 } // namespace
