@@ -21,18 +21,6 @@ void SmallPictures(SettingsStore& store)
     store.WriteInt("Display", "DisplayY", 30);
 }
 
-// Every bit of every parameter, no picture names.
-std::string ExactText(const ExprNode* node)
-{
-    Expression copy;
-    copy.ResetPool();
-    copy.CopyFrom(node);
-    TextArchiveWriter writer{std::string()};
-    writer.SetExactNumbers(true);
-    copy.Write(writer, copy.GetRoot());
-    return writer.Text();
-}
-
 } // namespace
 
 class EditSaveTest : public QObject {

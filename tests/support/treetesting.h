@@ -21,6 +21,20 @@
 #include <vector>
 
 // Every node kind but PIC, each at least once, in an expression's text.
+// Every bit of every parameter of a branch, as ".tesu" text (no picture names); empty for none.
+inline std::string ExactText(const ExprNode* node)
+{
+    if (!node)
+        return {};
+    Expression copy;
+    copy.ResetPool();
+    copy.CopyFrom(node);
+    TextArchiveWriter writer{std::string()};
+    writer.SetExactNumbers(true);
+    copy.Write(writer, copy.GetRoot());
+    return writer.Text();
+}
+
 inline const QByteArray kAllKinds =
     "rgb[plus[sin[X[]],cos[Y[]]],if[R[],exp[ln[R2[]]],neg[curt[cub[PHI[]]]]],"
     "if3[XYM[],times[CIR[],div1[SPIR[0.250000],SPIRC[0.100000,-0.200000,0.300000]]],"

@@ -72,19 +72,6 @@ std::string Quoted(const QString& text)
 
 } // namespace
 
-std::string ExactText(const ExprNode* node)
-{
-    if (!node)
-        return {};
-    Expression copy;
-    copy.ResetPool();
-    copy.CopyFrom(node);
-    TextArchiveWriter writer{std::string()};
-    writer.SetExactNumbers(true);
-    copy.Write(writer, copy.GetRoot());
-    return writer.Text();
-}
-
 std::string FileExactText(const QString& path)
 {
     const std::string file = QFileInfo(path).absoluteFilePath().toStdString();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "desktoptesting.h"
+#include "treetesting.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -31,7 +32,6 @@ struct SessionOptions {
 
 // The exact text of a branch (every bit of its parameters, no picture names): two states are
 // the same expression exactly when their texts are equal.
-std::string ExactText(const ExprNode* node);
 // The exact text of what a ".tesu" file holds as the program reads it; empty when it does not
 // read.
 std::string FileExactText(const QString& path);
