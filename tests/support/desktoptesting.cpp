@@ -2,6 +2,7 @@
 #include "desktoptesting.h"
 
 #include "application.h"
+#include "calcwatcher.h"
 #include "document.h"
 #include "documentwindow.h"
 #include "expressiontreeview.h"
@@ -27,6 +28,14 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+CalcWatcher* RunningJob(const QObject& view)
+{
+    for (CalcWatcher* watcher : view.findChildren<CalcWatcher*>(Qt::FindDirectChildrenOnly))
+        if (!watcher->HasEnded())
+            return watcher;
+    return nullptr;
 }
 
 Desktop::Desktop(const std::function<void(SettingsStore&)>& prepare, const QStringList& files)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class Application;
+class CalcWatcher;
 class Document;
 class DocumentWindow;
 class MainWindow;
@@ -66,6 +67,11 @@ private:
 
 // Runs the event loop until `done` holds or the time is up; whether it held.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+
+// The calculation a view runs now: its watcher that has not ended. A view hands a finished
+// watcher to deleteLater, so until the event loop frees it, it is still among the view's
+// children beside the running one.
+CalcWatcher* RunningJob(const QObject& view);
 
 // What documents announce to their views, recorded for every document that is open when the
 // log starts and every one the main window opens while it lives: "aboutToChange",

@@ -76,8 +76,8 @@ private slots:
 
         // Both views start jobs; no event runs until the next change, so none can end before it.
         main.Trigger(command::kGenerateRandom);
-        QPointer<CalcWatcher> oldTreeJob = tree->findChild<CalcWatcher*>();
-        QPointer<CalcWatcher> oldPictureJob = picture->findChild<CalcWatcher*>();
+        QPointer<CalcWatcher> oldTreeJob = RunningJob(*tree);
+        QPointer<CalcWatcher> oldPictureJob = RunningJob(*picture);
         QVERIFY(oldTreeJob && oldPictureJob);
         QVERIFY(tree->IsCalculating());
         QVERIFY(picture->IsCalculating());
@@ -86,8 +86,8 @@ private slots:
         std::vector<Seen> seen;
         auto look = [&](const QString& what) {
             seen.push_back({what, doc.State().get(), ExpressionText(doc.Tree()), LabelsInPreOrder(*tree),
-                            tree->IsCalculating(), picture->IsCalculating(), tree->findChild<CalcWatcher*>(),
-                            picture->findChild<CalcWatcher*>(), doc.UndoStack()->count()});
+                            tree->IsCalculating(), picture->IsCalculating(), RunningJob(*tree),
+                            RunningJob(*picture), doc.UndoStack()->count()});
         };
         connect(&doc, &Document::aboutToChange, this, [&] { look(QStringLiteral("aboutToChange")); });
         connect(&doc, &Document::expressionChanged, this, [&] { look(QStringLiteral("expressionChanged")); });
@@ -158,8 +158,8 @@ private slots:
         ExpressionTreeView* tree = window->TreeView();
         PictureView* picture = window->GetPictureView();
         desktop.Window().Trigger(command::kGenerateRandom);
-        QPointer<CalcWatcher> oldTreeJob = tree->findChild<CalcWatcher*>();
-        QPointer<CalcWatcher> oldPictureJob = picture->findChild<CalcWatcher*>();
+        QPointer<CalcWatcher> oldTreeJob = RunningJob(*tree);
+        QPointer<CalcWatcher> oldPictureJob = RunningJob(*picture);
         QVERIFY(oldTreeJob && oldPictureJob);
         QSignalSpy pictures(picture, &PictureView::pictureReady);
         QSignalSpy thumbnails(tree, &ExpressionTreeView::thumbnailsAttached);
@@ -169,8 +169,8 @@ private slots:
 
         // The new jobs are given up as well (their window closes later): only the former
         // ones can report from here on.
-        CalcWatcher* newTreeJob = tree->findChild<CalcWatcher*>();
-        CalcWatcher* newPictureJob = picture->findChild<CalcWatcher*>();
+        CalcWatcher* newTreeJob = RunningJob(*tree);
+        CalcWatcher* newPictureJob = RunningJob(*picture);
         QVERIFY(newTreeJob && newPictureJob);
         newTreeJob->blockSignals(true);
         newPictureJob->blockSignals(true);

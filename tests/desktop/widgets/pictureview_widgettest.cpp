@@ -275,13 +275,13 @@ private slots:
         };
         // No event runs between the two changes: the first job cannot have told its end.
         change(1);
-        QPointer<CalcWatcher> first = view->findChild<CalcWatcher*>();
+        QPointer<CalcWatcher> first = RunningJob(*view);
         QVERIFY(first);
         QVERIFY(!first->HasEnded());
         QSignalSpy ready(view, &PictureView::pictureReady);
         change(2);
         QVERIFY(first.isNull() || first->parent() != view);
-        QCOMPARE(view->findChildren<CalcWatcher*>().size(), 1);
+        QVERIFY(RunningJob(*view) && RunningJob(*view) != first);
         QVERIFY(!view->PictureReady());
         const QImage shown = ViewportImage(*view);
         QVERIFY(ContainsColour(shown, kGreen));
@@ -379,7 +379,7 @@ private slots:
         // runs meanwhile, so the job's own reports wait in the queue.
         desktop.Window().Trigger(command::kGenerateRandom);
         QVERIFY(!view->PictureReady());
-        CalcWatcher* watcher = view->findChild<CalcWatcher*>();
+        CalcWatcher* watcher = RunningJob(*view);
         QVERIFY(watcher);
         emit watcher->progress(columns);
         QCOMPARE(view->ProgressColumns(), columns);
