@@ -6,13 +6,19 @@
 #include <QCoreApplication>
 
 // Takes the worker's messages to the watcher's thread. The watcher detaches it before it goes;
-// a message after that is dropped.
+// a message after that is dropped. Thumbnails tell no progress: a tree of thousands of nodes
+// would queue a call for each, and nobody shows it.
 class CalcWatcher::Sink final : public JobSink {
 public:
-    explicit Sink(CalcWatcher* watcher) : m_watcher(watcher), m_target(watcher) {}
+    Sink(CalcWatcher* watcher, bool reportsProgress)
+        : m_watcher(watcher), m_target(watcher), m_reportsProgress(reportsProgress)
+    {
+    }
 
     void Progress(int columns) override
     {
+        if (!m_reportsProgress)
+            return;
         CalcWatcher* watcher = m_watcher;
         m_target.Post([watcher, columns] { watcher->ReceiveProgress(columns); });
     }
@@ -27,10 +33,11 @@ public:
 private:
     CalcWatcher* const m_watcher;
     QueuedTarget m_target;
+    const bool m_reportsProgress;
 };
 
 CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
-    : QObject(parent), m_task(std::make_unique<Task>()), m_sink(std::make_shared<Sink>(this))
+    : QObject(parent), m_task(std::make_unique<Task>()), m_sink(std::make_shared<Sink>(this, !request.thumbnails))
 {
     Task& task = *m_task;
     task.tree.ResetPool();

@@ -56,7 +56,7 @@ public:
     static void Dispose(CalcWatcher*& watcher);
 
 signals:
-    // Columns finished so far (pictures only).
+    // Columns finished so far (pictures only: thumbnails report none).
     void progress(int columns);
     // The job has ended: completed, failed or stopped (see Outcome).
     void finished();

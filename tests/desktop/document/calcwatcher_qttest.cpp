@@ -92,7 +92,10 @@ private slots:
         QVERIFY(expression);
         CalcWatcher watcher({expression->GetRoot(), nullptr, 16, 12, false, true, CalcEngine::Fast});
         QSignalSpy finished(&watcher, &CalcWatcher::finished);
+        QSignalSpy progress(&watcher, &CalcWatcher::progress);
         QVERIFY(finished.wait(20000));
+        // Nobody shows the progress of thumbnails: none is queued for the window's thread.
+        QCOMPARE(progress.count(), 0);
         const std::vector<Raster> thumbnails = watcher.TakeThumbnails();
         std::vector<const ExprNode*> nodes;
         PreOrder(expression->GetRoot(), nodes);
