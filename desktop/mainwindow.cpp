@@ -187,7 +187,7 @@ void MainWindow::CreateActions()
     AddCommand(command::kSaveAs, &MainWindow::SaveAs);
     AddCommand(command::kSaveBitmap);
     connect(Action(command::kSaveBitmap), &QAction::triggered, this, [this] {
-        if (DocumentWindow* window = ActiveWindow())
+        if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
             window->GetPictureView()->SaveBitmap();
     });
     AddCommand(command::kSaveCustomBitmap);
@@ -661,8 +661,16 @@ void MainWindow::Open()
         OpenDocumentFile(path);
 }
 
+bool MainWindow::FinishEditing(Document& document)
+{
+    DocumentWindow* window = WindowOf(document);
+    return !window || window->TreeView()->FinishEditing();
+}
+
 bool MainWindow::SaveDocument(Document& document, bool askName)
 {
+    if (!FinishEditing(document))
+        return false;
     QString path = document.FilePath();
     if (askName || path.isEmpty()) {
         int selected = 0;
@@ -698,6 +706,9 @@ void MainWindow::Close()
 
 bool MainWindow::CloseDocument(Document& document, bool ask)
 {
+    // A label typed and not yet entered is a change like any other.
+    if (ask && !FinishEditing(document))
+        return false;
     if (ask && document.IsModified()) {
         switch (m_ui.AskSaveChanges(this, document.Title())) {
         case UiServices::SaveChoice::Save:
@@ -729,6 +740,8 @@ void MainWindow::ForgetDocument(Document* document)
 bool MainWindow::SaveModifiedDocuments()
 {
     for (Document* document : Documents()) {
+        if (!FinishEditing(*document))
+            return false;
         if (!document->IsModified())
             continue;
         if (DocumentWindow* window = WindowOf(*document))
@@ -759,7 +772,7 @@ void MainWindow::CloseAll()
 
 void MainWindow::GenerateRandom()
 {
-    if (Document* document = ActiveDocument())
+    if (Document* document = ActiveDocument(); document && FinishEditing(*document))
         document->GenerateRandom();
 }
 
@@ -879,13 +892,13 @@ QString MainWindow::MessagePaneText() const
 
 void MainWindow::Print()
 {
-    if (DocumentWindow* window = ActiveWindow())
+    if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
         m_printing->Print(*window, this);
 }
 
 void MainWindow::PrintPreview()
 {
-    if (DocumentWindow* window = ActiveWindow())
+    if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
         m_printing->Preview(*window, this);
 }
 

@@ -58,6 +58,9 @@ public:
     // Saves, asking for a name when the document has none or `askName`; false when it was
     // not saved.
     bool SaveDocument(Document& document, bool askName);
+    // Ends the open label edit of the document's tree as Return does, before a command reads
+    // or replaces the document; false when its text was refused and stays open.
+    bool FinishEditing(Document& document);
     // Closes a document's window, asking about unsaved changes unless `ask` is false; false
     // when the user cancelled.
     bool CloseDocument(Document& document, bool ask);

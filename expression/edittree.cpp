@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 std::unique_ptr<EditNode> EditNode::Clone() const
 {
@@ -178,7 +179,73 @@ bool IsInBranch(const NodePath& inner, const NodePath& outer)
     return inner.size() >= outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to)
+NodePath CommonBranch(const NodePath& a, const NodePath& b)
+{
+    const auto differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return NodePath(a.begin(), differ.first);
+}
+
+namespace {
+
+// Whether two nodes of one kind hold the same numbers, to the bit: those a file keeps of the
+// kind (the rest play no part in the picture and differ with where a node came from).
+bool SameNumbers(const EditNode& a, const EditNode& b)
+{
+    auto same = [&](int i) { return std::memcmp(&a.param[i], &b.param[i], sizeof(double)) == 0; };
+    switch (a.kind) {
+    case K_BW:
+        return same(0);
+    case K_RGB:
+    case K_SPIRC:
+        return same(0) && same(1) && same(2);
+    case K_R2C:
+        return same(0) && same(1);
+    case K_SPIR:
+        return same(2);
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+bool SameBranch(const EditNode& a, const EditNode& b)
+{
+    // Iterative: a branch may be as deep as the deepest tree.
+    std::vector<std::pair<const EditNode*, const EditNode*>> pending{{&a, &b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->kind != y->kind || !SameNumbers(*x, *y) || x->children.size() != y->children.size())
+            return false;
+        for (std::size_t i = 0; i < x->children.size(); ++i) {
+            if (!x->children[i] || !y->children[i]) {
+                if (x->children[i] != y->children[i])
+                    return false;
+                continue;
+            }
+            pending.emplace_back(x->children[i].get(), y->children[i].get());
+        }
+    }
+    return true;
+}
+
+long long BranchSize(const EditNode& branch)
+{
+    long long count = 0;
+    std::vector<const EditNode*> pending{&branch};
+    while (!pending.empty()) {
+        const EditNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const auto& child : node->children)
+            if (child)
+                pending.push_back(child.get());
+    }
+    return count;
+}
+
+bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to, NodePath* landed)
 {
     if (from.empty() || from == to || IsInBranch(to, from))
         return false;
@@ -198,13 +265,26 @@ bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to)
         std::unique_ptr<EditNode> branch = std::move(siblings[fromIndex]);
         siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(fromIndex));
         siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(toIndex), std::move(branch));
+        if (landed) {
+            *landed = to;
+            landed->back() = static_cast<int>(toIndex);
+        }
         return true;
     }
     if (IsInBranch(from, to)) {
         // Onto an ancestor: the branch takes its place, and the rest of the ancestor goes.
         std::unique_ptr<EditNode> branch = std::move(siblings[fromIndex]);
         *target = std::move(*branch);
+        if (landed)
+            *landed = to;
         return true;
+    }
+    if (landed) {
+        // The old place closes up: a target after it among the same arguments moves up.
+        *landed = to;
+        const std::size_t level = from.size() - 1;
+        if (to.size() > level && std::equal(from.begin(), from.end() - 1, to.begin()) && to[level] > from[level])
+            --(*landed)[level];
     }
     // Nodes are owned through pointers, so the target stays where it is while the branch
     // leaves its old place.

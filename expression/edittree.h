@@ -58,7 +58,15 @@ bool ReplaceBranch(EditNode& root, const NodePath& at, std::unique_ptr<EditNode>
 // The branch at `from` moves: among the arguments of one function, to just before `to` (the
 // others keep their order); onto an ancestor of its own, into that ancestor's place;
 // anywhere else, into the place of `to`, its old place closing up (the function it leaves
-// gets a black argument at the end). False when `to` lies in the branch of `from`.
-bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to);
+// gets a black argument at the end). False when `to` lies in the branch of `from`. `landed`
+// receives where the branch lies afterwards.
+bool MoveBranch(EditNode& root, const NodePath& from, const NodePath& to, NodePath* landed = nullptr);
 // Whether `inner` lies in the branch at `outer` (the node at `outer` included).
 bool IsInBranch(const NodePath& inner, const NodePath& outer);
+// The deepest node whose branch holds both places.
+NodePath CommonBranch(const NodePath& a, const NodePath& b);
+// Whether two branches are the same nodes with the same parameters, to the bit (those that a
+// file keeps: the ones that make the picture).
+bool SameBranch(const EditNode& a, const EditNode& b);
+// The number of nodes of a branch.
+long long BranchSize(const EditNode& branch);

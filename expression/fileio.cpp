@@ -23,7 +23,14 @@ std::string SizeText(std::size_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-std::string TooLargeText(std::size_t maxBytes) { return "File too large (more than " + SizeText(maxBytes) + ")"; }
+} // namespace
+
+std::string TooLargeText(std::size_t maxBytes)
+{
+    return "File too large (more than " + SizeText(maxBytes) + ")";
+}
+
+namespace {
 
 // Closes the descriptor when the scope ends.
 class FileDescriptor {

@@ -10,6 +10,9 @@
 // (a picture, a log, a device) is refused before it is read.
 inline constexpr std::size_t kMaxExpressionFileBytes = std::size_t(4) << 20;
 
+// Why a text longer than `maxBytes` is refused: "File too large (more than 4 MiB)".
+std::string TooLargeText(std::size_t maxBytes = kMaxExpressionFileBytes);
+
 // Reads a regular file of at most `maxBytes` bytes into `bytes`. Folders, devices and pipes
 // are refused, and so is a larger file, before any of it is read. False with a reason in
 // `error`; never throws.

@@ -3,6 +3,7 @@
 
 #include "appcontext.h"
 #include "expressionstep.h"
+#include "sentence.h"
 #include "fileio.h"
 #include "storedform.h"
 #include "textarchive.h"
@@ -21,9 +22,9 @@ Document::Document(AppContext& app, QObject* parent) : QObject(parent), m_app(ap
 {
     m_expression = NewExpression();
     m_undo.setUndoLimit(kUndoLimit);
-    connect(&m_undo, &QUndoStack::cleanChanged, this, [this] {
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) {
         if (!m_trimming)
-            UpdateModified();
+            emit modificationChanged(!clean);
     });
     const ViewSettings& settings = m_app.Settings();
     m_followsPictureSize = settings.PictureResolution != 0;
@@ -48,23 +49,14 @@ void Document::SetTitle(const QString& title)
     emit titleChanged(title);
 }
 
-void Document::UpdateModified()
-{
-    const bool modified = m_unsaved || !m_undo.isClean();
-    if (modified == m_modified)
-        return;
-    m_modified = modified;
-    emit modificationChanged(modified);
-}
-
 void Document::Reset(std::shared_ptr<Expression> state, bool worthSaving)
 {
-    m_trimming = true;
     m_undo.clear();
-    m_trimming = false;
-    m_unsaved = worthSaving;
-    SetState(std::move(state), std::nullopt);
-    UpdateModified();
+    // A new random document or a branch's copy is worth saving before any edit: no state of
+    // its history is the saved one.
+    if (worthSaving)
+        m_undo.resetClean();
+    SetState(std::move(state), std::nullopt, std::nullopt);
 }
 
 bool Document::GenerateInto(Expression& expression)
@@ -175,14 +167,14 @@ bool Document::Save(const QString& path)
     }
     m_filePath = QString::fromStdString(file);
     SetTitle(QFileInfo(m_filePath).fileName());
-    m_unsaved = false;
     m_undo.setClean();
-    UpdateModified();
     return true;
 }
 
-void Document::SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus)
+void Document::SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus,
+                        std::optional<NodePath> changedBranch)
 {
+    m_changedBranch = std::move(changedBranch);
     emit aboutToChange();
     m_expression = std::move(state);
     m_focus = std::move(focus);
@@ -218,32 +210,29 @@ void Document::InputPictureChanged(QSize size)
 
 void Document::TrimHistory()
 {
-    // The states the history holds: the one before its first step and the one after each.
     const int count = m_undo.count();
-    if (count == 0)
-        return;
-    long long nodes = static_cast<const ExpressionStep*>(m_undo.command(0))->Before()->NodesHandedOut();
+    long long nodes = 0;
     for (int i = 0; i < count; ++i)
-        nodes += static_cast<const ExpressionStep*>(m_undo.command(i))->After()->NodesHandedOut();
+        nodes += static_cast<const DocumentStep*>(m_undo.command(i))->Nodes();
     if (nodes <= kMaxUndoNodes || count < 2)
         return;
 
     // The newest steps that fit (at least one) are kept. A stack cannot drop its oldest steps,
     // so the kept ones are pushed anew into an emptied one; they are the document's already.
     int first = count - 1;
-    long long kept = static_cast<const ExpressionStep*>(m_undo.command(first))->After()->NodesHandedOut() +
-                     static_cast<const ExpressionStep*>(m_undo.command(first))->Before()->NodesHandedOut();
+    long long kept = static_cast<const DocumentStep*>(m_undo.command(first))->Nodes();
     while (first > 0) {
-        const long long more = static_cast<const ExpressionStep*>(m_undo.command(first - 1))->Before()->NodesHandedOut();
+        const long long more = static_cast<const DocumentStep*>(m_undo.command(first - 1))->Nodes();
         if (kept + more > kMaxUndoNodes)
             break;
         kept += more;
         --first;
     }
+    const bool modified = IsModified();
     const int clean = m_undo.cleanIndex();
-    std::vector<std::unique_ptr<ExpressionStep>> steps;
+    std::vector<std::unique_ptr<DocumentStep>> steps;
     for (int i = first; i < count; ++i)
-        steps.push_back(static_cast<const ExpressionStep*>(m_undo.command(i))->Taken());
+        steps.push_back(static_cast<const DocumentStep*>(m_undo.command(i))->Taken());
     m_trimming = true;
     m_undo.clear();
     if (clean == first)
@@ -256,5 +245,92 @@ void Document::TrimHistory()
     if (clean < first)
         m_undo.resetClean();
     m_trimming = false;
-    UpdateModified();
+    if (IsModified() != modified)
+        emit modificationChanged(IsModified());
+}
+
+// --- edits of the tree -------------------------------------------------------------------------
+
+Document::EditOutcome Document::Edit(const QString& text, const NodePath& at, const NodePath& focusBefore,
+                                     const std::function<bool(EditNode& tree, NodePath& focus)>& change)
+{
+    EditOutcome outcome;
+    NodePath focus = focusBefore;
+    std::unique_ptr<EditNode> tree = ToEditTree(m_expression->GetRoot());
+    const EditNode* branch = tree ? NodeAt(*tree, at) : nullptr;
+    if (!branch)
+        return outcome;
+    std::unique_ptr<EditNode> before = branch->Clone();
+    if (!change(*tree, focus))
+        return outcome;
+    auto next = NewExpression();
+    std::string error;
+    if (!BuildExpression(*tree, *next, error)) {
+        outcome.result = EditOutcome::Result::Refused;
+        outcome.reason = Sentence(error);
+        return outcome;
+    }
+    // The branch as built: a function takes as many arguments as it has.
+    std::unique_ptr<EditNode> after = ToEditTree(::NodeAt(next->GetRoot(), at));
+    outcome.focus = focus;
+    if (!after || SameBranch(*before, *after))
+        return outcome;
+    next->m_noPictureWarned = m_expression->m_noPictureWarned;
+    m_undo.push(new BranchStep(*this, at, std::move(before), std::move(after), text, focusBefore, focus, std::move(next)));
+    TrimHistory();
+    outcome.result = EditOutcome::Result::Changed;
+    return outcome;
+}
+
+std::shared_ptr<Expression> Document::WithBranch(const NodePath& at, const EditNode& branch) const
+{
+    std::unique_ptr<EditNode> tree = ToEditTree(m_expression->GetRoot());
+    if (!tree || !ReplaceBranch(*tree, at, branch.Clone()))
+        return nullptr;
+    auto next = NewExpression();
+    std::string error;
+    if (!BuildExpression(*tree, *next, error))
+        return nullptr;
+    next->m_noPictureWarned = m_expression->m_noPictureWarned;
+    return next;
+}
+
+Document::EditOutcome Document::EditLabel(const NodePath& at, NodeKind kind, const double param[3],
+                                          bool keepArguments)
+{
+    return Edit(tr("Edit node"), at, at,
+                [&](EditNode& tree, NodePath&) { return Relabel(tree, at, kind, param, keepArguments); });
+}
+
+Document::EditOutcome Document::InsertAbove(const NodePath& at)
+{
+    return Edit(tr("Insert node"), at, at, [&](EditNode& tree, NodePath&) { return ::InsertAbove(tree, at); });
+}
+
+Document::EditOutcome Document::DeleteNode(const NodePath& at)
+{
+    return Edit(tr("Delete node"), at, at, [&](EditNode& tree, NodePath&) { return ::DeleteNode(tree, at); });
+}
+
+Document::EditOutcome Document::PutBranch(const NodePath& at, std::unique_ptr<EditNode> branch, const QString& text)
+{
+    if (!branch)
+        return {};
+    return Edit(text, at, at, [&](EditNode& tree, NodePath&) { return ReplaceBranch(tree, at, std::move(branch)); });
+}
+
+Document::EditOutcome Document::MoveBranch(const NodePath& from, const NodePath& to)
+{
+    if (from == to)
+        return {};
+    if (IsInBranch(to, from)) {
+        EditOutcome refused;
+        refused.result = EditOutcome::Result::Refused;
+        refused.reason = tr("An item can't be dropped onto one of its children");
+        return refused;
+    }
+    // The change lies in the branch that holds both places; the step selects the moved branch
+    // where it lands, and its undo where it came from.
+    return Edit(tr("Move branch"), CommonBranch(from, to), from,
+                [&](EditNode& tree, NodePath& landed) { return ::MoveBranch(tree, from, to, &landed); });
 }

@@ -10,10 +10,12 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AppContext;
+class BranchStep;
 class ExpressionStep;
 
 class Document final : public QObject {
@@ -54,10 +56,41 @@ public:
     // The node to select after the last change (its path), for the views; none after the
     // document started or opened.
     const std::optional<NodePath>& Focus() const { return m_focus; }
+    // What the change under way (or the last one) replaced: the branch at this place, every
+    // other node staying as it was; none when the whole expression is new.
+    const std::optional<NodePath>& ChangedBranch() const { return m_changedBranch; }
+
+    // How an edit of the tree went: the expression changed (one undo step), nothing changed,
+    // or the edit was refused and `reason` says why.
+    struct EditOutcome {
+        enum class Result { Changed, Unchanged, Refused };
+        Result result = Result::Unchanged;
+        NodePath focus;   // where the edited node lies afterwards
+        QString reason;
+        bool Changed() const { return result == Result::Changed; }
+        bool Refused() const { return result == Result::Refused; }
+    };
+    // The edits of the tree, each at a node's place; every other node keeps its parameters
+    // exactly. A new label (a function keeps its arguments when `keepArguments`)...
+    EditOutcome EditLabel(const NodePath& at, NodeKind kind, const double param[3], bool keepArguments);
+    // ... an "id" node above the node ...
+    EditOutcome InsertAbove(const NodePath& at);
+    // ... the node gives way to its first argument (a constant to BW) ...
+    EditOutcome DeleteNode(const NodePath& at);
+    // ... a branch (pasted, or dropped from elsewhere) takes the node's place, as the step
+    // named `text` ...
+    EditOutcome PutBranch(const NodePath& at, std::unique_ptr<EditNode> branch, const QString& text);
+    // ... or the branch at `from` moves onto the node at `to` (see ::MoveBranch); a branch
+    // dropped onto its own children is refused.
+    EditOutcome MoveBranch(const NodePath& from, const NodePath& to);
+    // The expression with `branch` in the place `at`; none when it cannot be built.
+    std::shared_ptr<Expression> WithBranch(const NodePath& at, const EditNode& branch) const;
 
     QUndoStack* UndoStack() { return &m_undo; }
 
-    bool IsModified() const { return m_modified; }
+    // Modified: the history is not at the state last saved (a new random document or a
+    // branch's copy has no such state until saved).
+    bool IsModified() const { return !m_undo.isClean(); }
     // The file's full path; empty for a document never saved.
     const QString& FilePath() const { return m_filePath; }
     // "Tesu1" for a new document, the file's name for an opened or saved one.
@@ -84,11 +117,16 @@ signals:
 
 private:
     friend class ExpressionStep;
+    friend class BranchStep;
     // Makes `state` the expression and tells the views; only undo steps call it.
-    void SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus);
+    void SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus,
+                  std::optional<NodePath> changedBranch);
     void Reset(std::shared_ptr<Expression> state, bool worthSaving);
     void SetTitle(const QString& title);
-    void UpdateModified();
+    // Makes the edit by `change` (on a plain copy of the tree, within the branch at `at`) one
+    // step; `change` may say where the edited node lands, else it stays at `focusBefore`.
+    EditOutcome Edit(const QString& text, const NodePath& at, const NodePath& focusBefore,
+                     const std::function<bool(EditNode& tree, NodePath& focus)>& change);
     // Drops the oldest undo steps while the history holds more nodes than it may.
     void TrimHistory();
     bool GenerateInto(Expression& expression);
@@ -96,10 +134,8 @@ private:
     AppContext& m_app;
     std::shared_ptr<Expression> m_expression;
     std::optional<NodePath> m_focus;
+    std::optional<NodePath> m_changedBranch;
     QUndoStack m_undo;
-    bool m_modified = false;
-    // A new random document or a branch's copy: worth saving before any edit.
-    bool m_unsaved = false;
     bool m_trimming = false;
     QString m_filePath;
     QString m_title;

@@ -1,7 +1,8 @@
 // The model over a document's expression: one row per node, its arguments as its children.
 // Labels are shown and edited, thumbnails shown, and branches moved and copied by drag and
-// drop (across documents too) and through the clipboard; every edit is one undo step of the
-// document, and the expression stays the one source of truth.
+// drop (across documents too) and through the clipboard. The model only shows: it hands every
+// edit to the document, and turns each change the document announces into the narrowest
+// signals of a model, so that editors, the selection and what is open survive edits.
 #pragma once
 
 #include "edittree.h"
@@ -9,6 +10,8 @@
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QPixmap>
+
+#include "raster.h"
 
 #include <memory>
 #include <vector>
@@ -22,8 +25,11 @@ public:
     // A branch as exact text (every bit of its parameters), and where it comes from.
     static const QString kBranchMimeType;
     static const QString kSourceMimeType;
+    // Branches pasted or dropped as text are as long as a ".tesu" file may be at most.
+    static constexpr qsizetype kMaxBranchText = 4 * 1024 * 1024;
 
     explicit ExpressionModel(Document& document, QObject* parent = nullptr);
+    ~ExpressionModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -47,21 +53,28 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    // The node of an index, its place, and the index of a place.
+    // The node of an index (in the document's expression), its place, and the index of a place.
     const ExprNode* Node(const QModelIndex& index) const;
     NodePath PathOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const NodePath& path) const;
-    int NodeCount() const { return static_cast<int>(m_nodes.size()); }
+    int NodeCount() const { return m_count; }
 
-    // The thumbnails of the current expression, one per node in pre-order; they go when the
-    // expression changes. `size` is their size, shown (empty) before they arrive.
+    // Thumbnails, one per node. `size` is their size, shown (empty) for a node whose picture
+    // has not arrived; a change of the expression takes the pictures of the changed branch and
+    // of its ancestors, every other node keeps its own.
     void SetThumbnailSize(QSize size);
     QSize ThumbnailSize() const { return m_thumbnailSize; }
-    void SetThumbnails(std::vector<QPixmap> thumbnails);
-    bool HasThumbnails() const { return !m_thumbnails.empty(); }
+    // The pictures of every node of the expression in pre-order: the nodes without one take
+    // theirs; announced as changed data of those rows.
+    void SetThumbnails(const std::vector<Raster>& pictures);
+    // Every node's picture goes (another size, another input picture).
+    void ClearThumbnails();
+    // Whether every node has its picture, and whether some node lacks one.
+    bool HasThumbnails() const { return m_count > 0 && m_missingThumbnails == 0; }
+    bool LacksThumbnails() const { return m_missingThumbnails > 0; }
 
     // The edits of the tree's menu, each one undo step; false when nothing changed (refused
-    // edits also emit editRefused).
+    // edits also emit dropRefused).
     bool InsertAbove(const QModelIndex& index);
     bool DeleteNode(const QModelIndex& index);
     bool PasteBranch(const QModelIndex& index, const QMimeData* data);
@@ -75,31 +88,30 @@ signals:
     void editRefused(const QModelIndex& index, const QString& text, const QString& reason);
     // A drop or paste was refused, with the message to show.
     void dropRefused(const QString& message);
+    // A change of the document reached the model: the rows show the new expression.
+    void expressionShown();
 
 private:
-    struct Entry {
-        const ExprNode* node = nullptr;
-        int parent = -1;   // its number, -1 for the root
-        int row = 0;
-        int children[3] = {-1, -1, -1};
-        int childCount = 0;
-    };
+    struct Item;
 
     void Rebuild();
-    int Number(const QModelIndex& index) const;
-    // Builds `tree` into a new expression and makes it the document's as one step; false
-    // after emitting `refused` with the reason when it cannot be built.
-    bool Commit(const EditNode& tree, const QString& text, const NodePath& before, const NodePath& focus,
-                bool labelEdit, const QModelIndex& index = {}, const QString& label = {});
-    std::unique_ptr<EditNode> BranchOf(const QMimeData* data) const;
+    void ShowChangedBranch(const NodePath& at);
+    // Brings the item's branch to the node's, with the narrowest signals; true when anything
+    // in it changed.
+    bool Sync(Item& item, const ExprNode* node);
+    std::unique_ptr<Item> MakeBranch(const ExprNode* node, Item* parent, int row);
+    void DropThumbnail(Item& item);
+    void AnnounceThumbnails(const std::vector<Item*>& items);
+    Item* ItemOf(const QModelIndex& index) const;
+    QModelIndex IndexOfItem(const Item* item) const;
+    bool Refuse(const QString& reason);
+    std::unique_ptr<EditNode> BranchOf(const QMimeData* data, QString& refusal) const;
 
     Document& m_document;
-    std::vector<Entry> m_nodes;   // in pre-order
-    // Each node's label, made when first asked for: a view measures and paints the same rows
-    // again and again, and a tree may hold a hundred thousand of them.
-    mutable std::vector<QString> m_labels;
+    std::unique_ptr<Item> m_root;
+    int m_count = 0;
+    int m_missingThumbnails = 0;
     QFont m_terminalFont;
-    std::vector<QPixmap> m_thumbnails;
     QPixmap m_placeholder;
     QSize m_thumbnailSize;
 };

@@ -8,7 +8,6 @@
 #include "document.h"
 #include "expressionmodel.h"
 #include "inputpicture.h"
-#include "rasterimage.h"
 #include "uiservices.h"
 #include "viewsettings.h"
 
@@ -22,11 +21,30 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 namespace {
 
 const QColor kUnfocusedBackground(0xCF, 0xCF, 0xCF);
 const QColor kFocusedBackground(0xFF, 0xFF, 0xFF);
+
+// The label editor keeps what the user types: a view hands an open editor the row's data again
+// whenever the row changes (its thumbnail arriving, say), which would throw the typing away.
+class LabelDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor->property(kFilled).toBool())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty(kFilled, true);
+    }
+
+private:
+    static constexpr const char* kFilled = "tesuLabelFilled";
+};
 
 // Print pages of the tree, in units of the picture the tree is drawn into.
 constexpr int kPageWidth = 1000;
@@ -40,6 +58,7 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     setObjectName(QStringLiteral("expressionTree"));
     m_model = new ExpressionModel(document, this);
     setModel(m_model);
+    setItemDelegate(new LabelDelegate(this));
     header()->hide();
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header()->setStretchLastSection(false);
@@ -107,14 +126,35 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     m_emptyAreaMenu->addAction(tr("&Settings..."))->setEnabled(false);
 
     // After every change the tree shows the new expression, opened as the settings say, with
-    // the edited node selected; its thumbnails are calculated anew.
+    // the edited node selected; the thumbnails the change took are calculated anew.
     connect(&document, &Document::aboutToChange, this, &ExpressionTreeView::StopThumbnails);
-    connect(&document, &Document::expressionChanged, this, &ExpressionTreeView::FollowExpression);
-    connect(&document, &Document::inputPictureChanged, this, &ExpressionTreeView::StartThumbnails);
-    connect(&document, &Document::pictureSizeChanged, this, &ExpressionTreeView::StartThumbnails);
+    // A change that does not come from the open editor (Undo, Generate Random, a drop from
+    // another window) closes it: its text was typed over the former expression.
+    connect(&document, &Document::aboutToChange, this, [this] {
+        if (!m_committing)
+            DiscardEditing();
+    });
+    connect(m_model, &ExpressionModel::expressionShown, this, &ExpressionTreeView::FollowExpression);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (!m_app.Settings().ExpandTree)
+            return;
+        for (int row = first; row <= last; ++row)
+            expandRecursively(m_model->index(row, 0, parent));
+    });
+    connect(&document, &Document::inputPictureChanged, this, &ExpressionTreeView::RedoThumbnails);
+    connect(&document, &Document::pictureSizeChanged, this, &ExpressionTreeView::RedoThumbnails);
     // A refused edit is told once the editor has closed, and the editor opens again on the
-    // text; never inside the editor's own end.
-    connect(m_model, &ExpressionModel::editRefused, this, &ExpressionTreeView::ShowRefusal, Qt::QueuedConnection);
+    // text; never inside the editor's own end. A command that ends the edit tells it at once.
+    connect(m_model, &ExpressionModel::editRefused, this,
+            [this](const QModelIndex& index, const QString& text, const QString& reason) {
+                if (m_finishing) {
+                    m_finishRefusal = reason;
+                    return;
+                }
+                QMetaObject::invokeMethod(
+                    this, [this, at = QPersistentModelIndex(index), text, reason] { ShowRefusal(at, text, reason); },
+                    Qt::QueuedConnection);
+            });
     connect(m_model, &ExpressionModel::dropRefused, this, [this](const QString& message) {
         m_app.Ui().Message(this, tr("Tesu"), message, UiServices::Icon::Warning);
     }, Qt::QueuedConnection);
@@ -125,7 +165,50 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
 
 ExpressionTreeView::~ExpressionTreeView()
 {
+    DiscardEditing();
     StopThumbnails();
+}
+
+void ExpressionTreeView::commitData(QWidget* editor)
+{
+    m_committing = true;
+    QTreeView::commitData(editor);
+    m_committing = false;
+}
+
+bool ExpressionTreeView::FinishEditing()
+{
+    QLineEdit* editor = LabelEditor();
+    if (!editor)
+        return true;
+    // As Return would: the text goes to the model, which takes it or refuses it.
+    m_finishing = true;
+    m_finishRefusal.reset();
+    commitData(editor);
+    m_finishing = false;
+    if (m_finishRefusal) {
+        // The text stays open for correction, and the command that asked waits for it.
+        QString message = tr("Not accepted");
+        if (!m_finishRefusal->isEmpty())
+            message += QStringLiteral("\n\n") + *m_finishRefusal;
+        m_finishRefusal.reset();
+        m_app.Ui().Message(this, tr("Tesu"), message, UiServices::Icon::Warning);
+        if (QLineEdit* open = LabelEditor()) {
+            open->selectAll();
+            open->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void ExpressionTreeView::DiscardEditing()
+{
+    // Closed without its text being taken: the editor would otherwise hand it over when it
+    // loses the focus on its way out.
+    if (QLineEdit* editor = LabelEditor())
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 QAction* ExpressionTreeView::AddCommand(QMenu* menu, const char* name, void (ExpressionTreeView::*handler)())
@@ -166,12 +249,14 @@ void ExpressionTreeView::SetThumbnailSize(int size)
     }
     const QSize shown = m_thumbnailSize > 0 ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize();
     setIconSize(shown);
-    StartThumbnails();
+    RedoThumbnails();
 }
 
 void ExpressionTreeView::FollowExpression()
 {
-    if (m_app.Settings().ExpandTree)
+    // A whole new expression opens as the settings say; after an edit what was open stays
+    // open, and new rows open as they come.
+    if (m_app.Settings().ExpandTree && !m_document.ChangedBranch())
         expandAll();
     const QModelIndex focus = m_document.Focus() ? m_model->IndexOf(*m_document.Focus()) : QModelIndex();
     if (focus.isValid()) {
@@ -191,14 +276,19 @@ void ExpressionTreeView::StopThumbnails()
     CalcWatcher::Dispose(m_thumbnails);
 }
 
+void ExpressionTreeView::RedoThumbnails()
+{
+    // Thumbnails of another size or of another input picture are not this tree's: the rows
+    // show their labels only until the new ones arrive.
+    StopThumbnails();
+    m_model->ClearThumbnails();
+    StartThumbnails();
+}
+
 void ExpressionTreeView::StartThumbnails()
 {
     StopThumbnails();
     m_thumbnailsAttached = false;
-    // Thumbnails of another size or of another input picture are not this tree's: the rows
-    // show their labels only until the new ones arrive.
-    if (m_model->HasThumbnails())
-        m_model->SetThumbnails({});
     const bool off = static_cast<long long>(m_model->NodeCount()) * m_thumbnailSize * m_thumbnailSize >
                      kMaxThumbnailPixels;
     if (off != m_thumbnailsOff) {
@@ -208,6 +298,11 @@ void ExpressionTreeView::StartThumbnails()
     m_model->SetThumbnailSize(m_thumbnailSize > 0 && !off ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize());
     if (m_thumbnailSize <= 0 || off || m_model->NodeCount() == 0)
         return;
+    // Every picture is still the tree's own (an edit that changed nothing).
+    if (!m_model->LacksThumbnails()) {
+        m_thumbnailsAttached = true;
+        return;
+    }
     const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
@@ -229,11 +324,8 @@ void ExpressionTreeView::ApplyThumbnails()
     m_thumbnails = nullptr;
     const std::vector<Raster> images = watcher->TakeThumbnails();
     watcher->deleteLater();
-    std::vector<QPixmap> pixmaps;
-    pixmaps.reserve(images.size());
-    for (const Raster& image : images)
-        pixmaps.push_back(QPixmap::fromImage(RasterToImage(image)));
-    m_model->SetThumbnails(std::move(pixmaps));
+    // Only the rows whose pictures the last changes took convert theirs.
+    m_model->SetThumbnails(images);
     m_thumbnailsAttached = true;
     emit thumbnailsAttached();
 }
@@ -484,6 +576,11 @@ void ExpressionTreeView::startDrag(Qt::DropActions supportedActions)
 void ExpressionTreeView::dragMoveEvent(QDragMoveEvent* event)
 {
     QTreeView::dragMoveEvent(event);
+    // Qt's view turns away a branch moved onto its own children without a word; taken here, the
+    // drop tells the user why it cannot be.
+    if (!event->isAccepted() && indexAt(event->position().toPoint()).isValid() &&
+        m_model->IsOwnBranch(event->mimeData()) && DropActionFor(event) == Qt::MoveAction)
+        event->accept();
     if (event->isAccepted())
         event->setDropAction(DropActionFor(event));
 }

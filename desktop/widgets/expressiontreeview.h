@@ -9,6 +9,8 @@
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
+#include <optional>
+
 class AppContext;
 class CalcWatcher;
 class Document;
@@ -47,6 +49,12 @@ public:
     // The open label editor's text box, if any.
     class QLineEdit* LabelEditor() const;
     bool IsEditingLabel() const { return LabelEditor() != nullptr; }
+    // Ends an open label edit as Return does, before a command reads or replaces the
+    // document. False when the text was refused: it stays open for correction, after a
+    // message saying why, and the command should stop.
+    bool FinishEditing();
+    // Closes an open label editor without taking its text.
+    void DiscardEditing();
 
     // The commands of the tree.
     void AsNewPicture();
@@ -85,6 +93,9 @@ signals:
     // A branch of another window's tree was dropped here.
     void droppedFromElsewhere();
 
+protected slots:
+    void commitData(QWidget* editor) override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -98,7 +109,9 @@ protected:
 
 private:
     void FollowExpression();
+    // Calculates the thumbnails the rows lack; RedoThumbnails drops them all first.
     void StartThumbnails();
+    void RedoThumbnails();
     void StopThumbnails();
     void ApplyThumbnails();
     void SetBackground(const QColor& colour);
@@ -113,6 +126,9 @@ private:
     int m_thumbnailSize = 0;
     bool m_thumbnailsAttached = false;
     bool m_thumbnailsOff = false;
+    bool m_finishing = false;
+    bool m_committing = false;
+    std::optional<QString> m_finishRefusal;
     QMenu* m_treeMenu = nullptr;
     QMenu* m_emptyAreaMenu = nullptr;
     int m_pagesAcross = 0;

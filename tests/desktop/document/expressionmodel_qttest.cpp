@@ -75,10 +75,12 @@ private slots:
         QCOMPARE(model.Node(At(model, {0, 0})), document.Tree().GetRoot()->child[0]->child[0]);
         QVERIFY(!(model.flags(At(model, {})) & Qt::ItemIsDragEnabled));
         QVERIFY(model.flags(At(model, {1})) & Qt::ItemIsDragEnabled);
-        // A change of the expression resets the model.
+        // An edit changes the rows of its branch; the model is not reset.
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QVERIFY(model.InsertAbove(At(model, {1})));
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), 1);
         QCOMPARE(Labels(model), (QStringList{"plus", "sin", "X", "id", "RGB(1.000, 0.000, -1.000)"}));
     }
 
@@ -254,7 +256,7 @@ private slots:
         QCOMPARE(document.UndoStack()->count(), 0);
     }
 
-    // Thumbnails arrive for the whole tree in one change, and go with the expression.
+    // Thumbnails arrive for the whole tree as changes of runs of rows, and go with their branch.
     void thumbnails()
     {
         FakeAppContext app;
@@ -265,14 +267,12 @@ private slots:
         QCOMPARE(At(model, {0}).data(Qt::DecorationRole).value<QPixmap>().size(), QSize(8, 8));
         QSignalSpy data(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
-        std::vector<QPixmap> pictures;
-        for (int i = 0; i < 3; ++i) {
-            QPixmap picture(8, 8);
-            picture.fill(QColor(i * 100, 0, 0));
-            pictures.push_back(picture);
-        }
+        std::vector<Raster> pictures;
+        for (int i = 0; i < 3; ++i)
+            pictures.emplace_back(8, 8, 0xFF000000u | (std::uint32_t(i * 100) << 16));
         model.SetThumbnails(pictures);
-        QCOMPARE(layout.count() + data.count(), 1);
+        QCOMPARE(layout.count(), 0);
+        QCOMPARE(data.count(), 2);   // the root, and its two arguments as one run
         QCOMPARE(At(model, {1}).data(Qt::DecorationRole).value<QPixmap>().toImage().pixelColor(0, 0), QColor(200, 0, 0));
         QVERIFY(model.HasThumbnails());
         QVERIFY(model.DeleteNode(At(model, {1})));

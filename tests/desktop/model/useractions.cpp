@@ -16,6 +16,7 @@
 #include "inputpicture.h"
 #include "labelreader.h"
 #include "mainwindow.h"
+#include "numbertext.h"
 #include "pictureview.h"
 #include "treetesting.h"
 
@@ -97,6 +98,21 @@ void LeaveEditor(ExpressionTreeView& tree)
         QTest::keyClick(editor, Qt::Key_Escape);
         WaitUntil([&tree] { return !tree.IsEditingLabel(); }, 5000);
     }
+}
+
+// Whether the document's tree holds a label editor with a text that is refused (left open for
+// correction): a command that reads or replaces the document hands it over first, and stops.
+// An editor on the label as it was (after Insert node) changes nothing.
+bool HoldsOpenEdit(Session& session, DocumentRecord& record)
+{
+    DocumentWindow* window = session.Main().WindowOf(*record.document);
+    QLineEdit* editor = window ? window->TreeView()->LabelEditor() : nullptr;
+    if (!editor)
+        return false;
+    const QString text = editor->text();
+    LabelReading reading;
+    return text != window->TreeView()->currentIndex().data(Qt::EditRole).toString() &&
+           !ReadNodeLabel(text.left(kMaxLabelLength).toStdString(), reading);
 }
 
 // A click on a widget: its window comes to the front (a dialog that was in front of the main
@@ -248,9 +264,14 @@ struct GenerateRandom : Action {
         DocumentRecord* record = session.ActiveRecord();
         // A tree with "PIC" while no picture is loaded is told of, once per document.
         session.AllowMessage(QStringLiteral("Warning: Picture in expression but no picture loaded (yet)"));
+        const bool refused = record && HoldsOpenEdit(session, *record);
+        if (refused)
+            session.ExpectMessage(QStringLiteral("Not accepted"));
         Trigger(session, command::kGenerateRandom);
-        return [&session, record] {
-            if (record)
+        return [&session, record, refused] {
+            if (record && refused)
+                session.ExpectNoStep(*record);
+            else if (record)
                 session.ExpectStep(*record);
         };
     }
@@ -310,6 +331,11 @@ struct Save : Action {
     Expect Perform(Session& session) const override
     {
         DocumentRecord* record = session.ActiveRecord();
+        if (record && HoldsOpenEdit(session, *record)) {
+            session.ExpectMessage(QStringLiteral("Not accepted"));
+            Trigger(session, askName ? command::kSaveAs : command::kSave);
+            return {};
+        }
         const bool asks = record && (askName || record->path.isEmpty());
         const QString path = !record ? QString() : asks ? TesuAnswer(session, choice) : record->path;
         if (asks)
@@ -336,6 +362,11 @@ struct SaveBitmap : Action {
         static const char* const kNames[] = {"bitmap-1.png", "bitmap-2.bmp", "no-folder/bitmap.png", ""};
         DocumentRecord* record = session.ActiveRecord();
         const QString path = *kNames[choice] ? session.Path(QString::fromLatin1(kNames[choice])) : QString();
+        if (record && HoldsOpenEdit(session, *record)) {
+            session.ExpectMessage(QStringLiteral("Not accepted"));
+            Trigger(session, command::kSaveBitmap);
+            return {};
+        }
         session.Ui().fileAnswers = {path};
         Trigger(session, command::kSaveBitmap);
         if (!record || path.isEmpty())
@@ -428,10 +459,13 @@ struct Paste : Action {
                 session.ExpectNoStep(*record);
                 return;
             }
+            // A branch pasted onto its equal changes nothing and is no edit.
+            const bool same = BranchAt(*record->document, path) == branch;
             if (session.AcceptStepOrNone(*record))
                 Session::Check(BranchAt(*record->document, path) == branch, "the pasted branch is not the clipboard's");
             else
-                Session::Check(session.Showed(QStringLiteral("Not accepted")), "a paste did nothing and said nothing");
+                Session::Check(same || session.Showed(QStringLiteral("Not accepted")),
+                               "a paste did nothing and said nothing");
         };
     }
     void show(std::ostream& os) const override { os << "Paste (onto node " << node << ")"; }
@@ -519,7 +553,18 @@ struct TypeNodeLabel : Action {
         const QModelIndex index = NodeNumber(tree, node);
         const NodePath path = ModelOf(tree).PathOf(index);
         const QString text = Label();
-        const bool same = index.data(Qt::EditRole).toString() == text;
+        // A label that leaves the node as it was ("+" on plus, BW(0.5) on BW(0.500)) is no edit.
+        bool same = index.data(Qt::EditRole).toString() == text;
+        if (LabelReading reading; !same && ReadNodeLabel(text.toStdString(), reading)) {
+            for (double& number : reading.param)
+                number = StoredNumber(number);
+            const ExprNode* root = record->document->Tree().GetRoot();
+            std::unique_ptr<EditNode> after = ToEditTree(root);
+            Expression built;
+            std::string error;
+            same = Relabel(*after, path, reading.kind, reading.param, reading.named) &&
+                   BuildExpression(*after, built, error) && SameBranch(*ToEditTree(root), *ToEditTree(built.GetRoot()));
+        }
         Select(tree, index);
         Session::Check(TypeLabel(tree, index, text), "no label editor opened");
         session.AllowMessage(QStringLiteral("Not accepted"));
@@ -591,7 +636,9 @@ struct TreeMenuEdit : Action {
                 return;
             }
             if (!session.AcceptStepOrNone(*record)) {
-                Session::Check(what == What::Insert && session.Showed(QStringLiteral("Not accepted")),
+                // Deleting the constant BW(0) leaves it as it was: no edit.
+                const bool unchanged = what == What::Delete && branch == "BW[0]";
+                Session::Check(unchanged || (what == What::Insert && session.Showed(QStringLiteral("Not accepted"))),
                                "the edit did nothing and said nothing");
                 return;
             }
@@ -665,10 +712,24 @@ struct DragBranch : Action {
         const std::string branch = ExactText(ModelOf(sourceTree).Node(dragged));
         if (NodesOf(*record) + CountNodes(ModelOf(sourceTree).Node(dragged)) > Session::kMaxNodes)
             return {};
+        const bool moves = within && !shift;
+        // A drop that leaves the expression as it was (an argument onto the next one, a branch
+        // onto its equal) is no edit.
+        bool unchanged = false;
+        {
+            const ExprNode* root = record->document->Tree().GetRoot();
+            std::unique_ptr<EditNode> before = ToEditTree(root);
+            std::unique_ptr<EditNode> after = ToEditTree(root);
+            const bool edited = moves ? MoveBranch(*after, fromPath, toPath)
+                                      : ReplaceBranch(*after, toPath, ToEditTree(ModelOf(sourceTree).Node(dragged)));
+            Expression built;
+            std::string error;
+            unchanged = edited && BuildExpression(*after, built, error) &&
+                        SameBranch(*before, *ToEditTree(built.GetRoot()));
+        }
         std::unique_ptr<QMimeData> data(sourceTree.model()->mimeData({dragged}));
         DropOnto(tree, onto, *data, shift);
-        const bool moves = within && !shift;
-        const bool ontoItself = moves && fromPath == toPath;
+        const bool ontoItself = (moves && fromPath == toPath) || unchanged;
         const bool ontoOwnBranch = moves && !ontoItself && IsInBranch(toPath, fromPath);
         if (ontoOwnBranch)
             session.ExpectMessage(QStringLiteral("An item can't be dropped onto one of its children"));
@@ -677,7 +738,7 @@ struct DragBranch : Action {
             if (!within)
                 session.ExpectNoStep(origin);
             if (ontoItself || ontoOwnBranch) {
-                session.ExpectNoStep(*record);
+                        session.ExpectNoStep(*record);
                 return;
             }
             if (!session.AcceptStepOrNone(*record)) {
@@ -794,6 +855,12 @@ struct Closing : Action {
         int questions = 0;
         bool stopped = false;
         for (DocumentRecord* record : concerned) {
+            // A refused text left open is handed over first, refused again, and stops all.
+            if (HoldsOpenEdit(session, *record)) {
+                session.ExpectMessage(QStringLiteral("Not accepted"));
+                stopped = true;
+                break;
+            }
             if (!record->Modified())
                 continue;
             ++questions;

@@ -133,8 +133,9 @@ private slots:
         const int accepted = int(edits.size()) - refused;
         QCOMPARE(doc->UndoStack()->count(), accepted);
         QCOMPARE(doc->IsModified(), accepted > 0);
-        // Each accepted edit makes a new state; the former ones stay with the undo steps.
-        QCOMPARE(doc->State().get() == before, accepted == 0);
+        // Only accepted edits change the expression.
+        if (accepted == 0)
+            QCOMPARE(doc->State().get(), before);
         QVERIFY(!doc->Tree().m_usesPicture);
 
         // The views follow the expression.

@@ -224,7 +224,7 @@ private slots:
         Document& doc = *opened.doc;
         QVERIFY(desktop.WaitForViews());
         const QString before = Text(doc);
-        const std::shared_ptr<Expression> stateBefore = doc.State();
+        const QString textBefore = Text(doc);
         const QStringList labelsBefore = LabelsInPreOrder(tree);
         SignalLog log(desktop.Window());
         QStringList labelsWhileRefused;
@@ -270,7 +270,7 @@ private slots:
         QVERIFY2(ViewsShowTheExpression(desktop, doc).isEmpty(), qPrintable(ViewsShowTheExpression(desktop, doc)));
         // The undo step brings back the expression before the edit.
         desktop.Window().Trigger(command::kUndo);
-        QCOMPARE(doc.State(), stateBefore);
+        QCOMPARE(Text(doc), textBefore);
         QCOMPARE(LabelsInPreOrder(tree), labelsBefore);
         QVERIFY(!doc.UndoStack()->canUndo());
         QVERIFY(!desktop.Window().Action(command::kUndo)->isEnabled());
@@ -692,6 +692,33 @@ private slots:
         QCOMPARE(UndoSteps(*opened.doc), 1);
         QVERIFY(desktop.ui.messages.empty());
         QVERIFY(desktop.WaitForViews());
+    }
+
+    // Dropped onto one of its own children, a branch stays where it is and the user is told why.
+    void aDropOntoItsOwnChildSaysWhy()
+    {
+        Desktop desktop(SmallPictures);
+        QVERIFY(Show(desktop));
+        const Opened opened = Open(desktop, "plus[sin[cos[X[]]],Y[]]");
+        ExpressionTreeView& tree = *opened.tree;
+        QVERIFY(desktop.WaitForViews());
+        tree.expandAll();
+        QWidget* viewport = tree.viewport();
+        const QPoint from = tree.visualRect(ItemAt(tree, QStringLiteral("0"))).center();
+        const QPoint to = tree.visualRect(ItemAt(tree, QStringLiteral("0.0"))).center();
+        QDrag* drag = StartMouseDrag(tree, from);
+        QVERIFY(drag);
+        QDragEnterEvent enter(from, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(to, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(to, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(WaitUntil([&] { return !desktop.ui.messages.empty(); }, 5000));
+        QCOMPARE(desktop.ui.messages[0].text, QStringLiteral("An item can't be dropped onto one of its children"));
+        QCOMPARE(Text(*opened.doc), QStringLiteral("plus[sin[cos[X[]]],Y[]]"));
+        QCOMPARE(UndoSteps(*opened.doc), 0);
     }
 
     // While a drag rests on a collapsed row, the row opens after a moment; near the bottom

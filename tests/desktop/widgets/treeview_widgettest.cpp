@@ -191,8 +191,9 @@ private slots:
         QVERIFY(desktop.ui.messages.empty());
     }
 
-    // A large tree's thumbnails reach the view as one change, not one per item (each of which
-    // made the view lay out every row again: seconds for a few thousand nodes).
+    // A large tree's thumbnails reach the view as changed data of runs of rows, not one notice
+    // per item, and never as a change of layout (which made the view lay out every row again:
+    // seconds for a few thousand nodes).
     void thumbnailsOfALargeTreeArriveInOneStep()
     {
         Desktop desktop(TreeSettings(16));
@@ -207,7 +208,9 @@ private slots:
         QSignalSpy layouts(tree->model(), &QAbstractItemModel::layoutChanged);
         QVERIFY(desktop.WaitForViews(60000));
         QVERIFY(tree->ThumbnailsAttached());
-        QVERIFY(changes.count() + layouts.count() <= 1);
+        QCOMPARE(layouts.count(), 0);
+        // One run of arguments for each of the 1023 functions, and the root.
+        QVERIFY2(changes.count() <= 1024, qPrintable(QString::number(changes.count())));
         // Every row has its thumbnail.
         const std::vector<QModelIndex> rows = ItemsInPreOrder(*tree);
         QCOMPARE(rows.size(), std::size_t(2047));
@@ -264,9 +267,8 @@ private slots:
         const long long nodes = large.NodesHandedOut();
         for (int step = 0; step < 12; ++step)
             doc.ChangeExpression(Copy(doc, large.GetRoot()), QStringLiteral("large"));
-        // The history counts the states it holds: the one before its first step and the one
-        // after each, the current one among them.
-        QCOMPARE(doc.UndoStack()->count(), int(Document::kMaxUndoNodes / nodes) - 1);
+        // Each step counts the states it holds: the one before it and the one after it.
+        QCOMPARE(doc.UndoStack()->count(), int(Document::kMaxUndoNodes / (2 * nodes)));
         QVERIFY(desktop.Window().Action(command::kUndo)->isEnabled());
         // One step larger than the whole bound is still kept, alone.
         std::shared_ptr<Expression> huge = Copy(doc, desktop.ActiveDocument()->Tree().GetRoot());
@@ -318,14 +320,14 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    void expandTreeSettingIsReadAtEachRebuild_data()
+    void expandTreeSettingIsReadForEachNewExpression_data()
     {
         QTest::addColumn<int>("expand");
         QTest::newRow("0: only the root") << 0;
         QTest::newRow("1: everything") << 1;
     }
 
-    void expandTreeSettingIsReadAtEachRebuild()
+    void expandTreeSettingIsReadForEachNewExpression()
     {
         QFETCH(int, expand);
         Desktop desktop(TreeSettings(24, expand));
@@ -353,11 +355,18 @@ private slots:
         QCOMPARE(extent.bottom(), tree->visualRect(lastVisible).bottom());
 
         desktop.Window().Settings().ExpandTree = expand ? 0 : 1;
-        // An edit that keeps the tree's shape: the root renamed to another function of three.
+        // An edit keeps what is open: the root renamed to another function of three.
         QVERIFY(EditLabel(*tree, ItemAt(*tree, QString()), QStringLiteral("if3")));
         QCOMPARE(ItemAt(*tree, QString()).data().toString(), QStringLiteral("if3"));
-        QCOMPARE(expandedItems(), expand ? 0 : functions);
-        QCOMPARE(visibleItems(), expand ? 1 : 38);
+        QCOMPARE(expandedItems(), expand ? functions : 0);
+        QCOMPARE(visibleItems(), expand ? 38 : 1);
+        // A new expression opens as the setting now says.
+        desktop.Window().Trigger(command::kGenerateRandom);
+        int withArguments = 0;
+        for (const QModelIndex& index : ItemsInPreOrder(*tree))
+            withArguments += tree->model()->rowCount(index) > 0 ? 1 : 0;
+        QVERIFY(withArguments > 0);
+        QCOMPARE(expandedItems(), expand ? 0 : withArguments);
         QVERIFY(desktop.WaitForViews());
     }
 
