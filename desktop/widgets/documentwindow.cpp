@@ -6,6 +6,7 @@
 #include "document.h"
 #include "expressiontreeview.h"
 #include "pictureview.h"
+#include "treepicture.h"
 #include "viewsettings.h"
 
 #include <QApplication>
@@ -133,7 +134,7 @@ void DocumentWindow::LayOutColumns(int cx, int cy)
 {
     if (!m_splitterReady)
         return;
-    const QRect extent = m_tree->TreeExtent();
+    const QRect extent = TreePicture(*m_tree).Extent();
     if (extent.isEmpty())
         return;
     const ViewSettings& settings = m_app.Settings();

@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
+#include "treepicture.h"
 #include "uiservices.h"
 #include "viewsettings.h"
 
@@ -146,7 +147,7 @@ private slots:
 
         window->resize(frameSize);
         QCoreApplication::processEvents();
-        const QRect extent = window->TreeView()->TreeExtent();
+        const QRect extent = TreePicture(*window->TreeView()).Extent();
         QVERIFY(!extent.isEmpty());
         const int cx = PaneSpace(*window);
         const int cy = window->Splitter()->height();
@@ -205,7 +206,7 @@ private slots:
         Desktop desktop(FrameSettings(24, 8, 300, 300));
         DocumentWindow* window = desktop.ActiveWindow();
         QVERIFY(desktop.WaitForViews());
-        const QRect extent = window->TreeView()->TreeExtent();
+        const QRect extent = TreePicture(*window->TreeView()).Extent();
         QVERIFY(!extent.isEmpty());
         window->LayOutColumns(cx, cy);
         const int panes = cx - window->Splitter()->handleWidth();
