@@ -392,15 +392,21 @@ void ExpressionTreeView::Copy()
             m_app.Ui().SetClipboardText(editor->selectedText());
         return;
     }
-    // The branch as text for trees and text editors, the whole tree as a picture for others.
+    // The branch as text for trees and text editors, the whole tree as a picture for others,
+    // unless that picture would be too large.
     QMimeData* data = nullptr;
     if (currentIndex().isValid())
         data = m_model->mimeData({currentIndex()});
     if (!data)
         data = new QMimeData;
-    const QImage picture = TreePicture(*this).Render(true);
-    if (!picture.isNull())
-        data->setImageData(picture);
+    const TreePicture tree(*this);
+    if (TreePicture::FitsClipboard(tree.ClipboardSize())) {
+        const QImage picture = tree.ClipboardImage();
+        if (!picture.isNull())
+            data->setImageData(picture);
+    } else {
+        emit statusMessage(tr("The tree is too large to copy as a picture: only its text was copied."));
+    }
     data->removeFormat(ExpressionModel::kSourceMimeType);
     m_app.Ui().SetClipboardData(data);
 }

@@ -72,6 +72,8 @@ signals:
     void newPictureFromBranch(const ExprNode* node);
     // A branch of another window's tree was dropped here.
     void droppedFromElsewhere();
+    // A passing note for the status bar.
+    void statusMessage(const QString& message);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
