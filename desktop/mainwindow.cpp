@@ -342,6 +342,9 @@ void MainWindow::CreateMenus()
         m_settingsMenu->addAction(Action(name));
 
     m_windowMenu = new QMenu(tr("&Window"), this);
+    m_backgroundMenu = new QMenu(tr("&Background"), this);
+    for (const char* name : kBackgroundCommands)
+        m_backgroundMenu->addAction(Action(name));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateWindowMenu);
 
     // What's This is reached by its toolbar button and Shift+F1, not from this menu.
@@ -361,9 +364,8 @@ void MainWindow::UpdateWindowMenu()
                              command::kSplit})
         m_windowMenu->addAction(Action(name));
     m_windowMenu->addSeparator();
-    QMenu* background = m_windowMenu->addMenu(tr("&Background"));
-    for (const char* name : kBackgroundCommands)
-        background->addAction(Action(name));
+    // clear() leaves submenus alive: the one submenu is kept and added again.
+    m_windowMenu->addMenu(m_backgroundMenu);
     for (QAction* action : m_windowList->actions())
         delete action;
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();

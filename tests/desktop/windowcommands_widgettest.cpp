@@ -1,5 +1,5 @@
 // The Window menu's commands on document windows: Split moves the bar between the panes by
-// keyboard, the background commands show which colour the active window has.
+// keyboard, the background commands show which colour the active window has; the menu itself.
 #include "commands.h"
 #include "desktoptesting.h"
 #include "document.h"
@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -124,6 +125,37 @@ private slots:
         QVERIFY(mainWindow.Action(command::kDarkGrayBackground)->isChecked());
         QVERIFY(!mainWindow.Action(command::kWhiteBackground)->isChecked());
         QCOMPARE(first->GetPictureView()->BackgroundColor(), QColor(Qt::white));
+    }
+
+    // The Window menu, opened again and again, makes no new menus: its Background submenu is
+    // the same one each time, with the background commands.
+    void windowMenuKeepsOneBackgroundSubmenu()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QMenu* menu = mainWindow.MenuOf(QStringLiteral("&Window"));
+        QVERIFY(menu);
+        qsizetype menus = 0;
+        for (int k = 0; k < 6; ++k) {
+            menu->popup(mainWindow.mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            menu->hide();
+            QCoreApplication::processEvents();
+            if (k == 0)
+                menus = mainWindow.findChildren<QMenu*>().size();
+        }
+        QCOMPARE(mainWindow.findChildren<QMenu*>().size(), menus);
+        QList<QMenu*> submenus;
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                submenus << action->menu();
+        QCOMPARE(submenus.size(), 1);
+        QCOMPARE(submenus[0]->title(), QStringLiteral("&Background"));
+        QCOMPARE(submenus[0]->actions(),
+                 (QList<QAction*>{mainWindow.Action(command::kBlackBackground), mainWindow.Action(command::kDarkGrayBackground),
+                                  mainWindow.Action(command::kGrayBackground), mainWindow.Action(command::kWhiteBackground)}));
     }
 
     // New windows each open a title bar lower and further right than the newest one before,
