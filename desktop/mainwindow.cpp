@@ -375,7 +375,8 @@ void MainWindow::UpdateWindowMenu()
         auto* window = qobject_cast<DocumentWindow*>(windows[i]);
         if (!window)
             continue;
-        QString title = window->GetDocument().Title();
+        // The title as the window's own shows it, "*" after a modified document's name.
+        QString title = window->GetDocument().Title() + (window->isWindowModified() ? QStringLiteral("*") : QString());
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
         const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title) : QStringLiteral("%1 %2").arg(i + 1).arg(title);
         QAction* action = m_windowMenu->addAction(text);
@@ -569,6 +570,7 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
     PlaceNewWindow(*window);
     connect(&document, &Document::titleChanged, this, &MainWindow::UpdateTitle);
     connect(&document, &Document::modificationChanged, this, &MainWindow::UpdateTitle);
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &MainWindow::UpdateTitle);
     // The request is handled later; the window may have been closed otherwise meanwhile (Close
     // All, quitting), and then the request goes with it.
     connect(
@@ -862,9 +864,14 @@ void MainWindow::FollowActiveWindow(QMdiSubWindow* window)
 void MainWindow::UpdateTitle()
 {
     // The title names the active document and marks it when modified; the platform adds the
-    // program's name after it.
+    // program's name after it. A maximised window puts its own title after the main window's
+    // ("main - [document]"): the main window's stays empty then, and the document's is the one.
     Document* document = ActiveDocument();
-    setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : tr("Tesu"));
+    DocumentWindow* window = ActiveWindow();
+    if (window && window->isMaximized())
+        setWindowTitle(QString());
+    else
+        setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : tr("Tesu"));
     setWindowModified(document && document->IsModified());
 }
 
