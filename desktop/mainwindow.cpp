@@ -75,9 +75,6 @@ const char* const kLaterCommands[] = {
 const char* const kBackgroundCommands[] = {command::kBlackBackground, command::kDarkGrayBackground,
                                            command::kGrayBackground, command::kWhiteBackground};
 
-// How long a passing note stays in the status bar.
-constexpr int kStatusMessageMs = 10000;
-
 // How far each window of a cascade lies from the one before: its title bar's height, so that
 // every title stays in sight.
 int CascadeStep(const QWidget& window)
@@ -583,7 +580,7 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
     ExpressionTreeView* tree = window->TreeView();
     connect(tree, &ExpressionTreeView::thumbnailsOffChanged, this, &MainWindow::UpdateMessagePane);
     connect(tree, &ExpressionTreeView::statusMessage, this,
-            [this](const QString& message) { statusBar()->showMessage(message, kStatusMessageMs); });
+            [this](const QString& message) { statusBar()->showMessage(message); });
     connect(tree, &ExpressionTreeView::newPictureFromBranch, this,
             [this](const ExprNode* node) { NewDocumentFromBranch(node); });
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::UpdateActions);

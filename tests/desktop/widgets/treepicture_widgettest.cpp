@@ -93,6 +93,7 @@ ExpressionTreeView* OpenScrolled(Desktop& desktop, const std::string& text)
     Document* doc = main.OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree.tesu"), QByteArray::fromStdString(text)));
     if (!doc || !desktop.WaitForViews(60000))
         return nullptr;
+    main.WindowOf(*doc)->resize(700, 600);
     ExpressionTreeView* tree = main.WindowOf(*doc)->TreeView();
     tree->setFocus(Qt::OtherFocusReason);
     if (!WaitUntil([&] { return tree->hasFocus(); }))
@@ -163,6 +164,8 @@ private slots:
         QVERIFY(tree);
         const Scroll scrolled = ScrollOf(*tree);
         QVERIFY(scrolled.y > 0);
+        // No current row, whose focus frame the view draws in parts as it scrolls.
+        tree->selectionModel()->clear();
         const QImage shown = Opaque(tree->viewport()->grab().toImage());
         const QRect area(QPoint(scrolled.x, scrolled.y), shown.size());
         QImage drawn(shown.size(), QImage::Format_RGB32);
@@ -217,6 +220,8 @@ private slots:
         const int row = printout.PagesDown() / 2;
         QImage page(1100, 1600, QImage::Format_RGB32);
         page.fill(Qt::black);
+        // No current row, whose focus frame the view draws in parts as it scrolls.
+        tree->selectionModel()->clear();
         QPainter painter(&page);
         printout.PrintPage(painter, QRect(0, 0, 1100, 1400), row * printout.PagesAcross() + 1);
         painter.end();
@@ -224,7 +229,8 @@ private slots:
         tree->verticalScrollBar()->setValue(row * 1400);
         QCOMPARE(tree->verticalScrollBar()->value(), row * 1400);
         const QImage shown = Opaque(tree->viewport()->grab().toImage());
-        const QSize seen = shown.size().boundedTo(QSize(1000, 1400));
+        // As far as the tree's picture reaches: beyond it the page is left as it was.
+        const QSize seen = shown.size().boundedTo(QSize(std::min(1000, extent.width() + 70 + thumb), 1400));
         QCOMPARE(page.copy(QRect(QPoint(100, 200), seen)), shown.copy(QRect(QPoint(0, 0), seen)));
         // Outside the page's 1000 x 1400 units nothing is drawn.
         QCOMPARE(page.pixelColor(50, 100), QColor(Qt::black));
