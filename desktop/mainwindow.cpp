@@ -596,8 +596,8 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
 void MainWindow::PlaceNewWindow(DocumentWindow& window)
 {
     // Below and right of the newest open window by one title bar's height, back at the top
-    // left when that would leave too little of the new window in the area; sized to show its
-    // picture, within the area.
+    // left when the new window would not lie wholly in the area there; sized to show its
+    // picture and its tree's labels, within the area.
     const QSize area = m_mdi->viewport()->size();
     const int step = CascadeStep(window);
     QPoint at(0, 0);
@@ -607,13 +607,12 @@ void MainWindow::PlaceNewWindow(DocumentWindow& window)
             at = (*it)->pos() + QPoint(step, step);
             break;
         }
-    QSize size = window.InitialSize();
+    QSize size = window.FittingSize();
     // A hidden area has no size of its own yet.
     if (m_mdi->isVisible() && area.width() > 0 && area.height() > 0) {
-        if (at.x() + std::min(size.width(), area.width()) / 2 > area.width() ||
-            at.y() + std::min(size.height(), area.height()) / 2 > area.height())
-            at = QPoint(0, 0);
         size = size.boundedTo(area);
+        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+            at = QPoint(0, 0);
     }
     window.resize(size);
     window.move(at);
@@ -814,8 +813,9 @@ void MainWindow::Split()
 
 void MainWindow::Cascade()
 {
-    // Each window one title bar lower and further right than the one behind it, keeping its
-    // own size as far as the area allows, so that no picture is cut to make room.
+    // Each window one title bar lower and further right than the one behind it, at the size
+    // that shows its picture and its tree's labels as far as the area allows (windows made
+    // small by Tile grow back), so that no picture is cut to make room.
     const QSize area = m_mdi->viewport()->size();
     int k = 0;
     for (QMdiSubWindow* window : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
@@ -829,7 +829,9 @@ void MainWindow::Cascade()
             k = 0;
             at = QPoint(0, 0);
         }
-        window->resize(window->size().boundedTo(area - QSize(at.x(), at.y())));
+        auto* documentWindow = qobject_cast<DocumentWindow*>(window);
+        const QSize fitting = documentWindow ? documentWindow->FittingSize() : window->size();
+        window->resize(fitting.boundedTo(area - QSize(at.x(), at.y())));
         window->move(at);
         ++k;
     }

@@ -4,10 +4,12 @@
 #include "desktoptesting.h"
 #include "document.h"
 #include "documentwindow.h"
+#include "expressiontreeview.h"
 #include "keyboardsplit.h"
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
+#include "treepicture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,9 +181,70 @@ private slots:
             const QPoint step = windows[i]->pos() - windows[i - 1]->pos();
             QVERIFY2(step.y() >= title && step.x() > 0, qPrintable(QStringLiteral("window %1 moved by %2, %3")
                                                                        .arg(i).arg(step.x()).arg(step.y())));
-            QCOMPARE(windows[i]->size(), qobject_cast<DocumentWindow*>(windows[i])->InitialSize());
+            QCOMPARE(windows[i]->size(), qobject_cast<DocumentWindow*>(windows[i])->FittingSize());
             QVERIFY(mainWindow.MdiArea()->viewport()->rect().contains(windows[i]->geometry()));
         }
+    }
+
+    // Tile keeps every tree's labels whole, however narrow the windows become; Cascade then
+    // gives each window back the size that shows its tree and its whole picture, inside the
+    // area.
+    void tileAndCascadeKeepTreesReadable()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(1100, 760);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        const QByteArray text = "plus[sin[cos[X[]]],times[Y[],BW[-0.250000]]]";
+        for (int k = 0; k < 5; ++k)
+            QVERIFY(mainWindow.OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree%1.tesu").arg(k), text)));
+        QVERIFY(desktop.WaitForViews());
+        const auto readable = [&](const QString& when) {
+            QStringList faults;
+            for (QMdiSubWindow* sub : mainWindow.MdiArea()->subWindowList()) {
+                auto* window = qobject_cast<DocumentWindow*>(sub);
+                const int labels = TreePicture(*window->TreeView()).Extent().width();
+                if (TreeWidth(*window) < labels)
+                    faults << QStringLiteral("%1: %2 tree pane %3 for labels %4")
+                                  .arg(when, window->GetDocument().Title()).arg(TreeWidth(*window)).arg(labels);
+            }
+            return faults.join(QLatin1Char('\n'));
+        };
+
+        mainWindow.Trigger(command::kTile);
+        QCoreApplication::processEvents();
+        QVERIFY2(readable(QStringLiteral("tiled")).isEmpty(), qPrintable(readable(QStringLiteral("tiled"))));
+
+        mainWindow.Trigger(command::kCascade);
+        QCoreApplication::processEvents();
+        QVERIFY2(readable(QStringLiteral("cascaded")).isEmpty(), qPrintable(readable(QStringLiteral("cascaded"))));
+        const QRect area = mainWindow.MdiArea()->viewport()->rect();
+        for (QMdiSubWindow* sub : mainWindow.MdiArea()->subWindowList()) {
+            auto* window = qobject_cast<DocumentWindow*>(sub);
+            const PictureView* picture = window->GetPictureView();
+            QVERIFY2(picture->viewport()->width() >= picture->PictureSize().width() &&
+                         picture->viewport()->height() >= picture->PictureSize().height(),
+                     qPrintable(window->windowTitle()));
+            QVERIFY(area.contains(window->geometry()));
+        }
+    }
+
+    // New windows open wholly inside the area, however many there are.
+    void newWindowsStayInsideTheArea()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(900, 700);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        for (int k = 0; k < 12; ++k)
+            mainWindow.Trigger(command::kNewRandom);
+        const QRect area = mainWindow.MdiArea()->viewport()->rect();
+        for (QMdiSubWindow* window : mainWindow.MdiArea()->subWindowList())
+            QVERIFY2(area.contains(window->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2, %3").arg(window->windowTitle()).arg(window->x()).arg(window->y())));
+        QVERIFY(desktop.WaitForViews());
     }
 
     // Cascade puts each window a title bar below the one behind it and keeps its size.
