@@ -174,6 +174,8 @@ private:
     QMenu* m_viewMenu = nullptr;
     QMenu* m_settingsMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
+    // The Window menu's "&Background": made once, put back each time the menu is rebuilt.
+    QMenu* m_backgroundMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;

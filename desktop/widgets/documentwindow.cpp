@@ -6,6 +6,7 @@
 #include "document.h"
 #include "expressiontreeview.h"
 #include "pictureview.h"
+#include "treepicture.h"
 #include "viewsettings.h"
 
 #include <QApplication>
@@ -58,7 +59,9 @@ DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* par
     setWidget(m_splitter);
 
     const ViewSettings& settings = app.Settings();
-    const int treeWidth = (settings.ThumbSize + 2) * app.Generation().Maxlevel;
+    // Room for one thumbnail-sized indent per level of a random tree, or for every label of a
+    // tree that needs more.
+    const int treeWidth = std::max((settings.ThumbSize + 2) * app.Generation().Maxlevel, ReadableTreeWidth());
     const int pictureWidth = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
     SetColumns(treeWidth, pictureWidth);
     m_splitterReady = true;
@@ -87,6 +90,21 @@ QSize DocumentWindow::InitialSize() const
                       static_cast<int>(std::trunc(settings.DisplayX * 1.1)) + 3 * ScrollBarWidth();
     const int height = static_cast<int>(std::trunc(settings.DisplayY * 1.1)) + 2 * CaptionHeight();
     return QSize(width, height);
+}
+
+int DocumentWindow::ReadableTreeWidth() const
+{
+    // Every visible row whole, beside a vertical scroll bar.
+    const QRect extent = TreePicture(*m_tree).Extent();
+    return extent.isEmpty() ? 0 : extent.width() + 2 * m_tree->frameWidth() + ScrollBarWidth();
+}
+
+QSize DocumentWindow::FittingSize() const
+{
+    // The initial size, wider by what the tree column needs beyond the settings' width.
+    const int settingsColumn = (m_app.Settings().ThumbSize + 2) * m_app.Generation().Maxlevel;
+    const QSize initial = InitialSize();
+    return QSize(initial.width() + std::max(0, ReadableTreeWidth() - settingsColumn), initial.height());
 }
 
 QColor DocumentWindow::BackgroundOf(const char* command)
@@ -133,7 +151,7 @@ void DocumentWindow::LayOutColumns(int cx, int cy)
 {
     if (!m_splitterReady)
         return;
-    const QRect extent = m_tree->TreeExtent();
+    const QRect extent = TreePicture(*m_tree).Extent();
     if (extent.isEmpty())
         return;
     const ViewSettings& settings = m_app.Settings();
@@ -146,6 +164,12 @@ void DocumentWindow::LayOutColumns(int cx, int cy)
     int r = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
     if (cx < r + w)
         w = cx - r;
+    // The picture column gives way before the tree becomes unreadable.
+    const int readable = std::min(ReadableTreeWidth(), cx - 5);
+    if (w < readable) {
+        w = readable;
+        r = cx - w;
+    }
     if (w < 5) {
         w = 5;
         r = cx - 5;

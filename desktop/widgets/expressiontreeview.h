@@ -5,7 +5,6 @@
 
 #include "edittree.h"
 
-#include <QImage>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -64,17 +63,6 @@ public:
     void Paste();
     bool CanPaste() const;
 
-    // The union of the rows' rectangles, in viewport coordinates: the space the tree needs.
-    QRect TreeExtent();
-    // The tree at its full extent, as one picture: for printing with room of a thumbnail below
-    // the last row, for the clipboard with half of that.
-    QImage RenderFullTree(bool forClipboard = false);
-    // Printing: the tree tiled over pages of 1000 x 1400 units.
-    void PreparePrinting();
-    int PrintPagesAcross() const { return m_pagesAcross; }
-    int PrintPagesDown() const { return m_pagesDown; }
-    void PrintPage(QPainter& painter, const QRect& page, int pageNumber);
-
 signals:
     // The thumbnails of the current tree are attached.
     void thumbnailsAttached();
@@ -84,6 +72,8 @@ signals:
     void newPictureFromBranch(const ExprNode* node);
     // A branch of another window's tree was dropped here.
     void droppedFromElsewhere();
+    // A passing note for the status bar.
+    void statusMessage(const QString& message);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -97,6 +87,9 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // Draws the tree as the view draws itself, for the clipboard and the printer.
+    friend class TreePicture;
+
     void FollowExpression();
     void StartThumbnails();
     void StopThumbnails();
@@ -115,9 +108,6 @@ private:
     bool m_thumbnailsOff = false;
     QMenu* m_treeMenu = nullptr;
     QMenu* m_emptyAreaMenu = nullptr;
-    int m_pagesAcross = 0;
-    int m_pagesDown = 0;
-    QImage m_printImage;
     // Where the mouse was pressed, in viewport coordinates: a dragged row hangs from there.
     QPoint m_pressPosition;
 };
