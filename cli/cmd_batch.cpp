@@ -8,7 +8,6 @@
 #include "commandpicture.h"
 #include "consolemessages.h"
 #include "generationsource.h"
-#include "imagefile.h"
 #include "imageformats.h"
 #include "random15.h"
 #include "expression.h"
@@ -100,11 +99,9 @@ std::string TypeEntry(std::string type, std::string& offered)
         type.erase(0, 2);
     else if (type.rfind('.', 0) == 0)
         type.erase(0, 1);
-    const std::vector<std::string> list = BatchTypeList(BuildImageTypeFilter(kSaveTypesMask));
-    const std::vector<ImageFormat> writable = WritableImageFormats();
     std::string found;
-    for (const std::string& entry : list) {
-        if (entry.size() < 3 || !FindWriteFormat("picture" + BatchTypeExtension(entry), writable))
+    for (const std::string& entry : WritableBatchTypeList()) {
+        if (entry.size() < 3)
             continue;
         offered += (offered.empty() ? "" : ", ") + entry.substr(2);
         if (entry == "*." + type)

@@ -490,7 +490,9 @@ void BatchDialog::PrepareFields()
 void BatchDialog::BuildTypeList()
 {
     m_type->clear();
-    for (const std::string& entry : BatchTypeList(BuildImageTypeFilter(kSaveTypesMask)))
+    // Only types that a picture can be written as: a run with any other would fail at its
+    // first picture.
+    for (const std::string& entry : WritableBatchTypeList())
         m_type->addItem(FromStd(entry));
     m_type->setCurrentIndex(-1);
     SelectType(QStringLiteral("*.bmp"));

@@ -4,6 +4,7 @@
 #include "batchdialogtesting.h"
 
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSet>
@@ -163,8 +164,9 @@ private slots:
         QCOMPARE(Shown(dialog, id), shown);
     }
 
-    // The list holds one entry per pattern of every readable type but EMF, WMF and icons
-    // (icons and cursors), in lower case and sorted.
+    // The list holds one entry per pattern of every type that a picture can be written as, but
+    // EMF, WMF and icons (icons and cursors), in lower case and sorted: a type that can only be
+    // read (GIF, SVG...) is not offered.
     void typeList()
     {
         DialogRig rig;
@@ -176,7 +178,7 @@ private slots:
 
         std::set<QString> expected;
         const QSet<QString> leftOut = {"emf", "wmf", "ico", "cur"};
-        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
             const QString name = QString::fromLatin1(format).toLower();
             if (!leftOut.contains(name))
                 expected.insert(QStringLiteral("*.") + name);
@@ -188,6 +190,9 @@ private slots:
         QVERIFY(entries.contains(QStringLiteral("*.png")));
         QVERIFY(entries.contains(QStringLiteral("*.jpg")));
         QVERIFY(entries.contains(QStringLiteral("*.jpeg")));
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            if (!QImageWriter::supportedImageFormats().contains(format))
+                QVERIFY2(!entries.contains(QStringLiteral("*.") + QString::fromLatin1(format).toLower()), format.constData());
         QCOMPARE(list->currentText(), QStringLiteral("*.bmp"));
         QVERIFY(!list->isEditable());
     }

@@ -608,6 +608,30 @@ private slots:
         QVERIFY(dialog.Control(batchcontrol::kOk)->isEnabled());
     }
 
+    // Every type of the list can be written: a run of one picture in each writes it, with the
+    // type's extension.
+    void everyListedTypeIsWritten()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 8, 8);
+        rig.Store().WriteInt("Batch", "NoOverwrite", 0);
+        BatchDialog& dialog = rig.Open();
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
+        auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
+        QVERIFY(list->count() > 0);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString type = list->itemText(i);
+            list->setCurrentIndex(i);
+            QVERIFY(RunToEnd(dialog));
+            const QString said = rig.desktop.ui.messages.empty() ? QString() : rig.desktop.ui.messages[0].text;
+            QVERIFY2(dialog.LastEnd() == BatchEnd::Done && said.isEmpty(), qPrintable(type + ": " + said));
+            const QString picture = bmp + QStringLiteral("/TesuPic000001") + type.mid(1);
+            QVERIFY2(QFileInfo(picture).size() > 0, qPrintable(picture));
+        }
+    }
+
     // Every run writes a manifest beside its pictures, as the command line does: its header
     // and one line per picture written, with the run's size and margins and this machine's
     // maths library.
