@@ -235,6 +235,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_feedback.batchBarMax = m_shardTotal;
     m_feedback.batchBarPos = 0;
     m_startTick = m_tick();
+    m_questionMs = 0;
 
     if (m_shardTotal == 0) {
         // Nothing to make: the run is done at once, and nothing is written.
@@ -348,7 +349,11 @@ bool BatchEngine::AskAbout(Slot& slot, bool& write)
             existing.push_back(*path);
     if (existing.empty())
         return true;
-    switch (m_host.AskOverwrite(existing)) {
+    // The time the question stands open is the user's: the estimate leaves it out.
+    const std::uint32_t asked = m_tick();
+    const OverwriteAnswer answer = m_host.AskOverwrite(existing);
+    m_questionMs += m_tick() - asked;
+    switch (answer) {
     case OverwriteAnswer::Yes:
         return true;
     case OverwriteAnswer::YesToAll:
@@ -702,7 +707,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
         ++m_skipped;
     if (failure != BatchSaveJob::Failure::Picture) {
         m_feedback.progressLine = ReadyOfText(record.ordinal, m_shardTotal);
-        const std::uint32_t elapsed = m_tick() - m_startTick;
+        const std::uint32_t elapsed = m_tick() - m_startTick - m_questionMs;
         m_feedback.timeLine = TimeEstimateText(m_shardTotal, record.ordinal, elapsed, m_tick() - m_startTick);
     }
     m_host.PictureFinished(record);

@@ -202,6 +202,7 @@ private:
     std::uint64_t m_generated = 0;  // mode 0: expressions the generator has made in this run
     std::vector<TesuFileEntry> m_files;
     std::uint32_t m_startTick = 0;
+    std::uint32_t m_questionMs = 0;   // the time overwrite questions of the run stood open
 
     std::uint64_t m_written = 0;
     std::uint64_t m_skipped = 0;

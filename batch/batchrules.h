@@ -58,6 +58,9 @@ std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const st
 // The ".tesu" file written for picture k; empty when none is written (mode 1 without save copy).
 std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
 
+// Whether anything of the run goes into the bitmap directory: not when files are named after
+// their sources and beside them, without copies.
+bool UsesBitmapFolder(const BatchParameters& p);
 // The folder that holds a run's pictures, and its manifest: the Tesu directory when files
 // are named after their sources, the bitmap directory otherwise.
 std::string BatchPictureFolder(const BatchParameters& p);
@@ -98,7 +101,7 @@ std::string EndedText(const char* how, std::uint32_t totalMs);
 
 // The progress lines.
 std::string ReadyText();                                              // "0 pictures ready"
-std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "%d pictures of %d ready (%d%%)"
+std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "1 picture of 10 ready (10%)", "2 pictures of..."
 
 // One ".tesu" file of the Tesu directory, with its last-write time in whole seconds.
 struct TesuFileEntry {

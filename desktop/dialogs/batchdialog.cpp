@@ -431,7 +431,8 @@ void BatchDialog::CreateControls()
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_modeFiles, &QRadioButton::toggled, this, &BatchDialog::FollowMode);
-    connect(m_sameName, &QCheckBox::clicked, this, &BatchDialog::FollowSameName);
+    connect(m_sameName, &QCheckBox::toggled, this, &BatchDialog::FollowMode);
+    connect(m_saveCopy, &QCheckBox::toggled, this, &BatchDialog::FollowMode);
     connect(m_keepAspect, &QCheckBox::clicked, this, &BatchDialog::TakeAspectRatio);
     connect(m_x, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_x, m_y, true); });
     connect(m_y, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_y, m_x, false); });
@@ -682,19 +683,14 @@ void BatchDialog::LockControls(bool lock)
     for (QWidget* widget :
          {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_modeRandom),
           static_cast<QWidget*>(m_modeFiles), static_cast<QWidget*>(m_tesuDir),
-          static_cast<QWidget*>(m_tesuSearch), static_cast<QWidget*>(m_saveCopy), static_cast<QWidget*>(m_bmpDir),
-          static_cast<QWidget*>(m_bmpSearch), static_cast<QWidget*>(m_type), static_cast<QWidget*>(m_x),
-          static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_antialias), static_cast<QWidget*>(m_create),
-          static_cast<QWidget*>(m_overwrite), static_cast<QWidget*>(m_sameAsTesu)})
+          static_cast<QWidget*>(m_tesuSearch), static_cast<QWidget*>(m_saveCopy), static_cast<QWidget*>(m_type),
+          static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_antialias),
+          static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_overwrite)})
         widget->setEnabled(on);
     for (QRadioButton* margin : m_margins)
         margin->setEnabled(on);
     m_abort->setEnabled(lock);
-    const bool names = on && (m_fields.createMode == 0 || !m_fields.sameName);
-    m_prefix->setEnabled(names);
-    m_offset->setEnabled(names);
-    m_count->setEnabled(on && m_fields.createMode == 0);
-    m_sameName->setEnabled(on && m_fields.createMode == 1);
+    FollowMode();
     if (on) {
         m_ok->setFocus();
         m_pictureBar->setValue(0);
@@ -704,24 +700,28 @@ void BatchDialog::LockControls(bool lock)
     }
 }
 
+// Which fields can be used follows the mode, "Same name for bitmap" and the copies: a field
+// that has no effect on the run is disabled. While a run goes on every one of them is.
 void BatchDialog::FollowMode()
 {
     if (m_putting)
         return;
     m_fields.sameName = m_sameName->isChecked();
+    const bool on = !m_locked;
     const bool files = m_modeFiles->isChecked();
-    m_count->setEnabled(!files);
-    m_sameName->setEnabled(files);
-    const bool names = !files || !m_fields.sameName;
+    BatchParameters rules;
+    rules.createMode = files ? 1 : 0;
+    rules.sameName = m_fields.sameName;
+    rules.saveCopy = m_saveCopy->isChecked();
+    m_count->setEnabled(on && !files);
+    m_sameName->setEnabled(on && files);
+    const bool names = on && (!files || !m_fields.sameName);
     m_prefix->setEnabled(names);
     m_offset->setEnabled(names);
-}
-
-void BatchDialog::FollowSameName()
-{
-    m_fields.sameName = m_sameName->isChecked();
-    m_prefix->setEnabled(!m_fields.sameName);
-    m_offset->setEnabled(!m_fields.sameName);
+    const bool bitmapFolder = on && UsesBitmapFolder(rules);
+    for (QWidget* widget : {static_cast<QWidget*>(m_bmpDir), static_cast<QWidget*>(m_bmpSearch),
+                            static_cast<QWidget*>(m_sameAsTesu)})
+        widget->setEnabled(bitmapFolder);
 }
 
 void BatchDialog::TakeAspectRatio()

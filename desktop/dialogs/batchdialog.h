@@ -141,7 +141,6 @@ private:
     void StartRun();
     void AbortRun();
     void FollowMode();
-    void FollowSameName();
     void TakeAspectRatio();
     void KeepAspectWhileTyping(QLineEdit* changed, QLineEdit* other, bool changedIsX);
     void BrowseForFolder(QLineEdit* edit, const QString& title);

@@ -372,7 +372,7 @@ private slots:
         QStringList shown;
         rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, batchcontrol::kProgressLine)->text(); };
         QVERIFY(RunToEnd(dialog));
-        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 pictures of 2 ready (50%)"}));
+        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 picture of 2 ready (50%)"}));
         QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
     }
 
@@ -601,7 +601,7 @@ private slots:
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{"TesuPic000001.tesu"});
-        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("1 picture of 3 ready (33%)"));
         QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
                  qPrintable(Label(dialog, batchcontrol::kTimeLine)->text()));
         QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
