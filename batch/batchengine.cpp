@@ -833,4 +833,5 @@ void BatchEngine::EndRun(BatchEnd end)
     default: break;
     }
     Changed();
+    m_host.RunEnded(end);
 }

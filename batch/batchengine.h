@@ -101,6 +101,8 @@ public:
     virtual bool PrepareOutput(const BatchParameters&) { return true; }
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
+    // A run that Create started has ended (IsRunning is false, LastEnd tells how).
+    virtual void RunEnded(BatchEnd) {}
 };
 
 // What expressions reach outside themselves: the generator's settings and random source, the

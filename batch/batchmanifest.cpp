@@ -67,8 +67,9 @@ std::vector<std::string> Split(const std::string& line)
 
 // Makes the manifest with its header in a private file, then links it into place: the name
 // appears only with the header in it, and a link fails when another process was first.
-bool CreateWithHeader(const std::string& path, std::string& error)
+bool CreateWithHeader(const std::string& path, bool& created, std::string& error)
 {
+    created = false;
     std::string temp = FolderOf(path) + "/.tesu-manifest-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -88,7 +89,8 @@ bool CreateWithHeader(const std::string& path, std::string& error)
         error = writeError;
         return false;
     }
-    const bool linked = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    created = ::link(temp.c_str(), path.c_str()) == 0;
+    const bool linked = created || errno == EEXIST;
     const int linkErrno = errno;
     ::unlink(temp.c_str());
     if (!linked)
@@ -160,8 +162,10 @@ bool BatchManifest::Open(const std::string& path, std::string& error)
 {
     m_path = path;
     m_folder = FolderOf(path);
+    m_created = false;
+    m_lines = 0;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, error))
+    if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, m_created, error))
         return false;
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error, kMaxManifestBytes))
@@ -181,6 +185,19 @@ bool BatchManifest::Open(const std::string& path, std::string& error)
     for (const BatchManifestLine& line : ReadFolder(m_folder))
         m_named.insert(FileNameOf(line.picture));
     return true;
+}
+
+bool BatchManifest::RemoveIfUnused()
+{
+    if (!m_created || m_lines > 0 || m_fd < 0)
+        return false;
+    // Another process may have appended to it meanwhile: only a file of the header alone goes.
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || info.st_size != static_cast<off_t>(std::strlen(kHeader)))
+        return false;
+    ::close(m_fd);
+    m_fd = -1;
+    return ::unlink(m_path.c_str()) == 0;
 }
 
 void BatchManifest::SetRun(std::string seed, std::string size, bool antialias, std::string margins,
@@ -230,6 +247,7 @@ bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::
         return false;
     }
     m_named.insert(FileNameOf(record.picturePath));
+    ++m_lines;
     return true;
 }
 

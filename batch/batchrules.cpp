@@ -87,7 +87,8 @@ std::string BatchPictureFolder(const BatchParameters& p)
     return p.createMode == 1 && p.sameName ? p.tesuDir : p.bmpDir;
 }
 
-bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason)
+bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
+                      std::string& reason)
 {
     std::vector<std::string> folders;
     // Named after their sources, pictures go beside them, and only copies into the bitmap directory.
@@ -96,13 +97,26 @@ bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string
     if (p.createMode == 0 && !p.saveCopy)
         folders.push_back(p.tesuDir);
     for (const std::string& wanted : folders) {
+        std::filesystem::path path = std::filesystem::absolute(wanted.empty() ? std::string(".") : wanted).lexically_normal();
+        if (!path.has_filename())
+            path = path.parent_path();   // "a/b/" is "a/b"
+        // The folders that are missing now, outermost first, are those this call makes.
+        std::vector<std::string> missing;
         std::error_code ec;
-        std::filesystem::create_directories(wanted.empty() ? std::string(".") : wanted, ec);
-        if (ec && !std::filesystem::is_directory(wanted)) {
+        for (std::filesystem::path at = path; at != at.parent_path(); at = at.parent_path()) {
+            if (std::filesystem::exists(at, ec) || ec)
+                break;
+            missing.insert(missing.begin(), at.string());
+        }
+        std::filesystem::create_directories(path, ec);
+        if (ec && !std::filesystem::is_directory(path)) {
             folder = wanted;
             reason = ec.message();
             return false;
         }
+        for (const std::string& one : missing)
+            if (std::filesystem::is_directory(one))
+                made.push_back(one);
     }
     return true;
 }

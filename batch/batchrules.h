@@ -66,8 +66,10 @@ bool UsesBitmapFolder(const BatchParameters& p);
 std::string BatchPictureFolder(const BatchParameters& p);
 // Makes the folders a run writes into when they are missing: the bitmap directory (unless
 // nothing goes there) and, for new random expressions written apart, the Tesu directory.
-// False with the folder and the reason when one cannot be made.
-bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason);
+// `made` gets each folder it made, outermost first. False with the folder and the reason when
+// one cannot be made.
+bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
+                      std::string& reason);
 
 // The name of a margin mode on the command line and in manifests: "normal", "portrait-2:3",
 // "portrait-3:4", "landscape-3:2", "landscape-4:3".

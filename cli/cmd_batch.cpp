@@ -2,8 +2,8 @@
 #include "commands.h"
 
 #include "batchconsole.h"
-#include "batchengine.h"
 #include "batchmanifest.h"
+#include "batchrun.h"
 #include "commandoptions.h"
 #include "commandpicture.h"
 #include "consolemessages.h"
@@ -186,39 +186,34 @@ int RunBatch(const BatchOptions& options)
     if (!picture.LoadRequested(options.picture))
         return 1;
 
-    // The folders and the manifest are made by the console once the engine has checked the
-    // run and its first picture is ready, so that a refused run leaves nothing behind; the
-    // manifest goes where the pictures go.
-    BatchManifest manifest;
-    manifest.SetRun(p.createMode == 0 ? std::to_string(seed) : std::string(),
-                    std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias, options.margins, p.reproducible);
     Random15 random;
     random.Seed(static_cast<std::uint32_t>(seed));
 
     const OverwritePolicy policy = options.overwrite       ? OverwritePolicy::Replace
                                    : options.skipExisting ? OverwritePolicy::Keep
                                                           : OverwritePolicy::Refuse;
-    BatchConsole console(policy, manifest, options.quiet);
-    BatchEngine engine(console, {&messages, &picture.Picture(), &settings, &random});
+    BatchConsole console(policy, options.quiet);
+    // The run makes its folders and manifest once it has checked its parameters and its first
+    // picture is ready, so that a refused run leaves nothing behind.
+    BatchRun run(console, {&messages, &picture.Picture(), &settings, &random});
 
     g_signal = 0;
     g_signals = 0;
     auto previousInt = std::signal(SIGINT, NoteSignal);
     auto previousTerm = std::signal(SIGTERM, NoteSignal);
     const auto started = std::chrono::steady_clock::now();
-    engine.Create(p);
+    run.Start(p, p.createMode == 0 ? std::to_string(seed) : std::string());
     int handled = 0;
-    while (engine.IsRunning()) {
-        BatchReport report;
-        if (console.WaitForReport(report, std::chrono::milliseconds(100)))
-            engine.HandleReport(report);
+    while (run.IsRunning()) {
+        if (run.WaitForReports(std::chrono::milliseconds(100)))
+            run.DeliverReports();
         const int signals = g_signals;
-        if (signals > handled && engine.IsRunning()) {
+        if (signals > handled && run.IsRunning()) {
             if (handled == 0) {
                 console.Note("stopping after the pictures under way (press Ctrl+C again to stop at once)");
-                engine.FinishAfterCurrent();
+                run.FinishAfterCurrent();
             } else {
-                engine.Abort();
+                run.Abort();
             }
             handled = signals;
         }
@@ -230,6 +225,7 @@ int RunBatch(const BatchOptions& options)
     // Shards that ran at the same time on other machines have recorded their pictures by now.
     console.WarnAboutOtherFingerprints();
 
+    const BatchEngine& engine = run.Engine();
     const std::string seedNote = p.createMode == 0 ? ", seed " + std::to_string(seed) : std::string();
     std::fprintf(stderr, "tesu-cli: %llu pictures written, %llu skipped, %llu failed in %.1f s%s\n",
                  static_cast<unsigned long long>(engine.Written()), static_cast<unsigned long long>(engine.Skipped()),
@@ -238,7 +234,7 @@ int RunBatch(const BatchOptions& options)
         return 128 + static_cast<int>(g_signal);
     switch (engine.LastEnd()) {
     case BatchEnd::Done:
-        return console.ManifestFailed() ? 1 : 0;
+        return run.Output().Failed() ? 1 : 0;
     case BatchEnd::Interrupted:
     case BatchEnd::Aborted:
         return 128 + SIGINT;

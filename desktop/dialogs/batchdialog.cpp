@@ -36,7 +36,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -126,20 +125,19 @@ BatchDialog::BatchDialog(AppContext& app, QWidget* parent, BatchPrompts* prompts
         m_prompts = m_ownPrompts.get();
     }
     m_reports = std::make_unique<QueuedTarget>(this);
-    BatchHost& host = *this;
-    m_engine = std::make_unique<BatchEngine>(
-        host, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
+    BatchFront& front = *this;
+    m_run = std::make_unique<BatchRun>(
+        front, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
     CreateControls();
     PrepareFields();
 }
 
 BatchDialog::~BatchDialog()
 {
-    // Reports of workers that are still ending go nowhere; the engine waits for its workers.
+    // Reports of workers that are still ending go nowhere; the run aborts and its engine waits
+    // for its workers.
     m_reports->Detach();
-    if (m_engine->IsRunning())
-        m_engine->Abort();
-    m_engine.reset();
+    m_run.reset();
 }
 
 QWidget* BatchDialog::Control(const QString& name) const
@@ -804,27 +802,6 @@ void BatchDialog::closeEvent(QCloseEvent* event)
 
 // --- the run -------------------------------------------------------------------------------------------
 
-template <typename F>
-void BatchDialog::CallEngine(F&& call)
-{
-    ++m_engineDepth;
-    call();
-    --m_engineDepth;
-    if (m_engineDepth == 0)
-        DeliverDeferred();
-}
-
-void BatchDialog::DeliverDeferred()
-{
-    while (!m_deferred.empty()) {
-        const BatchReport report = m_deferred.front();
-        m_deferred.pop_front();
-        ++m_engineDepth;
-        m_engine->HandleReport(report);
-        --m_engineDepth;
-    }
-}
-
 void BatchDialog::StartRun()
 {
     if (IsRunning())
@@ -832,9 +809,9 @@ void BatchDialog::StartRun()
     ReadFields();
     m_params = Parameters();
     m_inCreate = true;
-    CallEngine([this] { m_engine->Create(m_params); });
+    m_run->Start(m_params);
     m_inCreate = false;
-    if (m_engine->LastEnd() == BatchEnd::Refused) {
+    if (m_run->LastEnd() == BatchEnd::Refused) {
         PutFields();
         return;
     }
@@ -846,22 +823,12 @@ void BatchDialog::StartRun()
 
 void BatchDialog::AbortRun()
 {
-    CallEngine([this] { m_engine->Abort(); });
+    m_run->Abort();
 }
 
-void BatchDialog::HandleReport(const BatchReport& report)
+void BatchDialog::ReportsWaiting()
 {
-    // A report that arrives while the engine is busy (a message box of its own is open) waits
-    // until the engine returns.
-    if (m_engineDepth > 0)
-        m_deferred.push_back(report);
-    else
-        CallEngine([this, &report] { m_engine->HandleReport(report); });
-}
-
-void BatchDialog::PostReport(const BatchReport& report)
-{
-    m_reports->Post([this, report] { HandleReport(report); });
+    m_reports->Post([this] { m_run->DeliverReports(); });
 }
 
 void BatchDialog::ShowMessage(const BatchMessage& message)
@@ -879,38 +846,6 @@ OverwriteAnswer BatchDialog::AskOverwrite(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         files << FromStd(path);
     return m_prompts->AskOverwrite(this, files);
-}
-
-bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
-{
-    // The folders are made as the command line makes them; the manifest goes beside the pictures.
-    std::string folder, reason;
-    if (!MakeBatchFolders(parameters, folder, reason)) {
-        ShowMessage({batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason});
-        return false;
-    }
-    const std::string path = JoinPath(BatchPictureFolder(parameters), BatchManifest::kFileName);
-    m_manifest = std::make_unique<BatchManifest>();
-    m_manifestFailed = false;
-    if (!m_manifest->Open(path, reason)) {
-        m_manifest.reset();
-        ShowMessage({batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason});
-        return false;
-    }
-    // The dialog's generator is not seeded by the user: there is no seed to record.
-    m_manifest->SetRun(std::string(), std::to_string(parameters.x) + "x" + std::to_string(parameters.y),
-                        parameters.antialias, BatchMarginName(parameters.marginMode), parameters.reproducible);
-    return true;
-}
-
-void BatchDialog::PictureFinished(const BatchPictureRecord& record)
-{
-    std::string reason;
-    if (!m_manifest || m_manifestFailed || m_manifest->Record(record, reason))
-        return;
-    // Said once a run; the pictures matter more than their list, and the run goes on.
-    m_manifestFailed = true;
-    ShowMessage({batchtext::CannotWriteManifest(m_manifest->Path()), batchtext::kCaptionBatch, reason});
 }
 
 void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
@@ -948,6 +883,6 @@ void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
 
 void BatchDialog::ShowPreview()
 {
-    m_previewImage = RasterToImage(m_engine->Preview());
+    m_previewImage = RasterToImage(m_run->Engine().Preview());
     m_preview->SetImage(&m_previewImage);
 }

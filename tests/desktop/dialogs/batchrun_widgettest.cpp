@@ -558,6 +558,27 @@ private slots:
         QCOMPARE(Entries(tesu), (QStringList{"TesuPic000001.tesu", "TesuPic000002.tesu"}));
     }
 
+    // A run whose first picture cannot be written (its name is too long for the file system)
+    // leaves none of the folders it made, nor a manifest; a folder that was there stays.
+    void runFailingAtItsFirstPictureLeavesNothingItMade()
+    {
+        DialogRig rig;
+        const QString tesu = rig.desktop.Path(QStringLiteral("new/tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        BatchDialog& dialog = rig.Open();
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kPrefix, QString(300, QLatin1Char('P')));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(QStringLiteral("Can not save bitmap")),
+                 qPrintable(rig.desktop.ui.messages[0].text));
+        QVERIFY(!QFileInfo::exists(rig.desktop.Path(QStringLiteral("new"))));
+        QVERIFY(QFileInfo(bmp).isDir());
+        QCOMPARE(QDir(bmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
     // A picture folder that cannot be made (a file stands where one of its folders would) stops
     // the run before anything is written, with a message that names it and says why.
     void pictureFolderThatCannotBeMadeStopsTheRun()
