@@ -177,6 +177,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     ++m_run;
     m_stop = false;
     m_finishing = false;
+    m_aborting = false;
     m_prompt = m_params.overwritePrompt;
     m_feedback.overwritePrompt = m_prompt;
     m_written = m_skipped = m_failed = 0;
@@ -304,7 +305,8 @@ void BatchEngine::Pump()
     while (m_running) {
         if (!m_active.empty() && m_active.front()->state == Slot::State::Saved) {
             Slot& front = *m_active.front();
-            FinishSaved(front, false);
+            // After Abort a picture that could not be written says nothing more.
+            FinishSaved(front, m_aborting);
             continue;
         }
         // A calculated picture is written at once, its raster freed, even while an earlier one
@@ -773,34 +775,22 @@ void BatchEngine::FinishAfterCurrent()
 
 void BatchEngine::Abort()
 {
-    if (!m_running)
+    if (!m_running || m_aborting)
         return;
+    m_aborting = true;
+    m_pendingEnd = BatchEnd::Aborted;
     m_stop = true;
-    for (auto& slot : m_slots) {
+    for (Slot* slot : m_active) {
         slot->calc.SetAbort(true);
-        // A save that has begun finishes: its files are written whole or not at all.
+        // A save that has begun finishes: its files are written whole or not at all, and the
+        // picture is still reported, in order.
         if (slot->state != Slot::State::Saving)
             slot->save.SetAbort(true);
+        if (slot->state == Slot::State::Calculating || slot->state == Slot::State::Calculated)
+            slot->discard = true;
     }
-    for (int step = 0; step < 30; ++step) {
-        const bool running = std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->Running(); });
-        if (!running)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    // Pictures whose files were written before the stop are still reported, in order.
-    while (!m_active.empty()) {
-        Slot& front = *m_active.front();
-        if (front.state == Slot::State::Saving && !front.save.IsRunning()) {
-            front.save.Join();
-            front.state = Slot::State::Saved;
-        }
-        if (front.state != Slot::State::Saved)
-            break;
-        FinishSaved(front, true);
-    }
-    m_active.clear();
-    EndRun(BatchEnd::Aborted);
+    // The run ends once the workers have reported their ends; nothing waits for them here.
+    Pump();
 }
 
 void BatchEngine::EndRun(BatchEnd end)

@@ -167,23 +167,32 @@ bool BatchManifest::Open(const std::string& path, std::string& error)
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, m_created, error))
         return false;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, error, kMaxManifestBytes))
-        return false;
-    const std::string header = kHeader;
-    if (bytes.compare(0, header.size(), header) != 0) {
-        error = "it has other columns than \"" + header.substr(0, header.size() - 1) +
-                "\" (an older tesu-cli's?); move it aside";
-        return false;
-    }
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (m_fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    // Only the header is read: the lines below it may be millions.
+    const std::string header = kHeader;
+    std::string start(header.size(), '\0');
+    std::size_t got = 0;
+    while (got < start.size()) {
+        const ssize_t n = ::pread(m_fd, start.data() + got, start.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != header.size() || start != header) {
+        ::close(m_fd);
+        m_fd = -1;
+        error = "it has other columns than \"" + header.substr(0, header.size() - 1) +
+                "\" (an older tesu-cli's?); move it aside";
+        return false;
+    }
     m_named.clear();
-    for (const BatchManifestLine& line : ReadFolder(m_folder))
-        m_named.insert(FileNameOf(line.picture));
+    m_namedRead = false;
     return true;
 }
 
@@ -214,7 +223,16 @@ bool BatchManifest::Record(const BatchPictureRecord& record, std::string& error)
 {
     if (record.pictureWritten)
         return Append(record, true, error);
-    if (record.pictureKept && !m_named.count(FileNameOf(record.picturePath)) && Exists(record.picturePath))
+    if (!record.pictureKept || !Exists(record.picturePath))
+        return true;
+    // The folder's manifests are read when a picture is first found in place, not before:
+    // most runs find none.
+    if (!m_namedRead) {
+        for (const BatchManifestLine& line : ReadFolder(m_folder))
+            m_named.insert(FileNameOf(line.picture));
+        m_namedRead = true;
+    }
+    if (!m_named.count(FileNameOf(record.picturePath)))
         return Append(record, false, error);
     return true;
 }

@@ -78,6 +78,7 @@ private:
     bool m_reproducible = false;
     bool m_created = false;
     std::uint64_t m_lines = 0;
-    // The file names of the pictures that some manifest of the folder names.
+    // The file names of the pictures that some manifest of the folder names, read once needed.
     std::set<std::string> m_named;
+    bool m_namedRead = false;
 };

@@ -823,6 +823,8 @@ void BatchDialog::StartRun()
 
 void BatchDialog::AbortRun()
 {
+    // The run ends once its workers have stopped; the controls unlock then (FeedbackChanged).
+    m_abort->setEnabled(false);
     m_run->Abort();
 }
 

@@ -626,14 +626,19 @@ TEST_F(BatchEngineTest, AbortDuringPictureFiveWritesNoFifthPictureAndANewRunStar
     // Picture 5 has been started by the report that finished picture 4.
     EXPECT_EQ(rig.engine.Feedback().bitmapName, bmp.File("TesuPic000005.bmp"));
     rig.engine.Abort();
-    EXPECT_FALSE(rig.engine.IsRunning());
+    // Abort waits for no worker: the run ends on the report of the calculation's end.
+    EXPECT_TRUE(rig.engine.IsRunning());
+    EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::None);
+    rig.engine.Abort();   // once is enough; again changes nothing
+    ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
     EXPECT_FALSE(rig.engine.Feedback().locked);
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Aborted);
+    EXPECT_EQ(rig.host.records.size(), 4u);
+    EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(bmp.File("TesuPic000005.bmp")));
     EXPECT_FALSE(std::filesystem::exists(tesu.File("TesuPic000005.tesu")));
     EXPECT_EQ(FolderEntries(bmp.Path()).size(), 4u);
 
-    // The aborted calculation's last report arrives during the next run and is dropped.
     rig.host.records.clear();
     BatchParameters again = SmallRun(tesu.Path().string(), bmp.Path().string(), 2);
     again.overwritePrompt = false;

@@ -151,8 +151,9 @@ private slots:
         QCOMPARE(shown, NearestScaled(lastPicture, preview.width(), preview.height()));
     }
 
-    // Abort during a long picture: the run stops at once, nothing of that picture is written,
-    // the controls are usable, and the next run starts at number 1 again.
+    // Abort during a long picture: the run stops as soon as the calculation has, the window
+    // answering meanwhile; nothing of that picture is written, the controls are usable, and
+    // the next run starts at number 1 again.
     void abortStopsTheRun()
     {
         DialogRig rig;
@@ -170,7 +171,9 @@ private slots:
         QVERIFY(dialog.IsRunning());
 
         Click(dialog, batchcontrol::kAbort);
-        QVERIFY(!dialog.IsRunning());
+        // Abort is asked for once; the run ends when its worker has reported its end.
+        QVERIFY(!dialog.Control(batchcontrol::kAbort)->isEnabled());
+        QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
         // No seconds remaining of a run that is over: it says it was aborted.
         QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
