@@ -1,6 +1,7 @@
 // The folders and the manifest of a batch run.
 #include "batchoutput.h"
 
+#include "aspectmargins.h"
 #include "batchengine.h"
 
 #include <unistd.h>
@@ -20,7 +21,7 @@ bool BatchOutput::Prepare(const BatchParameters& p, const std::string& seed, Bat
     m_pictureFolder = BatchPictureFolder(p);
     const std::string path = JoinPath(m_pictureFolder, BatchManifest::FileNameFor(p.shardIndex, p.shardCount));
     m_manifest->SetRun(seed, std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias,
-                      BatchMarginName(p.marginMode), p.reproducible);
+                      MarginModeName(p.marginMode), p.reproducible);
     if (!m_manifest->Open(path, reason)) {
         TakeBack();
         failure = {batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason};

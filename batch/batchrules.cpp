@@ -121,12 +121,6 @@ bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, 
     return true;
 }
 
-const char* BatchMarginName(int marginMode)
-{
-    static const char* const kNames[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
-    return kNames[marginMode >= 0 && marginMode < 5 ? marginMode : 0];
-}
-
 bool SameFolder(const std::string& a, const std::string& b)
 {
     std::error_code ec;

@@ -71,10 +71,6 @@ std::string BatchPictureFolder(const BatchParameters& p);
 bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
                       std::string& reason);
 
-// The name of a margin mode on the command line and in manifests: "normal", "portrait-2:3",
-// "portrait-3:4", "landscape-3:2", "landscape-4:3".
-const char* BatchMarginName(int marginMode);
-
 // Whether two paths name one folder (or one file), through links and ".." alike.
 bool SameFolder(const std::string& a, const std::string& b);
 bool SameFile(const std::string& a, const std::string& b);

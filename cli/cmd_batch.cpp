@@ -1,6 +1,7 @@
 // tesu-cli batch: a series of pictures made by the batch engine, on one machine or as one shard of many.
 #include "commands.h"
 
+#include "aspectmargins.h"
 #include "batchconsole.h"
 #include "batchmanifest.h"
 #include "batchrun.h"
@@ -64,20 +65,6 @@ int Usage(const std::string& text)
     return kExitUsage;
 }
 
-// "WxH" with whole numbers; 0 and sizes above 4096 are left to the engine's own check.
-bool ParseBatchSize(const std::string& text, std::int64_t& width, std::int64_t& height)
-{
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        return false;
-    std::uint64_t w = 0, h = 0;
-    if (!ParseDecimal(text.substr(0, x), 999999999, w) || !ParseDecimal(text.substr(x + 1), 999999999, h))
-        return false;
-    width = static_cast<std::int64_t>(w);
-    height = static_cast<std::int64_t>(h);
-    return true;
-}
-
 bool ParseShard(const std::string& text, std::uint32_t& index, std::uint32_t& count)
 {
     const auto slash = text.find('/');
@@ -133,7 +120,7 @@ int RunBatch(const BatchOptions& options)
     p.bmpType = TypeEntry(options.type, offered);
     if (p.bmpType.empty())
         return Usage("--type: no image type is called \"" + options.type + "\"; the types are " + offered);
-    if (!ParseBatchSize(options.size, p.x, p.y))
+    if (!ParseSize(options.size, p.x, p.y))
         return Usage("--size must look like 640x480");
     if (p.x > kBatchMaxSide || p.y > kBatchMaxSide)
         return Usage(batchtext::MaximumResolution());
@@ -145,9 +132,7 @@ int RunBatch(const BatchOptions& options)
     ParseDecimal(options.count, kMaxSeed, number);
     p.count = static_cast<std::uint32_t>(number);
     p.antialias = options.antialias;
-    p.marginMode = 0;
-    while (p.marginMode < 4 && options.margins != BatchMarginName(p.marginMode))
-        ++p.marginMode;
+    p.marginMode = std::max(MarginModeOfName(options.margins), 0);   // checked when the options were parsed
     p.saveCopy = options.saveCopy;
     p.sameName = options.sameName;
     if (p.createMode == 0 && options.sameName)

@@ -6,6 +6,7 @@
 #include "elidedpathlabel.h"
 #include "queuedtarget.h"
 #include "imageformats.h"
+#include "pictureside.h"
 #include "rasterimage.h"
 #include "sentence.h"
 #include "settingsstore.h"
@@ -553,12 +554,10 @@ void BatchDialog::StoreSettings()
     store.WriteInt(kSection, "NoOverwrite", m_fields.noOverwrite ? 1 : 0);
 }
 
-// A size that, read as unsigned, is 4096 or more becomes 4096 (a negative one too).
 void BatchDialog::LimitSize()
 {
-    for (int* side : {&m_fields.x, &m_fields.y})
-        if (static_cast<unsigned>(*side) >= static_cast<unsigned>(kBatchMaxSide))
-            *side = kBatchMaxSide;
+    m_fields.x = CapPictureSide(m_fields.x);
+    m_fields.y = CapPictureSide(m_fields.y);
 }
 
 void BatchDialog::PutFields()
