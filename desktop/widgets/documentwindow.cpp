@@ -6,6 +6,7 @@
 #include "document.h"
 #include "expressiontreeview.h"
 #include "pictureview.h"
+#include "settingcolour.h"
 #include "treepicture.h"
 #include "viewsettings.h"
 
@@ -30,12 +31,6 @@ int ScrollBarWidth()
 int CaptionHeight()
 {
     return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
-}
-
-// A colour as the settings keep it: red in bits 0-7, green 8-15, blue 16-23.
-int SettingOf(const QColor& colour)
-{
-    return colour.red() | colour.green() << 8 | colour.blue() << 16;
 }
 
 } // namespace
@@ -127,7 +122,7 @@ void DocumentWindow::SetBackground(const char* command)
     const QColor colour = BackgroundOf(command);
     if (!colour.isValid())
         return;
-    m_app.Settings().BgColor = SettingOf(colour);
+    m_app.Settings().BgColor = SettingOfColour(colour);
     m_picture->SetBackgroundColor(colour);
 }
 
