@@ -3,6 +3,7 @@
 
 #include "catalogue.h"
 #include "exprnode.h"
+#include "picturepath.h"
 
 #include <cstddef>
 #include <memory>
@@ -27,7 +28,7 @@ class Expression {
 public:
     static constexpr int kFirstBlockSize = 4096;
     static constexpr int kMaxFurtherBlocks = 16;
-    static constexpr int kMaxPictureFile = 1023;
+    static constexpr int kMaxPictureFile = static_cast<int>(kMaxPictureNameBytes);
 
     explicit Expression(ExprContext context = {});
     virtual ~Expression();

@@ -125,7 +125,7 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
     case K_PIC:
         if (!m_pictureFileWritten) {
             const std::string current = m_context.picture ? m_context.picture->FileName() : std::string();
-            archive.Put(RelativePictureFile(current, archive.FilePath()));
+            archive.Put(StoredPictureName(current, archive.FilePath()));
             m_pictureFileWritten = true;
         }
         break;

@@ -7,10 +7,13 @@
 #include <QImage>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -183,4 +186,35 @@ TEST_F(CliSettingsPicture, RandomStoresThePictureRelativeToTheExpression)
     const CliResult again = RunCli({"render", Path("e.tesu"), "-o", Path("b.png"), "--size", "5x4", "-q"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(QImage(QString::fromStdString(Path("a.png"))), QImage(QString::fromStdString(Path("b.png"))));
+}
+
+TEST_F(CliSettingsPicture, APictureWhosePathCannotBeNamedInAFileIsRefused)
+{
+    // A ".tesu" file ends a picture's name at "," or "]": such a picture would be saved under
+    // a name that reads back as another file.
+    WriteText(Path("pic.tesu"), "PIC[]");
+    fs::create_directories(m_dir / "p,q");
+    fs::create_directories(m_dir / "r]s");
+    fs::create_directories(m_dir / "tesu");
+    WriteText(Path("tesu/one.tesu"), "PIC[]");
+    for (const std::string& picture : {WritePicture("p,q/pic.png"), WritePicture("r]s/pic.png"), WritePicture("a,b.png")}) {
+        const std::vector<std::string> commands[] = {
+            {"render", Path("pic.tesu"), "-o", Path("out.png"), "--picture", picture},
+            {"random", "-o", Path("out.tesu"), "--render", Path("out.png"), "--picture", picture},
+            {"batch", "--count", "2", "--bitmap-dir", Path("out"), "--tesu-dir", Path("tesu-out"), "--picture", picture},
+            {"batch", "--mode", "files", "--tesu-dir", Path("tesu"), "--bitmap-dir", Path("out"), "--picture", picture},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.front() + " " + picture);
+            const CliResult r = RunCli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tesu-cli: --picture \"" + picture +
+                                 "\": a picture whose path holds \",\" or \"]\" cannot be named in a .tesu file, "
+                                 "which ends a picture's name there; rename the file or its folder\n");
+            EXPECT_FALSE(fs::exists(Path("out.png")));
+            EXPECT_FALSE(fs::exists(Path("out.tesu")));
+            EXPECT_FALSE(fs::exists(Path("out")));
+            EXPECT_FALSE(fs::exists(Path("tesu-out")));
+        }
+    }
 }

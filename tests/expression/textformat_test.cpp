@@ -686,20 +686,21 @@ TEST(TextReader, PictureNameOfEarlierReadsIsKept)
     EXPECT_FALSE(expression.m_usesPicture);
 }
 
-TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)
+TEST(TextWriter, PicturePathWithCommaIsNotWritten)
 {
+    // The reader would end the name at the comma and name another file: no name is written.
     NamedPicture picture("/other/my,picture.jpg");
     Expression expression({nullptr, &picture, nullptr, nullptr});
     ExprNode* root = expression.ResetPool();
     root->kind = K_PIC;
     root->childCount = 0;
     const std::string text = WriteText(expression);
-    EXPECT_EQ(text, "PIC[/other/my,picture.jpg]");
+    EXPECT_EQ(text, "PIC[]");
 
     Expression back;
     ASSERT_NE(ReadText(back, text).next, nullptr);
-    EXPECT_EQ(back.m_pictureFile, "/other/my");
-    EXPECT_EQ(back.GetRoot()->param[1], 0.0);   // "picture.jpg" read as a number
+    EXPECT_TRUE(back.m_usesPicture);
+    EXPECT_EQ(back.m_pictureFile, "");
 }
 
 // ---------------------------------------------------------------- locale
