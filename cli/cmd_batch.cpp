@@ -184,7 +184,8 @@ int RunBatch(const BatchOptions& options)
 
     ConsoleMessageSink messages;
     GenerationSettings settings;
-    LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
+    if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
+        return 1;
     CommandPicture picture(messages, static_cast<int>(p.x), static_cast<int>(p.y));
     if (!picture.LoadRequested(options.picture))
         return 1;

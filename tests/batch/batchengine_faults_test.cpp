@@ -105,17 +105,18 @@ TEST_F(BatchFaults, ListedFileThatCannotBeReadEndsTheRunNamingIt)
     }
 }
 
-TEST_F(BatchFaults, TreeThatCannotBeEvaluatedIsNotWritten)
+TEST_F(BatchFaults, TreeThatCannotBeCalculatedIsRefusedWhenRead)
 {
     TempFolder tesu{"tesu-batch-faults-eval"};
     TempFolder bmp{"tesu-batch-faults-evalout"};
-    WriteFile(tesu.File("broken.tesu"), "plus[X[]]");   // loads, but plus needs two arguments
+    WriteFile(tesu.File("broken.tesu"), "plus[X[]]");   // plus needs two arguments
     BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 0);
     p.createMode = 1;
     RunOnce(p);
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Failed);
     ASSERT_EQ(rig.host.messages.size(), 1u);
-    EXPECT_EQ(rig.host.messages[0].text, "Can not calculate bitmap \"" + bmp.File("TesuPic000001.bmp") + "\"");
+    EXPECT_EQ(rig.host.messages[0].text, "Error loading file \"" + tesu.File("broken.tesu") + "\"");
+    EXPECT_EQ(rig.host.messages[0].reason, "plus needs 2 arguments");
     EXPECT_TRUE(FolderEntries(bmp.Path()).empty());
 }
 

@@ -107,6 +107,26 @@ TEST_F(CliSettingsPicture, RefusesAMissingSettingsFileAndConflictingOptions)
     EXPECT_NE(RunCli({"random", "--settings", settings, "--default-settings"}).status, 0);
 }
 
+TEST_F(CliSettingsPicture, ABinaryFileIsNoSettingsFile)
+{
+    const std::string settings = Path("picture.ini");
+    WriteText(settings, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const std::vector<std::string> commands[] = {
+        {"random", "--settings", settings, "-o", Path("out.tesu")},
+        {"batch", "--count", "1", "--settings", settings, "--bitmap-dir", Path("out")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tesu-cli: \"" + settings + "\" is not a settings file: " + settings +
+                             ":2:1: binary data, not text (byte 0x1A)\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(Path("out.tesu")));
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
 TEST_F(CliSettingsPicture, RenderSamplesThePictureGivenOnTheCommandLine)
 {
     const std::string picture = WritePicture("in.png");
