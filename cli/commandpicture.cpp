@@ -94,6 +94,12 @@ bool CommandPicture::LoadRequested(const std::string& file)
     return m_picture.LoadPicture(path, 1) == 0;
 }
 
+bool CommandPicture::NamedPictureMissing(const Expression& expression) const
+{
+    return expression.m_usesPicture && !expression.m_pictureFile.empty() &&
+           m_picture.FileName() != expression.m_pictureFile;
+}
+
 const Raster* CommandPicture::InputFor(Expression& expression)
 {
     if (!expression.m_usesPicture)

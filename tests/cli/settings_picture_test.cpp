@@ -127,6 +127,31 @@ TEST_F(CliSettingsPicture, ABinaryFileIsNoSettingsFile)
     }
 }
 
+TEST_F(CliSettingsPicture, BatchStopsAtAFileWhosePictureCannotBeLoaded)
+{
+    // Without the picture it names, a file would be drawn with the picture of the file before it.
+    WritePicture("p1.png");
+    WriteText(Path("tesu/a.tesu"), "rgb[PIC[\\..\\p1.png],X[],Y[]]");
+    WriteText(Path("tesu/b.tesu"), "rgb[PIC[\\..\\missing.png],X[],Y[]]");
+    fs::last_write_time(Path("tesu/b.tesu"), fs::last_write_time(Path("tesu/a.tesu")) + std::chrono::seconds(5));
+    const std::vector<std::string> run = {"batch", "--mode", "files", "--tesu-dir", Path("tesu"), "--bitmap-dir",
+                                          Path("out"), "--size", "4x4", "--jobs", "1", "-q"};
+    const CliResult stopped = RunCli(run);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("Error loading file \"" + Path("tesu/b.tesu") + "\": the picture it names, \"" +
+                               Path("tesu/../missing.png") + "\", cannot be loaded"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(fs::exists(Path("out/TesuPic000002.bmp")));
+
+    std::vector<std::string> allowed = run;
+    allowed.push_back("--allow-missing-picture");
+    allowed.push_back("--overwrite");
+    const CliResult done = RunCli(allowed);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(fs::exists(Path("out/TesuPic000002.bmp")));
+}
+
 TEST_F(CliSettingsPicture, RenderSamplesThePictureGivenOnTheCommandLine)
 {
     const std::string picture = WritePicture("in.png");
@@ -153,20 +178,47 @@ TEST_F(CliSettingsPicture, RenderLoadsThePictureTheFileNamesBesideIt)
             ExpectNearlyColour(out.pixel(x, y), in.pixel(x, y), x, y);
 }
 
-TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
+TEST_F(CliSettingsPicture, APictureTheFileNamesThatCannotBeLoadedStopsTheRender)
 {
     WriteText(Path("named.tesu"), "PIC[\\not-there.png]");
+    const std::string loadFailed = "tesu-cli: Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n";
     const CliResult r = RunCli({"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
-    const QImage out(QString::fromStdString(Path("out.png")));
-    ASSERT_EQ(out.size(), QSize(3, 2));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, loadFailed + "tesu-cli: cannot render \"" + Path("named.tesu") + "\": the picture it names, \"" +
+                         Path("not-there.png") +
+                         "\", cannot be loaded; nothing is written (--picture FILE gives another, "
+                         "--allow-missing-picture renders black in its place)\n");
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+    // The way out is in the help of both commands that read pictures from files.
+    for (const char* command : {"render", "batch"})
+        EXPECT_NE(RunCli({command, "--help"}).out.find("--allow-missing-picture"), std::string::npos) << command;
+}
+
+TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
+{
+    // Asked for, a picture that cannot be loaded is black; a file that names none is black too.
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"PIC[\\not-there.png]", {"--allow-missing-picture"}},
+        {"PIC[]", {}},
+    };
+    for (const auto& [text, options] : cases) {
+        SCOPED_TRACE(text);
+        WriteText(Path("named.tesu"), text);
+        std::vector<std::string> args = {"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliResult r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n") !=
+                      std::string::npos,
+                  !options.empty())
+            << r.err;
+        EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
+        const QImage out(QString::fromStdString(Path("out.png")));
+        ASSERT_EQ(out.size(), QSize(3, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, 0u);
+    }
 }
 
 TEST_F(CliSettingsPicture, APictureThatCannotBeLoadedStopsTheRender)
