@@ -438,6 +438,13 @@ bool BatchEngine::PrepareExpression(Slot& slot)
                       slot.k);
         return false;
     }
+    if (m_params.stopOnMissingPicture && expression.m_usesPicture && !expression.m_pictureFile.empty() &&
+        m_sources.picture && m_sources.picture->FileName() != expression.m_pictureFile) {
+        StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch,
+                       "the picture it names, \"" + expression.m_pictureFile + "\", cannot be loaded"},
+                      slot.k);
+        return false;
+    }
     if (!slot.tesuPath.empty()) {
         // The copy is the expression as read, written anew by the writer; the picture is made
         // from the copy's text (parameters of six decimals), so that the copy renders to it.

@@ -40,6 +40,10 @@ struct BatchParameters {
     bool reproducible = false;
     // The pause of the engine's thread after it starts a calculation, in milliseconds.
     int pauseAfterStartMs = 10;
+    // Mode 1: a file that names a picture that cannot be loaded stops the run, as a tree that
+    // cannot be calculated does, rather than being drawn with another picture or a black one.
+    // The dialog asks about a failed picture instead.
+    bool stopOnMissingPicture = false;
 };
 
 inline constexpr int kBatchMaxSide = 4096;

@@ -46,6 +46,7 @@ struct BatchOptions {
     std::string settingsFile;
     bool defaultSettings = false;
     std::string picture;
+    bool allowMissingPicture = false;
     bool quiet = false;
 };
 
@@ -155,6 +156,7 @@ int RunBatch(const BatchOptions& options)
     p.overwritePrompt = !options.overwrite;
     p.askBeforeCalculating = true;
     p.pauseAfterStartMs = 0;
+    p.stopOnMissingPicture = !options.allowMissingPicture;
 
     std::uint64_t seed = 0;
     const bool seeded = !options.seed.empty();
@@ -166,7 +168,8 @@ int RunBatch(const BatchOptions& options)
 
     ConsoleMessageSink messages;
     GenerationSettings settings;
-    LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
+    if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
+        return 1;
     CommandPicture picture(messages, static_cast<int>(p.x), static_cast<int>(p.y));
     if (!picture.LoadRequested(options.picture))
         return 1;
@@ -281,6 +284,9 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
     cmd->add_option("--picture", options->picture, "The input picture that PIC nodes sample");
+    cmd->add_flag("--allow-missing-picture", options->allowMissingPicture,
+                  "Files mode: go on when the picture a file names cannot be loaded, PIC nodes sampling the "
+                  "picture loaded before (or a black one), after a warning; without it the run stops there");
     cmd->add_flag("-q,--quiet", options->quiet, "No progress on standard error, only the summary and errors");
     cmd->footer(
         "Examples:\n"

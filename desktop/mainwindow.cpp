@@ -12,6 +12,7 @@
 #include "keyboardsplit.h"
 #include "messageboxsink.h"
 #include "picturepane.h"
+#include "picturepath.h"
 #include "pictureview.h"
 #include "printing.h"
 #include "qtpicturedecoder.h"
@@ -946,8 +947,24 @@ void MainWindow::LoadPicture()
     if (path.isEmpty())
         return;
     m_inputPicture.SetFilterLoad(std::max(selected, 0));
+    LoadChosenPicture(path, 1);
+}
+
+void MainWindow::LoadChosenPicture(const QString& path, int mode)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // The ".tesu" text ends a picture's name at "," or "]": a document would be saved naming
+    // another file than this one.
+    if (!IsNameablePicturePath(fullPath.toStdString())) {
+        m_ui.Message(this, tr("Tesu"),
+                     tr("The picture \"%1\" cannot be used: a .tesu file cannot name a picture whose path "
+                        "holds \",\" or \"]\".\n\nRename the file or its folder, and load it again.")
+                         .arg(fullPath),
+                     UiServices::Icon::Warning);
+        return;
+    }
     m_inputPicture.StopPictureUsers();
-    m_inputPicture.LoadPicture(QFileInfo(path).absoluteFilePath().toStdString(), 1);
+    m_inputPicture.LoadPicture(fullPath.toStdString(), mode);
     m_inputPicture.NotifyPictureUsers();
 }
 
@@ -982,9 +999,7 @@ void MainWindow::DropFiles(const QStringList& files)
 {
     // One file whose name does not end in ".tesu" (compared as written) is a picture.
     if (files.size() == 1 && !files.first().endsWith(QLatin1String(".tesu"), Qt::CaseSensitive)) {
-        m_inputPicture.StopPictureUsers();
-        m_inputPicture.LoadPicture(QFileInfo(files.first()).absoluteFilePath().toStdString(), 0);
-        m_inputPicture.NotifyPictureUsers();
+        LoadChosenPicture(files.first(), 0);
         return;
     }
     // Several files: the pictures they name are recorded while they open, and the last one

@@ -121,6 +121,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ShowDocumentMenus(bool show);
+    // Loads a chosen picture file as the input picture, unless a ".tesu" file could not name it.
+    void LoadChosenPicture(const QString& path, int mode);
     void UpdateActions();
     void UpdateTitle();
     void UpdateMessagePane();
