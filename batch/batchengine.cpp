@@ -177,6 +177,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     ++m_run;
     m_stop = false;
     m_finishing = false;
+    m_aborting = false;
     m_prompt = m_params.overwritePrompt;
     m_feedback.overwritePrompt = m_prompt;
     m_written = m_skipped = m_failed = 0;
@@ -235,6 +236,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_feedback.batchBarMax = m_shardTotal;
     m_feedback.batchBarPos = 0;
     m_startTick = m_tick();
+    m_questionMs = 0;
 
     if (m_shardTotal == 0) {
         // Nothing to make: the run is done at once, and nothing is written.
@@ -303,7 +305,8 @@ void BatchEngine::Pump()
     while (m_running) {
         if (!m_active.empty() && m_active.front()->state == Slot::State::Saved) {
             Slot& front = *m_active.front();
-            FinishSaved(front, false);
+            // After Abort a picture that could not be written says nothing more.
+            FinishSaved(front, m_aborting);
             continue;
         }
         // A calculated picture is written at once, its raster freed, even while an earlier one
@@ -348,7 +351,11 @@ bool BatchEngine::AskAbout(Slot& slot, bool& write)
             existing.push_back(*path);
     if (existing.empty())
         return true;
-    switch (m_host.AskOverwrite(existing)) {
+    // The time the question stands open is the user's: the estimate leaves it out.
+    const std::uint32_t asked = m_tick();
+    const OverwriteAnswer answer = m_host.AskOverwrite(existing);
+    m_questionMs += m_tick() - asked;
+    switch (answer) {
     case OverwriteAnswer::Yes:
         return true;
     case OverwriteAnswer::YesToAll:
@@ -428,6 +435,13 @@ bool BatchEngine::PrepareExpression(Slot& slot)
             root->kind = -1;
         StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch,
                        expression.LastReadFailure().reason},
+                      slot.k);
+        return false;
+    }
+    if (m_params.stopOnMissingPicture && expression.m_usesPicture && !expression.m_pictureFile.empty() &&
+        m_sources.picture && m_sources.picture->FileName() != expression.m_pictureFile) {
+        StopWithError({batchtext::ErrorLoading(slot.sourcePath), batchtext::kCaptionBatch,
+                       "the picture it names, \"" + expression.m_pictureFile + "\", cannot be loaded"},
                       slot.k);
         return false;
     }
@@ -702,7 +716,7 @@ void BatchEngine::FinishSaved(Slot& slot, bool quiet)
         ++m_skipped;
     if (failure != BatchSaveJob::Failure::Picture) {
         m_feedback.progressLine = ReadyOfText(record.ordinal, m_shardTotal);
-        const std::uint32_t elapsed = m_tick() - m_startTick;
+        const std::uint32_t elapsed = m_tick() - m_startTick - m_questionMs;
         m_feedback.timeLine = TimeEstimateText(m_shardTotal, record.ordinal, elapsed, m_tick() - m_startTick);
     }
     m_host.PictureFinished(record);
@@ -768,34 +782,22 @@ void BatchEngine::FinishAfterCurrent()
 
 void BatchEngine::Abort()
 {
-    if (!m_running)
+    if (!m_running || m_aborting)
         return;
+    m_aborting = true;
+    m_pendingEnd = BatchEnd::Aborted;
     m_stop = true;
-    for (auto& slot : m_slots) {
+    for (Slot* slot : m_active) {
         slot->calc.SetAbort(true);
-        // A save that has begun finishes: its files are written whole or not at all.
+        // A save that has begun finishes: its files are written whole or not at all, and the
+        // picture is still reported, in order.
         if (slot->state != Slot::State::Saving)
             slot->save.SetAbort(true);
+        if (slot->state == Slot::State::Calculating || slot->state == Slot::State::Calculated)
+            slot->discard = true;
     }
-    for (int step = 0; step < 30; ++step) {
-        const bool running = std::any_of(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->Running(); });
-        if (!running)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    // Pictures whose files were written before the stop are still reported, in order.
-    while (!m_active.empty()) {
-        Slot& front = *m_active.front();
-        if (front.state == Slot::State::Saving && !front.save.IsRunning()) {
-            front.save.Join();
-            front.state = Slot::State::Saved;
-        }
-        if (front.state != Slot::State::Saved)
-            break;
-        FinishSaved(front, true);
-    }
-    m_active.clear();
-    EndRun(BatchEnd::Aborted);
+    // The run ends once the workers have reported their ends; nothing waits for them here.
+    Pump();
 }
 
 void BatchEngine::EndRun(BatchEnd end)
@@ -828,4 +830,5 @@ void BatchEngine::EndRun(BatchEnd end)
     default: break;
     }
     Changed();
+    m_host.RunEnded(end);
 }

@@ -101,6 +101,8 @@ public:
     virtual bool PrepareOutput(const BatchParameters&) { return true; }
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
+    // A run that Create started has ended (IsRunning is false, LastEnd tells how).
+    virtual void RunEnded(BatchEnd) {}
 };
 
 // What expressions reach outside themselves: the generator's settings and random source, the
@@ -127,9 +129,9 @@ public:
     bool Create(const BatchParameters& parameters);
     // A report from a worker, handed back by the host.
     void HandleReport(const BatchReport& report);
-    // Stops the run now: the calculations are asked to stop and waited for, at most 1.5 s;
-    // a picture under way is not written. A worker that has not ended by then keeps its
-    // raster and tree until it does; no later run touches them.
+    // Stops the run: the calculations are asked to stop, and no picture under way is written
+    // (a save that has begun ends whole). It returns at once; the run ends when its workers
+    // have reported their ends, with IsRunning false, LastEnd Aborted and the host's RunEnded.
     void Abort();
     // Makes no further pictures: those under way are finished and written, then the run stops.
     void FinishAfterCurrent();
@@ -189,6 +191,7 @@ private:
     bool m_running = false;
     bool m_stop = false;          // the run makes no further picture
     bool m_finishing = false;     // FinishAfterCurrent
+    bool m_aborting = false;      // Abort: the run ends once its workers have
     BatchEnd m_end = BatchEnd::None;
     BatchEnd m_pendingEnd = BatchEnd::None;
     bool m_prompt = true;
@@ -202,6 +205,7 @@ private:
     std::uint64_t m_generated = 0;  // mode 0: expressions the generator has made in this run
     std::vector<TesuFileEntry> m_files;
     std::uint32_t m_startTick = 0;
+    std::uint32_t m_questionMs = 0;   // the time overwrite questions of the run stood open
 
     std::uint64_t m_written = 0;
     std::uint64_t m_skipped = 0;

@@ -67,8 +67,9 @@ std::vector<std::string> Split(const std::string& line)
 
 // Makes the manifest with its header in a private file, then links it into place: the name
 // appears only with the header in it, and a link fails when another process was first.
-bool CreateWithHeader(const std::string& path, std::string& error)
+bool CreateWithHeader(const std::string& path, bool& created, std::string& error)
 {
+    created = false;
     std::string temp = FolderOf(path) + "/.tesu-manifest-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
@@ -88,7 +89,8 @@ bool CreateWithHeader(const std::string& path, std::string& error)
         error = writeError;
         return false;
     }
-    const bool linked = ::link(temp.c_str(), path.c_str()) == 0 || errno == EEXIST;
+    created = ::link(temp.c_str(), path.c_str()) == 0;
+    const bool linked = created || errno == EEXIST;
     const int linkErrno = errno;
     ::unlink(temp.c_str());
     if (!linked)
@@ -160,27 +162,51 @@ bool BatchManifest::Open(const std::string& path, std::string& error)
 {
     m_path = path;
     m_folder = FolderOf(path);
+    m_created = false;
+    m_lines = 0;
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, error))
+    if (::stat(path.c_str(), &info) != 0 && !CreateWithHeader(path, m_created, error))
         return false;
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes, error, kMaxManifestBytes))
-        return false;
-    const std::string header = kHeader;
-    if (bytes.compare(0, header.size(), header) != 0) {
-        error = "it has other columns than \"" + header.substr(0, header.size() - 1) +
-                "\" (an older tesu-cli's?); move it aside";
-        return false;
-    }
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (m_fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    // Only the header is read: the lines below it may be millions.
+    const std::string header = kHeader;
+    std::string start(header.size(), '\0');
+    std::size_t got = 0;
+    while (got < start.size()) {
+        const ssize_t n = ::pread(m_fd, start.data() + got, start.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got != header.size() || start != header) {
+        ::close(m_fd);
+        m_fd = -1;
+        error = "it has other columns than \"" + header.substr(0, header.size() - 1) +
+                "\" (an older tesu-cli's?); move it aside";
+        return false;
+    }
     m_named.clear();
-    for (const BatchManifestLine& line : ReadFolder(m_folder))
-        m_named.insert(FileNameOf(line.picture));
+    m_namedRead = false;
     return true;
+}
+
+bool BatchManifest::RemoveIfUnused()
+{
+    if (!m_created || m_lines > 0 || m_fd < 0)
+        return false;
+    // Another process may have appended to it meanwhile: only a file of the header alone goes.
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || info.st_size != static_cast<off_t>(std::strlen(kHeader)))
+        return false;
+    ::close(m_fd);
+    m_fd = -1;
+    return ::unlink(m_path.c_str()) == 0;
 }
 
 void BatchManifest::SetRun(std::string seed, std::string size, bool antialias, std::string margins,
@@ -197,7 +223,16 @@ bool BatchManifest::Record(const BatchPictureRecord& record, std::string& error)
 {
     if (record.pictureWritten)
         return Append(record, true, error);
-    if (record.pictureKept && !m_named.count(FileNameOf(record.picturePath)) && Exists(record.picturePath))
+    if (!record.pictureKept || !Exists(record.picturePath))
+        return true;
+    // The folder's manifests are read when a picture is first found in place, not before:
+    // most runs find none.
+    if (!m_namedRead) {
+        for (const BatchManifestLine& line : ReadFolder(m_folder))
+            m_named.insert(FileNameOf(line.picture));
+        m_namedRead = true;
+    }
+    if (!m_named.count(FileNameOf(record.picturePath)))
         return Append(record, false, error);
     return true;
 }
@@ -230,6 +265,7 @@ bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::
         return false;
     }
     m_named.insert(FileNameOf(record.picturePath));
+    ++m_lines;
     return true;
 }
 

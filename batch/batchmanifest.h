@@ -55,6 +55,12 @@ public:
     bool Record(const BatchPictureRecord& record, std::string& error);
 
     const std::string& Path() const { return m_path; }
+    // Whether Open made the file, and the lines this object has appended to it.
+    bool Created() const { return m_created; }
+    std::uint64_t LinesWritten() const { return m_lines; }
+    // Closes and removes the manifest when Open made it and it holds its header alone; true
+    // when it went.
+    bool RemoveIfUnused();
     // The manifests' lines of the folder made under another maths library than this machine's:
     // how many of each other fingerprint. Read anew from the files.
     std::map<std::string, std::uint64_t> OtherFingerprints() const;
@@ -70,6 +76,9 @@ private:
     bool m_antialias = false;
     std::string m_margins;
     bool m_reproducible = false;
-    // The file names of the pictures that some manifest of the folder names.
+    bool m_created = false;
+    std::uint64_t m_lines = 0;
+    // The file names of the pictures that some manifest of the folder names, read once needed.
     std::set<std::string> m_named;
+    bool m_namedRead = false;
 };

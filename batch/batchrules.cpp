@@ -77,35 +77,48 @@ std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::
     return JoinPath(p.bmpDir, NumberedName(p, k, ".tesu"));
 }
 
+bool UsesBitmapFolder(const BatchParameters& p)
+{
+    return !(p.createMode == 1 && p.sameName && !p.saveCopy);
+}
+
 std::string BatchPictureFolder(const BatchParameters& p)
 {
     return p.createMode == 1 && p.sameName ? p.tesuDir : p.bmpDir;
 }
 
-bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason)
+bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
+                      std::string& reason)
 {
     std::vector<std::string> folders;
     // Named after their sources, pictures go beside them, and only copies into the bitmap directory.
-    if (!(p.createMode == 1 && p.sameName && !p.saveCopy))
+    if (UsesBitmapFolder(p))
         folders.push_back(p.bmpDir);
     if (p.createMode == 0 && !p.saveCopy)
         folders.push_back(p.tesuDir);
     for (const std::string& wanted : folders) {
+        std::filesystem::path path = std::filesystem::absolute(wanted.empty() ? std::string(".") : wanted).lexically_normal();
+        if (!path.has_filename())
+            path = path.parent_path();   // "a/b/" is "a/b"
+        // The folders that are missing now, outermost first, are those this call makes.
+        std::vector<std::string> missing;
         std::error_code ec;
-        std::filesystem::create_directories(wanted.empty() ? std::string(".") : wanted, ec);
-        if (ec && !std::filesystem::is_directory(wanted)) {
+        for (std::filesystem::path at = path; at != at.parent_path(); at = at.parent_path()) {
+            if (std::filesystem::exists(at, ec) || ec)
+                break;
+            missing.insert(missing.begin(), at.string());
+        }
+        std::filesystem::create_directories(path, ec);
+        if (ec && !std::filesystem::is_directory(path)) {
             folder = wanted;
             reason = ec.message();
             return false;
         }
+        for (const std::string& one : missing)
+            if (std::filesystem::is_directory(one))
+                made.push_back(one);
     }
     return true;
-}
-
-const char* BatchMarginName(int marginMode)
-{
-    static const char* const kNames[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
-    return kNames[marginMode >= 0 && marginMode < 5 ? marginMode : 0];
 }
 
 bool SameFolder(const std::string& a, const std::string& b)
@@ -171,29 +184,35 @@ void PreviewSize(int marginMode, int& width, int& height)
     height = kSizes[mode][1];
 }
 
+namespace {
+
+// A count and its noun, in the singular for one: "1 picture", "2 pictures", "0 seconds".
+std::string Counted(std::uint64_t count, const char* singular)
+{
+    return std::to_string(count) + " " + singular + (count == 1 ? "" : "s");
+}
+
+std::string MinutesAndSeconds(std::uint64_t seconds)
+{
+    return Counted(seconds / 60, "minute") + " " + Counted(seconds % 60, "second");
+}
+
+} // namespace
+
 std::string TimeEstimateText(std::uint64_t n, std::uint64_t k, std::uint32_t elapsedMs, std::uint32_t totalMs)
 {
     // (n - k) * elapsed fits in 64 bits for every count of pictures a run can hold.
     const std::uint64_t remaining = k == 0 ? 0 : (n - k) * static_cast<std::uint64_t>(elapsedMs) / (k * 1000);
-    char text[96];
-    if (remaining == 0) {
-        const std::uint32_t total = totalMs / 1000;
-        std::snprintf(text, sizeof text, "done in %u minutes %u seconds", total / 60, total % 60);
-    } else if (remaining <= 60) {
-        std::snprintf(text, sizeof text, "%llu seconds remaining", static_cast<unsigned long long>(remaining));
-    } else {
-        std::snprintf(text, sizeof text, "%llu minutes %llu seconds remaining",
-                      static_cast<unsigned long long>(remaining / 60), static_cast<unsigned long long>(remaining % 60));
-    }
-    return text;
+    if (remaining == 0)
+        return "done in " + MinutesAndSeconds(totalMs / 1000);
+    if (remaining <= 60)
+        return Counted(remaining, "second") + " remaining";
+    return MinutesAndSeconds(remaining) + " remaining";
 }
 
 std::string EndedText(const char* how, std::uint32_t totalMs)
 {
-    const std::uint32_t total = totalMs / 1000;
-    char text[96];
-    std::snprintf(text, sizeof text, "%s after %u minutes %u seconds", how, total / 60, total % 60);
-    return text;
+    return std::string(how) + " after " + MinutesAndSeconds(totalMs / 1000);
 }
 
 std::string ReadyText()
@@ -204,7 +223,7 @@ std::string ReadyText()
 std::string ReadyOfText(std::uint64_t done, std::uint64_t n)
 {
     const std::uint64_t percent = n == 0 ? 100 : done * 100 / n;
-    return std::to_string(done) + " pictures of " + std::to_string(n) + " ready (" + std::to_string(percent) + "%)";
+    return Counted(done, "picture") + " of " + std::to_string(n) + " ready (" + std::to_string(percent) + "%)";
 }
 
 bool ListTesuFiles(const std::string& directory, std::vector<TesuFileEntry>& files, std::string& reason)

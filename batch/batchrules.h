@@ -40,6 +40,10 @@ struct BatchParameters {
     bool reproducible = false;
     // The pause of the engine's thread after it starts a calculation, in milliseconds.
     int pauseAfterStartMs = 10;
+    // Mode 1: a file that names a picture that cannot be loaded stops the run, as a tree that
+    // cannot be calculated does, rather than being drawn with another picture or a black one.
+    // The dialog asks about a failed picture instead.
+    bool stopOnMissingPicture = false;
 };
 
 inline constexpr int kBatchMaxSide = 4096;
@@ -58,17 +62,18 @@ std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const st
 // The ".tesu" file written for picture k; empty when none is written (mode 1 without save copy).
 std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
 
+// Whether anything of the run goes into the bitmap directory: not when files are named after
+// their sources and beside them, without copies.
+bool UsesBitmapFolder(const BatchParameters& p);
 // The folder that holds a run's pictures, and its manifest: the Tesu directory when files
 // are named after their sources, the bitmap directory otherwise.
 std::string BatchPictureFolder(const BatchParameters& p);
 // Makes the folders a run writes into when they are missing: the bitmap directory (unless
 // nothing goes there) and, for new random expressions written apart, the Tesu directory.
-// False with the folder and the reason when one cannot be made.
-bool MakeBatchFolders(const BatchParameters& p, std::string& folder, std::string& reason);
-
-// The name of a margin mode on the command line and in manifests: "normal", "portrait-2:3",
-// "portrait-3:4", "landscape-3:2", "landscape-4:3".
-const char* BatchMarginName(int marginMode);
+// `made` gets each folder it made, outermost first. False with the folder and the reason when
+// one cannot be made.
+bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
+                      std::string& reason);
 
 // Whether two paths name one folder (or one file), through links and ".." alike.
 bool SameFolder(const std::string& a, const std::string& b);
@@ -98,7 +103,7 @@ std::string EndedText(const char* how, std::uint32_t totalMs);
 
 // The progress lines.
 std::string ReadyText();                                              // "0 pictures ready"
-std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "%d pictures of %d ready (%d%%)"
+std::string ReadyOfText(std::uint64_t done, std::uint64_t n);         // "1 picture of 10 ready (10%)", "2 pictures of..."
 
 // One ".tesu" file of the Tesu directory, with its last-write time in whole seconds.
 struct TesuFileEntry {

@@ -1,7 +1,6 @@
 // The batch engine on a terminal or in a log.
 #include "batchconsole.h"
 
-#include "batchmanifest.h"
 #include "mathsfingerprint.h"
 
 #include <cstdio>
@@ -20,28 +19,9 @@ int TerminalWidth()
 
 } // namespace
 
-BatchConsole::BatchConsole(OverwritePolicy policy, BatchManifest& manifest, bool quiet)
-    : m_policy(policy), m_manifest(manifest), m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) == 1)
+BatchConsole::BatchConsole(OverwritePolicy policy, bool quiet)
+    : m_policy(policy), m_quiet(quiet), m_terminal(::isatty(STDERR_FILENO) == 1)
 {
-}
-
-void BatchConsole::PostReport(const BatchReport& report)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_reports.push_back(report);
-    }
-    m_arrived.notify_one();
-}
-
-bool BatchConsole::WaitForReport(BatchReport& report, std::chrono::milliseconds timeout)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_arrived.wait_for(lock, timeout, [this] { return !m_reports.empty(); }))
-        return false;
-    report = m_reports.front();
-    m_reports.pop_front();
-    return true;
 }
 
 void BatchConsole::EndBar()
@@ -86,34 +66,21 @@ OverwriteAnswer BatchConsole::AskOverwrite(const std::vector<std::string>& paths
     }
 }
 
-bool BatchConsole::PrepareOutput(const BatchParameters& parameters)
+void BatchConsole::OutputReady(const BatchOutput& output)
 {
-    std::string folder, reason;
-    if (!MakeBatchFolders(parameters, folder, reason)) {
-        Note("cannot make the folder \"" + folder + "\": " + reason);
-        return false;
-    }
-    m_pictureFolder = BatchPictureFolder(parameters);
-    const std::string path =
-        JoinPath(m_pictureFolder, BatchManifest::FileNameFor(parameters.shardIndex, parameters.shardCount));
-    if (!m_manifest.Open(path, reason)) {
-        Note("cannot write the manifest \"" + path + "\": " + reason);
-        return false;
-    }
-    m_manifestOpen = true;
+    m_output = &output;
     WarnAboutOtherFingerprints();
-    return true;
 }
 
 void BatchConsole::WarnAboutOtherFingerprints()
 {
-    if (!m_manifestOpen)
+    if (!m_output)
         return;
-    for (const auto& [fingerprint, count] : m_manifest.OtherFingerprints()) {
+    for (const auto& [fingerprint, count] : m_output->Manifest().OtherFingerprints()) {
         std::uint64_t& told = m_warned[fingerprint];
         if (count <= told)
             continue;
-        Note("warning: " + std::to_string(count) + " pictures in \"" + m_pictureFolder +
+        Note("warning: " + std::to_string(count) + " pictures in \"" + m_output->PictureFolder() +
              "\" were made under maths library fingerprint " + fingerprint + ", and this machine's is " +
              MathsFingerprint() +
              ": the maths libraries differ, and rare pictures may differ in a few pixels from those this machine "
@@ -157,11 +124,6 @@ void BatchConsole::FeedbackChanged(const BatchFeedback& feedback)
 void BatchConsole::PictureFinished(const BatchPictureRecord& record)
 {
     ++m_done;
-    std::string error;
-    if (m_manifestOpen && !m_manifestFailed && !m_manifest.Record(record, error)) {
-        m_manifestFailed = true;
-        Note("cannot write the manifest \"" + m_manifest.Path() + "\": " + error);
-    }
     if (m_quiet || m_terminal)
         return;
     char seconds[32];

@@ -1,14 +1,14 @@
 // tesu-cli batch: a series of pictures made by the batch engine, on one machine or as one shard of many.
 #include "commands.h"
 
+#include "aspectmargins.h"
 #include "batchconsole.h"
-#include "batchengine.h"
 #include "batchmanifest.h"
+#include "batchrun.h"
 #include "commandoptions.h"
 #include "commandpicture.h"
 #include "consolemessages.h"
 #include "generationsource.h"
-#include "imagefile.h"
 #include "imageformats.h"
 #include "random15.h"
 #include "expression.h"
@@ -46,6 +46,7 @@ struct BatchOptions {
     std::string settingsFile;
     bool defaultSettings = false;
     std::string picture;
+    bool allowMissingPicture = false;
     bool quiet = false;
 };
 
@@ -63,20 +64,6 @@ int Usage(const std::string& text)
 {
     std::fprintf(stderr, "tesu-cli: %s\n", text.c_str());
     return kExitUsage;
-}
-
-// "WxH" with whole numbers; 0 and sizes above 4096 are left to the engine's own check.
-bool ParseBatchSize(const std::string& text, std::int64_t& width, std::int64_t& height)
-{
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos)
-        return false;
-    std::uint64_t w = 0, h = 0;
-    if (!ParseDecimal(text.substr(0, x), 999999999, w) || !ParseDecimal(text.substr(x + 1), 999999999, h))
-        return false;
-    width = static_cast<std::int64_t>(w);
-    height = static_cast<std::int64_t>(h);
-    return true;
 }
 
 bool ParseShard(const std::string& text, std::uint32_t& index, std::uint32_t& count)
@@ -100,11 +87,9 @@ std::string TypeEntry(std::string type, std::string& offered)
         type.erase(0, 2);
     else if (type.rfind('.', 0) == 0)
         type.erase(0, 1);
-    const std::vector<std::string> list = BatchTypeList(BuildImageTypeFilter(kSaveTypesMask));
-    const std::vector<ImageFormat> writable = WritableImageFormats();
     std::string found;
-    for (const std::string& entry : list) {
-        if (entry.size() < 3 || !FindWriteFormat("picture" + BatchTypeExtension(entry), writable))
+    for (const std::string& entry : WritableBatchTypeList()) {
+        if (entry.size() < 3)
             continue;
         offered += (offered.empty() ? "" : ", ") + entry.substr(2);
         if (entry == "*." + type)
@@ -136,7 +121,7 @@ int RunBatch(const BatchOptions& options)
     p.bmpType = TypeEntry(options.type, offered);
     if (p.bmpType.empty())
         return Usage("--type: no image type is called \"" + options.type + "\"; the types are " + offered);
-    if (!ParseBatchSize(options.size, p.x, p.y))
+    if (!ParseSize(options.size, p.x, p.y))
         return Usage("--size must look like 640x480");
     if (p.x > kBatchMaxSide || p.y > kBatchMaxSide)
         return Usage(batchtext::MaximumResolution());
@@ -148,9 +133,7 @@ int RunBatch(const BatchOptions& options)
     ParseDecimal(options.count, kMaxSeed, number);
     p.count = static_cast<std::uint32_t>(number);
     p.antialias = options.antialias;
-    p.marginMode = 0;
-    while (p.marginMode < 4 && options.margins != BatchMarginName(p.marginMode))
-        ++p.marginMode;
+    p.marginMode = std::max(MarginModeOfName(options.margins), 0);   // checked when the options were parsed
     p.saveCopy = options.saveCopy;
     p.sameName = options.sameName;
     if (p.createMode == 0 && options.sameName)
@@ -173,6 +156,7 @@ int RunBatch(const BatchOptions& options)
     p.overwritePrompt = !options.overwrite;
     p.askBeforeCalculating = true;
     p.pauseAfterStartMs = 0;
+    p.stopOnMissingPicture = !options.allowMissingPicture;
 
     std::uint64_t seed = 0;
     const bool seeded = !options.seed.empty();
@@ -184,44 +168,40 @@ int RunBatch(const BatchOptions& options)
 
     ConsoleMessageSink messages;
     GenerationSettings settings;
-    LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
+    if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
+        return 1;
     CommandPicture picture(messages, static_cast<int>(p.x), static_cast<int>(p.y));
     if (!picture.LoadRequested(options.picture))
         return 1;
 
-    // The folders and the manifest are made by the console once the engine has checked the
-    // run and its first picture is ready, so that a refused run leaves nothing behind; the
-    // manifest goes where the pictures go.
-    BatchManifest manifest;
-    manifest.SetRun(p.createMode == 0 ? std::to_string(seed) : std::string(),
-                    std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias, options.margins, p.reproducible);
     Random15 random;
     random.Seed(static_cast<std::uint32_t>(seed));
 
     const OverwritePolicy policy = options.overwrite       ? OverwritePolicy::Replace
                                    : options.skipExisting ? OverwritePolicy::Keep
                                                           : OverwritePolicy::Refuse;
-    BatchConsole console(policy, manifest, options.quiet);
-    BatchEngine engine(console, {&messages, &picture.Picture(), &settings, &random});
+    BatchConsole console(policy, options.quiet);
+    // The run makes its folders and manifest once it has checked its parameters and its first
+    // picture is ready, so that a refused run leaves nothing behind.
+    BatchRun run(console, {&messages, &picture.Picture(), &settings, &random});
 
     g_signal = 0;
     g_signals = 0;
     auto previousInt = std::signal(SIGINT, NoteSignal);
     auto previousTerm = std::signal(SIGTERM, NoteSignal);
     const auto started = std::chrono::steady_clock::now();
-    engine.Create(p);
+    run.Start(p, p.createMode == 0 ? std::to_string(seed) : std::string());
     int handled = 0;
-    while (engine.IsRunning()) {
-        BatchReport report;
-        if (console.WaitForReport(report, std::chrono::milliseconds(100)))
-            engine.HandleReport(report);
+    while (run.IsRunning()) {
+        if (run.WaitForReports(std::chrono::milliseconds(100)))
+            run.DeliverReports();
         const int signals = g_signals;
-        if (signals > handled && engine.IsRunning()) {
+        if (signals > handled && run.IsRunning()) {
             if (handled == 0) {
                 console.Note("stopping after the pictures under way (press Ctrl+C again to stop at once)");
-                engine.FinishAfterCurrent();
+                run.FinishAfterCurrent();
             } else {
-                engine.Abort();
+                run.Abort();
             }
             handled = signals;
         }
@@ -233,6 +213,7 @@ int RunBatch(const BatchOptions& options)
     // Shards that ran at the same time on other machines have recorded their pictures by now.
     console.WarnAboutOtherFingerprints();
 
+    const BatchEngine& engine = run.Engine();
     const std::string seedNote = p.createMode == 0 ? ", seed " + std::to_string(seed) : std::string();
     std::fprintf(stderr, "tesu-cli: %llu pictures written, %llu skipped, %llu failed in %.1f s%s\n",
                  static_cast<unsigned long long>(engine.Written()), static_cast<unsigned long long>(engine.Skipped()),
@@ -241,7 +222,7 @@ int RunBatch(const BatchOptions& options)
         return 128 + static_cast<int>(g_signal);
     switch (engine.LastEnd()) {
     case BatchEnd::Done:
-        return console.ManifestFailed() ? 1 : 0;
+        return run.Output().Failed() ? 1 : 0;
     case BatchEnd::Interrupted:
     case BatchEnd::Aborted:
         return 128 + SIGINT;
@@ -303,6 +284,9 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
     cmd->add_option("--picture", options->picture, "The input picture that PIC nodes sample");
+    cmd->add_flag("--allow-missing-picture", options->allowMissingPicture,
+                  "Files mode: go on when the picture a file names cannot be loaded, PIC nodes sampling the "
+                  "picture loaded before (or a black one), after a warning; without it the run stops there");
     cmd->add_flag("-q,--quiet", options->quiet, "No progress on standard error, only the summary and errors");
     cmd->footer(
         "Examples:\n"

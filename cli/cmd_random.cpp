@@ -44,7 +44,8 @@ int RunRandom(const RandomOptions& options)
 
     ConsoleMessageSink messages;
     GenerationSettings settings;
-    LoadCommandSettings(options.settingsFile, options.defaultSettings, settings);
+    if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
+        return 1;
     CommandPicture commandPicture(messages, plan.width > 0 ? plan.width : 300, plan.height > 0 ? plan.height : 300);
     if (!commandPicture.LoadRequested(options.request.picture))
         return 1;

@@ -10,6 +10,7 @@
 #include "renderoutput.h"
 #include "expression.h"
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -18,6 +19,7 @@ struct RenderCommand {
     std::string file;
     std::string output;
     RenderRequest request;
+    bool allowMissingPicture = false;
 };
 
 int RunRender(const RenderCommand& options)
@@ -37,6 +39,15 @@ int RunRender(const RenderCommand& options)
         return 1;
     const std::string subject = options.file == kStandardStream ? "the expression on standard input"
                                                                 : "\"" + options.file + "\"";
+    // A picture that the file names and that cannot be loaded would leave a picture that is
+    // not the expression's: as for a tree that cannot be calculated, nothing is written.
+    if (options.request.picture.empty() && picture.NamedPictureMissing(expression) && !options.allowMissingPicture) {
+        std::fprintf(stderr,
+                     "tesu-cli: cannot render %s: the picture it names, \"%s\", cannot be loaded; nothing is written "
+                     "(--picture FILE gives another, --allow-missing-picture renders black in its place)\n",
+                     subject.c_str(), expression.m_pictureFile.c_str());
+        return 1;
+    }
     Raster raster;
     if (const int status =
             RenderPicture(expression.GetRoot(), picture.InputFor(expression), options.request, plan, subject, raster))
@@ -70,6 +81,9 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
     AddRenderOptions(*cmd, options->request);
     cmd->add_flag("-v,--verbose", options->request.verbose,
                   "Progress as plain lines on standard error when it is no terminal (a terminal shows a bar)");
+    cmd->add_flag("--allow-missing-picture", options->allowMissingPicture,
+                  "Render even when the picture the file names cannot be loaded: PIC nodes then sample a black "
+                  "picture, after a warning (without it nothing is written, status 1)");
     cmd->footer("Examples:\n"
                 "  tesu-cli render a.tesu -o a.png                       300x300 PNG\n"
                 "  tesu-cli render a.tesu -o a.jpg --size 1920x1080 --antialias\n"
@@ -80,8 +94,10 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                 "\n"
                 "A progress bar shows on standard error when it is a terminal; elsewhere -v prints\n"
                 "plain lines instead, and -q shows nothing.\n"
-                "Nothing is written when the options, the file or the tree are at fault, or when the\n"
-                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143).");
+                "Nothing is written when the options, the file or the tree are at fault, when the\n"
+                "picture the file names cannot be loaded (unless --allow-missing-picture), or when the\n"
+                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143). A file that uses PIC\n"
+                "and names no picture renders with a black one after a warning.");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });
 }
 

@@ -21,6 +21,26 @@ bool ParseDecimal(const std::string& text, std::uint64_t max, std::uint64_t& val
     return true;
 }
 
+bool ParseSize(const std::string& text, std::int64_t& width, std::int64_t& height)
+{
+    constexpr std::uint64_t kLargest = 999999999;
+    const auto x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return false;
+    std::int64_t sides[2] = {};
+    const std::string parts[2] = {text.substr(0, x), text.substr(x + 1)};
+    for (int i = 0; i < 2; ++i) {
+        std::uint64_t value = 0;
+        if (parts[i].empty() || parts[i].find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        sides[i] = ParseDecimal(parts[i], kLargest, value) ? static_cast<std::int64_t>(value)
+                                                           : static_cast<std::int64_t>(kLargest + 1);
+    }
+    width = sides[0];
+    height = sides[1];
+    return true;
+}
+
 CLI::Validator DecimalOption(std::uint64_t max, const std::string& what)
 {
     return CLI::Validator(

@@ -3,6 +3,7 @@
 
 #include "fileio.h"
 #include "expression.h"
+#include "picturepath.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -80,8 +81,23 @@ CommandPicture::CommandPicture(MessageSink& messages, int width, int height)
 
 bool CommandPicture::LoadRequested(const std::string& file)
 {
+    if (file.empty())
+        return true;
     // A full path, so that expression files name the picture relative to their own folder.
-    return file.empty() || m_picture.LoadPicture(AbsolutePath(file), 1) == 0;
+    const std::string path = AbsolutePath(file);
+    if (!IsNameablePicturePath(path)) {
+        m_messages.ShowMessage("--picture \"" + file + "\": a picture whose path holds \",\" or \"]\" cannot be named "
+                               "in a .tesu file, which ends a picture's name there; rename the file or its folder",
+                               MessageIcon::Error);
+        return false;
+    }
+    return m_picture.LoadPicture(path, 1) == 0;
+}
+
+bool CommandPicture::NamedPictureMissing(const Expression& expression) const
+{
+    return expression.m_usesPicture && !expression.m_pictureFile.empty() &&
+           m_picture.FileName() != expression.m_pictureFile;
 }
 
 const Raster* CommandPicture::InputFor(Expression& expression)

@@ -47,6 +47,9 @@ public:
     // Loads the file named by --picture, if any; false (with the message shown) when it fails.
     bool LoadRequested(const std::string& file);
 
+    // Whether the expression, as read, names a picture that could not be loaded.
+    bool NamedPictureMissing(const Expression& expression) const;
+
     // The raster a job of this expression reads: none when the tree has no "PIC" node;
     // the loaded picture; or, when none is loaded, a black picture after the warning.
     const Raster* InputFor(Expression& expression);

@@ -1,10 +1,15 @@
 // Seeds and generation settings for the commands.
 #include "generationsource.h"
 
+#include "fileio.h"
 #include "generationstore.h"
+#include "loadexpression.h"
+#include "printabletext.h"
 #include "qtsettingsstore.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <random>
 #include <unistd.h>
@@ -21,15 +26,45 @@ std::uint32_t FreshSeed()
     }
 }
 
-void LoadCommandSettings(const std::string& settingsFile, bool defaults, GenerationSettings& settings)
+namespace {
+
+// Settings files hold a few hundred bytes; anything near this is no settings file.
+constexpr std::size_t kMaxSettingsFileBytes = std::size_t(1) << 20;
+
+// A settings file is text (an INI file); QSettings would take any bytes and find no values in
+// them, as if the file were an empty settings file.
+bool IsSettingsText(const std::string& settingsFile)
+{
+    std::string bytes, error;
+    if (!ReadWholeFile(settingsFile, bytes, error, kMaxSettingsFileBytes)) {
+        std::fprintf(stderr, "tesu-cli: cannot read the settings file \"%s\": %s\n", settingsFile.c_str(), error.c_str());
+        return false;
+    }
+    const auto binary = std::find_if(bytes.begin(), bytes.end(),
+                                     [](char c) { return IsBinaryByte(static_cast<unsigned char>(c)); });
+    if (binary == bytes.end())
+        return true;
+    const auto offset = static_cast<std::size_t>(binary - bytes.begin());
+    std::fprintf(stderr, "tesu-cli: \"%s\" is not a settings file: %s: binary data, not text (byte 0x%02X)\n",
+                 settingsFile.c_str(), TextPlace(settingsFile, bytes, offset).c_str(),
+                 static_cast<unsigned>(static_cast<unsigned char>(*binary)));
+    return false;
+}
+
+} // namespace
+
+bool LoadCommandSettings(const std::string& settingsFile, bool defaults, GenerationSettings& settings)
 {
     if (defaults) {
         InitCatalogueFromStore(settings, nullptr);
     } else if (!settingsFile.empty()) {
+        if (!IsSettingsText(settingsFile))
+            return false;
         QtSettingsStore store(QString::fromLocal8Bit(settingsFile.c_str()));
         InitCatalogueFromStore(settings, &store);
     } else {
         QtSettingsStore store;
         InitCatalogueFromStore(settings, &store);
     }
+    return true;
 }

@@ -13,5 +13,6 @@ inline constexpr std::uint64_t kMaxSeed = 4294967295u;
 std::uint32_t FreshSeed();
 
 // The generation settings: the built-in ones with `defaults`, else those of `settingsFile`,
-// else the user's (the settings that Tesu keeps).
-void LoadCommandSettings(const std::string& settingsFile, bool defaults, GenerationSettings& settings);
+// else the user's (the settings that Tesu keeps). False, after saying why on standard error,
+// when `settingsFile` cannot be read or is no settings file at all (binary data).
+bool LoadCommandSettings(const std::string& settingsFile, bool defaults, GenerationSettings& settings);

@@ -39,8 +39,14 @@ bool LoadExpressionFile(const std::string& file, Expression& expression)
     TextArchiveReader reader(bytes, ExpressionPath(file));
     if (!expression.Read(reader, expression.ResetPool())) {
         const Expression::ReadFailure& failure = expression.LastReadFailure();
-        std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s: %s\n",
-                     TextPlace(shown, bytes, failure.offset).c_str(), failure.reason.c_str());
+        if (failure.binary) {
+            const std::string what = standardInput ? shown : "\"" + shown + "\"";
+            std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s is not a Tesu expression file: %s: %s\n",
+                         what.c_str(), TextPlace(shown, bytes, failure.offset).c_str(), failure.reason.c_str());
+        } else {
+            std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s: %s\n",
+                         TextPlace(shown, bytes, failure.offset).c_str(), failure.reason.c_str());
+        }
         return false;
     }
     return true;

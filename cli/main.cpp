@@ -13,6 +13,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,17 @@ bool IsCommand(CLI::App& app, const std::string& name)
     } catch (const CLI::OptionNotFound&) {
         return false;
     }
+}
+
+// The parser's message, in the form of every other error: "tesu-cli: file is required (see
+// tesu-cli render --help)".
+std::string ParserFailure(const CLI::App* app, const CLI::Error& error)
+{
+    std::string help = "tesu-cli ";
+    const std::vector<CLI::App*> chosen = app->get_subcommands();
+    if (!chosen.empty())
+        help += chosen.front()->get_name() + " ";
+    return "tesu-cli: " + std::string(error.what()) + " (see " + help + "--help)\n";
 }
 
 } // namespace
@@ -59,6 +71,9 @@ int main(int argc, char** argv)
         "2 a usage error (also when no command is given); 130 stopped by Ctrl+C and\n"
         "143 by SIGTERM, with nothing saved.");
 
+    // Every error of tesu-cli is one line that begins with its name, the parser's own included.
+    app.failure_message(ParserFailure);
+
     std::function<int()> run;
     AddRandomCommand(app, run);
     AddShowCommand(app, run);
@@ -68,6 +83,7 @@ int main(int argc, char** argv)
 
     // Without a command there is nothing to do: the usage goes where errors go.
     if (argc < 2) {
+        std::fputs("tesu-cli: a command is required: random, show, render, formats or batch\n\n", stderr);
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;
     }

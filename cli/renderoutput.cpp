@@ -5,12 +5,12 @@
 #include "calcjob.h"
 #include "commandoptions.h"
 #include "imagefile.h"
+#include "pictureside.h"
 #include "progressbar.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <map>
 
 namespace {
 
@@ -26,40 +26,24 @@ extern "C" void AbortOnSignal(int signal)
         job->SetAbort(true);
 }
 
-const std::map<std::string, int>& MarginModes()
+// Reads --size; false with a message for anything else.
+bool ReadSize(const std::string& text, int& width, int& height, std::string& error)
 {
-    static const std::map<std::string, int> modes = {
-        {"normal", 0}, {"portrait-2:3", 1}, {"portrait-3:4", 2}, {"landscape-3:2", 3}, {"landscape-4:3", 4}};
-    return modes;
-}
-
-// Parses "WxH"; false with a message for anything else.
-bool ParseSize(const std::string& text, int& width, int& height, std::string& error)
-{
-    const auto x = text.find_first_of("xX");
-    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) {
+    std::int64_t w = 0, h = 0;
+    if (!ParseSize(text, w, h)) {
         error = "Size must look like 640x480";
         return false;
     }
-    const std::string ws = text.substr(0, x), hs = text.substr(x + 1);
-    if (ws.find_first_not_of("0123456789") != std::string::npos || hs.find_first_not_of("0123456789") != std::string::npos) {
-        error = "Size must look like 640x480";
-        return false;
-    }
-    if (ws.size() > 9 || hs.size() > 9) {
-        error = "Maximum resolution for x and y is 4096";
-        return false;
-    }
-    width = std::stoi(ws);
-    height = std::stoi(hs);
-    if (width < 1 || height < 1) {
+    if (w < 1 || h < 1) {
         error = "The picture must be at least 1 pixel wide and high";
         return false;
     }
-    if (width > 4096 || height > 4096) {
+    if (w > kMaxPictureSide || h > kMaxPictureSide) {
         error = "Maximum resolution for x and y is 4096";
         return false;
     }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
@@ -104,7 +88,7 @@ void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
 int PlanRender(const RenderRequest& request, const std::string& output, RenderPlan& plan)
 {
     std::string error;
-    if (!ParseSize(request.size, plan.width, plan.height, error)) {
+    if (!ReadSize(request.size, plan.width, plan.height, error)) {
         std::fprintf(stderr, "tesu-cli: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -180,7 +164,7 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
     }
 
     unsigned a = 0, b = 0;
-    if (MarginRatio(MarginModes().at(request.margins), a, b) && AddAspectMargins(raster, a, b) == 0) {
+    if (MarginRatio(MarginModeOfName(request.margins), a, b) && AddAspectMargins(raster, a, b) == 0) {
         std::fprintf(stderr, "tesu-cli: No memory\n");
         return 1;
     }

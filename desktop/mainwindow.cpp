@@ -12,6 +12,7 @@
 #include "keyboardsplit.h"
 #include "messageboxsink.h"
 #include "picturepane.h"
+#include "picturepath.h"
 #include "pictureview.h"
 #include "printing.h"
 #include "qtpicturedecoder.h"
@@ -339,6 +340,9 @@ void MainWindow::CreateMenus()
         m_settingsMenu->addAction(Action(name));
 
     m_windowMenu = new QMenu(tr("&Window"), this);
+    m_backgroundMenu = new QMenu(tr("&Background"), this);
+    for (const char* name : kBackgroundCommands)
+        m_backgroundMenu->addAction(Action(name));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::UpdateWindowMenu);
 
     // What's This is reached by its toolbar button and Shift+F1, not from this menu.
@@ -358,9 +362,8 @@ void MainWindow::UpdateWindowMenu()
                              command::kSplit})
         m_windowMenu->addAction(Action(name));
     m_windowMenu->addSeparator();
-    QMenu* background = m_windowMenu->addMenu(tr("&Background"));
-    for (const char* name : kBackgroundCommands)
-        background->addAction(Action(name));
+    // clear() leaves submenus alive: the one submenu is kept and added again.
+    m_windowMenu->addMenu(m_backgroundMenu);
     for (QAction* action : m_windowList->actions())
         delete action;
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
@@ -370,7 +373,8 @@ void MainWindow::UpdateWindowMenu()
         auto* window = qobject_cast<DocumentWindow*>(windows[i]);
         if (!window)
             continue;
-        QString title = window->GetDocument().Title();
+        // The title as the window's own shows it, "*" after a modified document's name.
+        QString title = window->GetDocument().Title() + (window->isWindowModified() ? QStringLiteral("*") : QString());
         title.replace(QLatin1Char('&'), QLatin1String("&&"));
         const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title) : QStringLiteral("%1 %2").arg(i + 1).arg(title);
         QAction* action = m_windowMenu->addAction(text);
@@ -564,6 +568,7 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
     PlaceNewWindow(*window);
     connect(&document, &Document::titleChanged, this, &MainWindow::UpdateTitle);
     connect(&document, &Document::modificationChanged, this, &MainWindow::UpdateTitle);
+    connect(window, &QMdiSubWindow::windowStateChanged, this, &MainWindow::UpdateTitle);
     // The request is handled later; the window may have been closed otherwise meanwhile (Close
     // All, quitting), and then the request goes with it.
     connect(
@@ -575,6 +580,8 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
         Qt::QueuedConnection);
     ExpressionTreeView* tree = window->TreeView();
     connect(tree, &ExpressionTreeView::thumbnailsOffChanged, this, &MainWindow::UpdateMessagePane);
+    connect(tree, &ExpressionTreeView::statusMessage, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
     connect(tree, &ExpressionTreeView::newPictureFromBranch, this,
             [this](const ExprNode* node) { NewDocumentFromBranch(node); });
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::UpdateActions);
@@ -590,8 +597,8 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
 void MainWindow::PlaceNewWindow(DocumentWindow& window)
 {
     // Below and right of the newest open window by one title bar's height, back at the top
-    // left when that would leave too little of the new window in the area; sized to show its
-    // picture, within the area.
+    // left when the new window would not lie wholly in the area there; sized to show its
+    // picture and its tree's labels, within the area.
     const QSize area = m_mdi->viewport()->size();
     const int step = CascadeStep(window);
     QPoint at(0, 0);
@@ -601,13 +608,12 @@ void MainWindow::PlaceNewWindow(DocumentWindow& window)
             at = (*it)->pos() + QPoint(step, step);
             break;
         }
-    QSize size = window.InitialSize();
+    QSize size = window.FittingSize();
     // A hidden area has no size of its own yet.
     if (m_mdi->isVisible() && area.width() > 0 && area.height() > 0) {
-        if (at.x() + std::min(size.width(), area.width()) / 2 > area.width() ||
-            at.y() + std::min(size.height(), area.height()) / 2 > area.height())
-            at = QPoint(0, 0);
         size = size.boundedTo(area);
+        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+            at = QPoint(0, 0);
     }
     window.resize(size);
     window.move(at);
@@ -821,8 +827,9 @@ void MainWindow::Split()
 
 void MainWindow::Cascade()
 {
-    // Each window one title bar lower and further right than the one behind it, keeping its
-    // own size as far as the area allows, so that no picture is cut to make room.
+    // Each window one title bar lower and further right than the one behind it, at the size
+    // that shows its picture and its tree's labels as far as the area allows (windows made
+    // small by Tile grow back), so that no picture is cut to make room.
     const QSize area = m_mdi->viewport()->size();
     int k = 0;
     for (QMdiSubWindow* window : m_mdi->subWindowList(QMdiArea::StackingOrder)) {
@@ -836,7 +843,9 @@ void MainWindow::Cascade()
             k = 0;
             at = QPoint(0, 0);
         }
-        window->resize(window->size().boundedTo(area - QSize(at.x(), at.y())));
+        auto* documentWindow = qobject_cast<DocumentWindow*>(window);
+        const QSize fitting = documentWindow ? documentWindow->FittingSize() : window->size();
+        window->resize(fitting.boundedTo(area - QSize(at.x(), at.y())));
         window->move(at);
         ++k;
     }
@@ -868,9 +877,14 @@ void MainWindow::FollowActiveWindow(QMdiSubWindow* window)
 void MainWindow::UpdateTitle()
 {
     // The title names the active document and marks it when modified; the platform adds the
-    // program's name after it.
+    // program's name after it. A maximised window puts its own title after the main window's
+    // ("main - [document]"): the main window's stays empty then, and the document's is the one.
     Document* document = ActiveDocument();
-    setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : tr("Tesu"));
+    DocumentWindow* window = ActiveWindow();
+    if (window && window->isMaximized())
+        setWindowTitle(QString());
+    else
+        setWindowTitle(document ? document->Title() + QStringLiteral("[*]") : tr("Tesu"));
     setWindowModified(document && document->IsModified());
 }
 
@@ -946,8 +960,24 @@ void MainWindow::LoadPicture()
     if (path.isEmpty())
         return;
     m_inputPicture.SetFilterLoad(std::max(selected, 0));
+    LoadChosenPicture(path, 1);
+}
+
+void MainWindow::LoadChosenPicture(const QString& path, int mode)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    // The ".tesu" text ends a picture's name at "," or "]": a document would be saved naming
+    // another file than this one.
+    if (!IsNameablePicturePath(fullPath.toStdString())) {
+        m_ui.Message(this, tr("Tesu"),
+                     tr("The picture \"%1\" cannot be used: a .tesu file cannot name a picture whose path "
+                        "holds \",\" or \"]\".\n\nRename the file or its folder, and load it again.")
+                         .arg(fullPath),
+                     UiServices::Icon::Warning);
+        return;
+    }
     m_inputPicture.StopPictureUsers();
-    m_inputPicture.LoadPicture(QFileInfo(path).absoluteFilePath().toStdString(), 1);
+    m_inputPicture.LoadPicture(fullPath.toStdString(), mode);
     m_inputPicture.NotifyPictureUsers();
 }
 
@@ -982,9 +1012,7 @@ void MainWindow::DropFiles(const QStringList& files)
 {
     // One file whose name does not end in ".tesu" (compared as written) is a picture.
     if (files.size() == 1 && !files.first().endsWith(QLatin1String(".tesu"), Qt::CaseSensitive)) {
-        m_inputPicture.StopPictureUsers();
-        m_inputPicture.LoadPicture(QFileInfo(files.first()).absoluteFilePath().toStdString(), 0);
-        m_inputPicture.NotifyPictureUsers();
+        LoadChosenPicture(files.first(), 0);
         return;
     }
     // Several files: the pictures they name are recorded while they open, and the last one

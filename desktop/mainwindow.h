@@ -124,6 +124,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void ShowDocumentMenus(bool show);
+    // Loads a chosen picture file as the input picture, unless a ".tesu" file could not name it.
+    void LoadChosenPicture(const QString& path, int mode);
     void UpdateActions();
     void UpdateTitle();
     void UpdateMessagePane();
@@ -177,6 +179,8 @@ private:
     QMenu* m_viewMenu = nullptr;
     QMenu* m_settingsMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
+    // The Window menu's "&Background": made once, put back each time the menu is rebuilt.
+    QMenu* m_backgroundMenu = nullptr;
     QMenu* m_helpMenu = nullptr;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_messagePane = nullptr;

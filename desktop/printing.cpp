@@ -4,6 +4,7 @@
 #include "documentwindow.h"
 #include "expressiontreeview.h"
 #include "pictureview.h"
+#include "treepicture.h"
 
 #include <QPainter>
 #include <QPageSetupDialog>
@@ -25,13 +26,12 @@ void PrintWindow(DocumentWindow& window, QPrinter& printer, bool tree)
         window.GetPictureView()->PrintPage(painter, area);
         return;
     }
-    ExpressionTreeView* view = window.TreeView();
-    view->PreparePrinting();
-    const int pages = view->PrintPagesAcross() * view->PrintPagesDown();
+    const TreePrinter printout(*window.TreeView());
+    const int pages = printout.PagesAcross() * printout.PagesDown();
     for (int p = 1; p <= pages; ++p) {
         if (p > 1)
             printer.newPage();
-        view->PrintPage(painter, area, p);
+        printout.PrintPage(painter, area, p);
     }
 }
 

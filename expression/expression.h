@@ -3,6 +3,7 @@
 
 #include "catalogue.h"
 #include "exprnode.h"
+#include "picturepath.h"
 
 #include <cstddef>
 #include <memory>
@@ -27,7 +28,7 @@ class Expression {
 public:
     static constexpr int kFirstBlockSize = 4096;
     static constexpr int kMaxFurtherBlocks = 16;
-    static constexpr int kMaxPictureFile = 1023;
+    static constexpr int kMaxPictureFile = static_cast<int>(kMaxPictureNameBytes);
 
     explicit Expression(ExprContext context = {});
     virtual ~Expression();
@@ -64,8 +65,14 @@ public:
     struct ReadFailure {
         std::size_t offset = 0;
         std::string reason;
+        bool binary = false;   // the bytes are no text at all (a picture, a program...)
     };
     const ReadFailure& LastReadFailure() const { return m_readFailure; }
+
+    // The reader refuses a function that lacks arguments, which no picture can be calculated
+    // from ("plus needs 2 arguments"). Checks of the engines, which calculate such a tree up to
+    // the missing argument and stop there, read them when this is set.
+    void SetReadsMissingArguments(bool reads) { m_readsMissingArguments = reads; }
 
     bool m_usesPicture = false;
     std::string m_pictureFile;
@@ -88,6 +95,8 @@ private:
     bool ReadNumber(TextArchiveReader& archive, NodeKind kind, double& value, int& endChar);
     // Records the failure unless an inner one was recorded first; always false.
     bool FailRead(std::size_t offset, std::string reason);
+    // The same for a byte that no text holds; marks the failure as binary.
+    bool FailBinary(std::size_t offset, int byte);
     ExprNode* CopyNode(const ExprNode* source, ExprNode* node, int depth);
     void WriteNode(TextArchiveWriter& archive, const ExprNode* node, int depth);
     ExprNode* GrowNode(ExprNode* node, unsigned level);
@@ -96,6 +105,7 @@ private:
 
     ExprContext m_context;
     ReadFailure m_readFailure;
+    bool m_readsMissingArguments = false;
     std::unique_ptr<Random15> m_ownRandom;   // used only when the context names no random source
 
     std::unique_ptr<ExprNode[]> m_root;

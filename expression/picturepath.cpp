@@ -49,3 +49,20 @@ std::string ResolvePictureFile(const std::string& storedName, const std::string&
     // Names that Tesu writes begin with the separator; others are joined with one.
     return expressionPath.substr(0, end) + (relative.front() == '/' ? "" : "/") + relative;
 }
+
+bool IsNameablePicturePath(const std::string& picturePath)
+{
+    return picturePath.find_first_of(",]") == std::string::npos;
+}
+
+std::string StoredPictureName(const std::string& picturePath, const std::string& expressionPath)
+{
+    bool relative = false;
+    std::string name = RelativePictureFile(picturePath, expressionPath, &relative);
+    // A file name that holds a backslash or a ":" reads back as another path when relative.
+    if (relative && ResolvePictureFile(name, expressionPath) != picturePath)
+        name = picturePath;
+    if (!IsNameablePicturePath(name) || name.size() > kMaxPictureNameBytes)
+        return {};
+    return name;
+}

@@ -5,9 +5,11 @@
 #include "messagesink.h"
 #include "numbertext.h"
 #include "picturepath.h"
+#include "printabletext.h"
 #include "textarchive.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -16,7 +18,7 @@ constexpr std::size_t kMaxToken = 256;
 bool IsSkipped(int c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 bool IsDelimiter(int c) { return c == '[' || c == ',' || c == ']'; }
 
-enum class TokenEnd { Delimiter, EndOfStream, TooLong };
+enum class TokenEnd { Delimiter, EndOfStream, TooLong, Binary };
 
 // Collects one token; `start` receives the offset of its first byte (or of its delimiter
 // when it is empty).
@@ -37,6 +39,10 @@ TokenEnd CollectToken(TextArchiveReader& archive, std::string& token, int& endCh
             endChar = c;
             return TokenEnd::Delimiter;
         }
+        if (IsBinaryByte(c)) {
+            endChar = c;
+            return TokenEnd::Binary;
+        }
         if (token.size() == kMaxToken)
             return TokenEnd::TooLong;
         token.push_back(static_cast<char>(c));
@@ -47,6 +53,12 @@ const char* const kEndsEarly = "the text ends before the tree is complete";
 const char* const kNoNodeText = "the tree has more nodes than the memory for it holds";
 
 std::string TokenTooLongText() { return "a name or number of more than " + std::to_string(kMaxToken) + " characters"; }
+
+std::string MissingArgumentsText(NodeKind kind)
+{
+    const int arity = KindArity[kind];
+    return std::string(KindName[kind]) + " needs " + std::to_string(arity) + (arity == 1 ? " argument" : " arguments");
+}
 
 } // namespace
 
@@ -61,6 +73,8 @@ bool Expression::ReadNumber(TextArchiveReader& archive, NodeKind kind, double& v
         return FailRead(archive.Position(), kEndsEarly);
     case TokenEnd::TooLong:
         return FailRead(archive.Position() - 1, TokenTooLongText());
+    case TokenEnd::Binary:
+        return FailBinary(archive.Position() - 1, endChar);
     case TokenEnd::Delimiter:
         break;
     }
@@ -69,7 +83,7 @@ bool Expression::ReadNumber(TextArchiveReader& archive, NodeKind kind, double& v
     // Like atof: leading white space that the token kept (vertical tab, form feed) is skipped.
     value = ParseNumberPrefix(token, true);
     if (std::fabs(value) > 1.0)
-        return FailRead(start, "the number " + token + " lies outside -1 to 1");
+        return FailRead(start, "the number " + PrintableExcerpt(token) + " lies outside -1 to 1");
     return true;
 }
 
@@ -77,7 +91,18 @@ bool Expression::FailRead(std::size_t offset, std::string reason)
 {
     // The innermost failure is the one that explains the others.
     if (m_readFailure.reason.empty())
-        m_readFailure = {offset, std::move(reason)};
+        m_readFailure = {offset, std::move(reason), false};
+    return false;
+}
+
+bool Expression::FailBinary(std::size_t offset, int byte)
+{
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+    const bool first = m_readFailure.reason.empty();
+    FailRead(offset, std::string("binary data, not text (byte ") + hex + ")");
+    if (first)
+        m_readFailure.binary = true;
     return false;
 }
 
@@ -125,7 +150,7 @@ void Expression::WriteNode(TextArchiveWriter& archive, const ExprNode* node, int
     case K_PIC:
         if (!m_pictureFileWritten) {
             const std::string current = m_context.picture ? m_context.picture->FileName() : std::string();
-            archive.Put(RelativePictureFile(current, archive.FilePath()));
+            archive.Put(StoredPictureName(current, archive.FilePath()));
             m_pictureFileWritten = true;
         }
         break;
@@ -195,16 +220,19 @@ Expression::ReadStep Expression::ReadNode(TextArchiveReader& archive, ExprNode* 
     case TokenEnd::TooLong:
         FailRead(archive.Position() - 1, TokenTooLongText());
         return failed;
+    case TokenEnd::Binary:
+        FailBinary(archive.Position() - 1, endChar);
+        return failed;
     case TokenEnd::Delimiter:
         break;
     }
     if (endChar != '[') {
-        FailRead(start, token.empty() ? "a node is missing" : "a node belongs here, not the number " + token);
+        FailRead(start, token.empty() ? "a node is missing" : "a node belongs here, not the number " + PrintableExcerpt(token));
         return failed;
     }
     const NodeKind kind = FindKind(token);
     if (kind < 0) {
-        FailRead(start, token.empty() ? "a node name is missing before \"[\"" : "unknown node name \"" + token + "\"");
+        FailRead(start, token.empty() ? "a node name is missing before \"[\"" : "unknown node name \"" + PrintableExcerpt(token) + "\"");
         return failed;
     }
     node->kind = kind;
@@ -287,6 +315,12 @@ Expression::ReadStep Expression::ReadNode(TextArchiveReader& archive, ExprNode* 
             FailRead(archive.Position(), kEndsEarly);
         else
             FailRead(archive.Position() - 1, "\"]\" must be followed by \",\" or \"]\"");
+        return failed;
+    }
+    // A function without all its arguments cannot be calculated: it is refused here, with
+    // the reason the calculation would give, rather than opened as a picture that never comes.
+    if (count < KindArity[kind] && !m_readsMissingArguments) {
+        FailRead(start, MissingArgumentsText(kind));
         return failed;
     }
     node->childCount = count;

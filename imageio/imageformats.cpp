@@ -187,6 +187,11 @@ std::vector<std::string> BatchTypeList(const std::string& filter)
     return entries;
 }
 
+std::vector<std::string> WritableBatchTypeList()
+{
+    return BatchTypeList(BuildImageTypeFilter(kSaveTypesMask, WritableImageFormats()));
+}
+
 std::string BatchTypeExtension(const std::string& entry)
 {
     return entry.empty() ? std::string() : entry.substr(1);

@@ -55,6 +55,9 @@ std::string BuildImageTypeFilter(unsigned mask, const std::vector<ImageFormat>& 
 // The entries of the batch "Bitmap type" list: every pattern of a filter text, in lower case,
 // sorted.
 std::vector<std::string> BatchTypeList(const std::string& filter);
+// The batch type list of the formats that can be written, as the save dialogs offer them:
+// every entry names a type that a picture can be saved as.
+std::vector<std::string> WritableBatchTypeList();
 
 // The extension that batch file names get for a type entry: the entry without its first
 // character ("*.bmp" gives ".bmp"); empty for an empty entry.

@@ -5,6 +5,26 @@
 #include <cstring>
 #include <utility>
 
+namespace {
+
+constexpr const char* kMarginOptionNames[kMarginModeCount] = {"normal", "portrait-2:3", "portrait-3:4",
+                                                              "landscape-3:2", "landscape-4:3"};
+
+} // namespace
+
+const char* MarginModeName(int mode)
+{
+    return kMarginOptionNames[mode >= 0 && mode < kMarginModeCount ? mode : 0];
+}
+
+int MarginModeOfName(const std::string& name)
+{
+    for (int mode = 0; mode < kMarginModeCount; ++mode)
+        if (name == kMarginOptionNames[mode])
+            return mode;
+    return -1;
+}
+
 bool MarginRatio(int mode, unsigned& a, unsigned& b)
 {
     static constexpr unsigned kRatios[kMarginModeCount][2] = {{0, 0}, {2, 3}, {3, 4}, {3, 2}, {4, 3}};

@@ -3,6 +3,7 @@
 
 #include "messagesink.h"
 #include "picturedecoder.h"
+#include "pictureside.h"
 #include "pictureusers.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@
 
 namespace {
 
-// A side as the settings give it: 4096 or more, taken as unsigned, is 4096; 0 is 1.
-int LimitSide(int side)
-{
-    if (static_cast<unsigned>(side) >= static_cast<unsigned>(Raster::kMaxSide))
-        return Raster::kMaxSide;
-    return std::max(side, 1);
-}
 
 // The top-left width x height pixels of a picture.
 bool CutTopLeft(Raster& picture, int width, int height)
@@ -123,8 +117,8 @@ void InputPicture::UnloadPicture()
 
 void InputPicture::SetDisplaySize(int width, int height)
 {
-    m_displayX = LimitSide(width);
-    m_displayY = LimitSide(height);
+    m_displayX = LimitPictureSide(width);
+    m_displayY = LimitPictureSide(height);
 }
 
 std::string InputPicture::StatusText() const

@@ -10,28 +10,28 @@
 // commands that have no freedesktop name. The built-in SVG files need Qt's SVG
 // icon engine plugin at run time (Debian: libqt6svg6).
 //
-// Names for the commands that show an icon (command number, built-in name,
-// freedesktop name or none):
+// Names for the commands that show an icon, as the command table (desktop/widgets/commands.cpp)
+// gives them (command, built-in name, freedesktop name or none):
 //
-//   57600  New                          new                document-new
-//   32781  New Random                   new-random         -
-//   32771  Generate Random              generate-random    -
-//   57601  Open                         open               document-open
-//   57604  Save As                      save-as            document-save-as
-//   57603  Save                         save               document-save
-//   57634  Copy                         copy               edit-copy
-//   57643  Undo                         undo               edit-undo
-//   57607  Print                        print              document-print
-//   32774  Black background             bg-black           -
-//   32775  Dark gray background         bg-dark-gray       -
-//   32776  Gray background (system)     bg-gray            -
-//   32778  White background             bg-white           -
-//   32780  Function creation settings   function-settings  -
-//   32782  Batch Creation               batch              -
-//   57667  Help Topics                  help               help-contents
-//   57669  Context help (What's This)   whats-this         help-whatsthis
-//   32788  Load picture                 load-picture       -
-//          the application             tesu               io.github.tesu.Tesu
+//   command::kNew                 new                document-new
+//   command::kNewRandom           new-random         -
+//   command::kGenerateRandom      generate-random    -
+//   command::kOpen                open               document-open
+//   command::kSaveAs              save-as            document-save-as
+//   command::kSave                save               document-save
+//   command::kCopy                copy               edit-copy
+//   command::kUndo                undo               edit-undo
+//   command::kPrint               print              document-print
+//   command::kBlackBackground     bg-black           -
+//   command::kDarkGrayBackground  bg-dark-gray       -
+//   command::kGrayBackground      bg-gray            -
+//   command::kWhiteBackground     bg-white           -
+//   command::kFunctionCreation    function-settings  -
+//   command::kBatch               batch              -
+//   command::kHelpTopics          help               help-contents
+//   command::kWhatsThis           whats-this         help-whatsthis
+//   command::kLoadPicture         load-picture       insert-image
+//   the application               tesu               io.github.tesu.Tesu
 //
 // The background squares show a colour, not an action, so they always use the
 // built-in drawing (a theme has no icon of that meaning). The application's

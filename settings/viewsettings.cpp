@@ -1,24 +1,15 @@
 // Reading the view settings at start and writing the two that change while the program runs.
 #include "viewsettings.h"
 
+#include "pictureside.h"
+
 namespace {
 
 const std::string kDisplay = "Display";
 const std::string kTree = "Tree";
 const std::string kMisc = "Misc";
 
-constexpr unsigned kMaxSide = 4096;
-
 } // namespace
-
-// A side of 0 cannot hold a picture and no dialog can enter it (sizes are 1 to 4096),
-// so it is read as the smallest usable side, 1.
-int LimitDisplaySide(int side)
-{
-    if (static_cast<unsigned>(side) >= kMaxSide)
-        return static_cast<int>(kMaxSide);
-    return side == 0 ? 1 : side;
-}
 
 int LimitThumbSize(int side)
 {
@@ -40,8 +31,8 @@ void ViewSettings::Load(SettingsStore& store)
     ExpandTree = store.ReadInt(kTree, "ExpandTree", defaults.ExpandTree);
     FilterLoad = store.ReadInt(kMisc, "FilterLoad", defaults.FilterLoad);
 
-    DisplayX = LimitDisplaySide(DisplayX);
-    DisplayY = LimitDisplaySide(DisplayY);
+    DisplayX = LimitPictureSide(DisplayX);
+    DisplayY = LimitPictureSide(DisplayY);
     ThumbSize = LimitThumbSize(ThumbSize);
 }
 

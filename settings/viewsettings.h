@@ -29,9 +29,6 @@ struct ViewSettings {
 // The largest thumbnail side the tree display settings accept.
 inline constexpr int kMaxThumbSize = 64;
 
-// A raster side as read from the store: 4096 or more, taken as unsigned (so any negative
-// value too), becomes 4096; 0 becomes 1.
-int LimitDisplaySide(int side);
 // A thumbnail side as read from the store: the range the tree display settings accept, 0 to
 // 64; more, taken as unsigned (so any negative value too), becomes 64. A hand-edited size of
 // thousands would make every tree's thumbnails take gigabytes.

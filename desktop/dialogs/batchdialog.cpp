@@ -6,6 +6,7 @@
 #include "elidedpathlabel.h"
 #include "queuedtarget.h"
 #include "imageformats.h"
+#include "pictureside.h"
 #include "rasterimage.h"
 #include "sentence.h"
 #include "settingsstore.h"
@@ -36,7 +37,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace {
 
@@ -126,20 +126,19 @@ BatchDialog::BatchDialog(AppContext& app, QWidget* parent, BatchPrompts* prompts
         m_prompts = m_ownPrompts.get();
     }
     m_reports = std::make_unique<QueuedTarget>(this);
-    BatchHost& host = *this;
-    m_engine = std::make_unique<BatchEngine>(
-        host, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
+    BatchFront& front = *this;
+    m_run = std::make_unique<BatchRun>(
+        front, BatchSources{&app.Messages(), &app.Picture(), &app.Generation(), &app.Random()});
     CreateControls();
     PrepareFields();
 }
 
 BatchDialog::~BatchDialog()
 {
-    // Reports of workers that are still ending go nowhere; the engine waits for its workers.
+    // Reports of workers that are still ending go nowhere; the run aborts and its engine waits
+    // for its workers.
     m_reports->Detach();
-    if (m_engine->IsRunning())
-        m_engine->Abort();
-    m_engine.reset();
+    m_run.reset();
 }
 
 QWidget* BatchDialog::Control(const QString& name) const
@@ -431,7 +430,8 @@ void BatchDialog::CreateControls()
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
     connect(m_modeFiles, &QRadioButton::toggled, this, &BatchDialog::FollowMode);
-    connect(m_sameName, &QCheckBox::clicked, this, &BatchDialog::FollowSameName);
+    connect(m_sameName, &QCheckBox::toggled, this, &BatchDialog::FollowMode);
+    connect(m_saveCopy, &QCheckBox::toggled, this, &BatchDialog::FollowMode);
     connect(m_keepAspect, &QCheckBox::clicked, this, &BatchDialog::TakeAspectRatio);
     connect(m_x, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_x, m_y, true); });
     connect(m_y, &QLineEdit::textChanged, this, [this] { KeepAspectWhileTyping(m_y, m_x, false); });
@@ -490,7 +490,9 @@ void BatchDialog::PrepareFields()
 void BatchDialog::BuildTypeList()
 {
     m_type->clear();
-    for (const std::string& entry : BatchTypeList(BuildImageTypeFilter(kSaveTypesMask)))
+    // Only types that a picture can be written as: a run with any other would fail at its
+    // first picture.
+    for (const std::string& entry : WritableBatchTypeList())
         m_type->addItem(FromStd(entry));
     m_type->setCurrentIndex(-1);
     SelectType(QStringLiteral("*.bmp"));
@@ -552,12 +554,10 @@ void BatchDialog::StoreSettings()
     store.WriteInt(kSection, "NoOverwrite", m_fields.noOverwrite ? 1 : 0);
 }
 
-// A size that, read as unsigned, is 4096 or more becomes 4096 (a negative one too).
 void BatchDialog::LimitSize()
 {
-    for (int* side : {&m_fields.x, &m_fields.y})
-        if (static_cast<unsigned>(*side) >= static_cast<unsigned>(kBatchMaxSide))
-            *side = kBatchMaxSide;
+    m_fields.x = CapPictureSide(m_fields.x);
+    m_fields.y = CapPictureSide(m_fields.y);
 }
 
 void BatchDialog::PutFields()
@@ -680,19 +680,14 @@ void BatchDialog::LockControls(bool lock)
     for (QWidget* widget :
          {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_modeRandom),
           static_cast<QWidget*>(m_modeFiles), static_cast<QWidget*>(m_tesuDir),
-          static_cast<QWidget*>(m_tesuSearch), static_cast<QWidget*>(m_saveCopy), static_cast<QWidget*>(m_bmpDir),
-          static_cast<QWidget*>(m_bmpSearch), static_cast<QWidget*>(m_type), static_cast<QWidget*>(m_x),
-          static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_antialias), static_cast<QWidget*>(m_create),
-          static_cast<QWidget*>(m_overwrite), static_cast<QWidget*>(m_sameAsTesu)})
+          static_cast<QWidget*>(m_tesuSearch), static_cast<QWidget*>(m_saveCopy), static_cast<QWidget*>(m_type),
+          static_cast<QWidget*>(m_x), static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_antialias),
+          static_cast<QWidget*>(m_create), static_cast<QWidget*>(m_overwrite)})
         widget->setEnabled(on);
     for (QRadioButton* margin : m_margins)
         margin->setEnabled(on);
     m_abort->setEnabled(lock);
-    const bool names = on && (m_fields.createMode == 0 || !m_fields.sameName);
-    m_prefix->setEnabled(names);
-    m_offset->setEnabled(names);
-    m_count->setEnabled(on && m_fields.createMode == 0);
-    m_sameName->setEnabled(on && m_fields.createMode == 1);
+    FollowMode();
     if (on) {
         m_ok->setFocus();
         m_pictureBar->setValue(0);
@@ -702,24 +697,28 @@ void BatchDialog::LockControls(bool lock)
     }
 }
 
+// Which fields can be used follows the mode, "Same name for bitmap" and the copies: a field
+// that has no effect on the run is disabled. While a run goes on every one of them is.
 void BatchDialog::FollowMode()
 {
     if (m_putting)
         return;
     m_fields.sameName = m_sameName->isChecked();
+    const bool on = !m_locked;
     const bool files = m_modeFiles->isChecked();
-    m_count->setEnabled(!files);
-    m_sameName->setEnabled(files);
-    const bool names = !files || !m_fields.sameName;
+    BatchParameters rules;
+    rules.createMode = files ? 1 : 0;
+    rules.sameName = m_fields.sameName;
+    rules.saveCopy = m_saveCopy->isChecked();
+    m_count->setEnabled(on && !files);
+    m_sameName->setEnabled(on && files);
+    const bool names = on && (!files || !m_fields.sameName);
     m_prefix->setEnabled(names);
     m_offset->setEnabled(names);
-}
-
-void BatchDialog::FollowSameName()
-{
-    m_fields.sameName = m_sameName->isChecked();
-    m_prefix->setEnabled(!m_fields.sameName);
-    m_offset->setEnabled(!m_fields.sameName);
+    const bool bitmapFolder = on && UsesBitmapFolder(rules);
+    for (QWidget* widget : {static_cast<QWidget*>(m_bmpDir), static_cast<QWidget*>(m_bmpSearch),
+                            static_cast<QWidget*>(m_sameAsTesu)})
+        widget->setEnabled(bitmapFolder);
 }
 
 void BatchDialog::TakeAspectRatio()
@@ -802,27 +801,6 @@ void BatchDialog::closeEvent(QCloseEvent* event)
 
 // --- the run -------------------------------------------------------------------------------------------
 
-template <typename F>
-void BatchDialog::CallEngine(F&& call)
-{
-    ++m_engineDepth;
-    call();
-    --m_engineDepth;
-    if (m_engineDepth == 0)
-        DeliverDeferred();
-}
-
-void BatchDialog::DeliverDeferred()
-{
-    while (!m_deferred.empty()) {
-        const BatchReport report = m_deferred.front();
-        m_deferred.pop_front();
-        ++m_engineDepth;
-        m_engine->HandleReport(report);
-        --m_engineDepth;
-    }
-}
-
 void BatchDialog::StartRun()
 {
     if (IsRunning())
@@ -830,9 +808,9 @@ void BatchDialog::StartRun()
     ReadFields();
     m_params = Parameters();
     m_inCreate = true;
-    CallEngine([this] { m_engine->Create(m_params); });
+    m_run->Start(m_params);
     m_inCreate = false;
-    if (m_engine->LastEnd() == BatchEnd::Refused) {
+    if (m_run->LastEnd() == BatchEnd::Refused) {
         PutFields();
         return;
     }
@@ -844,22 +822,14 @@ void BatchDialog::StartRun()
 
 void BatchDialog::AbortRun()
 {
-    CallEngine([this] { m_engine->Abort(); });
+    // The run ends once its workers have stopped; the controls unlock then (FeedbackChanged).
+    m_abort->setEnabled(false);
+    m_run->Abort();
 }
 
-void BatchDialog::HandleReport(const BatchReport& report)
+void BatchDialog::ReportsWaiting()
 {
-    // A report that arrives while the engine is busy (a message box of its own is open) waits
-    // until the engine returns.
-    if (m_engineDepth > 0)
-        m_deferred.push_back(report);
-    else
-        CallEngine([this, &report] { m_engine->HandleReport(report); });
-}
-
-void BatchDialog::PostReport(const BatchReport& report)
-{
-    m_reports->Post([this, report] { HandleReport(report); });
+    m_reports->Post([this] { m_run->DeliverReports(); });
 }
 
 void BatchDialog::ShowMessage(const BatchMessage& message)
@@ -877,38 +847,6 @@ OverwriteAnswer BatchDialog::AskOverwrite(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         files << FromStd(path);
     return m_prompts->AskOverwrite(this, files);
-}
-
-bool BatchDialog::PrepareOutput(const BatchParameters& parameters)
-{
-    // The folders are made as the command line makes them; the manifest goes beside the pictures.
-    std::string folder, reason;
-    if (!MakeBatchFolders(parameters, folder, reason)) {
-        ShowMessage({batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason});
-        return false;
-    }
-    const std::string path = JoinPath(BatchPictureFolder(parameters), BatchManifest::kFileName);
-    m_manifest = std::make_unique<BatchManifest>();
-    m_manifestFailed = false;
-    if (!m_manifest->Open(path, reason)) {
-        m_manifest.reset();
-        ShowMessage({batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason});
-        return false;
-    }
-    // The dialog's generator is not seeded by the user: there is no seed to record.
-    m_manifest->SetRun(std::string(), std::to_string(parameters.x) + "x" + std::to_string(parameters.y),
-                        parameters.antialias, BatchMarginName(parameters.marginMode), parameters.reproducible);
-    return true;
-}
-
-void BatchDialog::PictureFinished(const BatchPictureRecord& record)
-{
-    std::string reason;
-    if (!m_manifest || m_manifestFailed || m_manifest->Record(record, reason))
-        return;
-    // Said once a run; the pictures matter more than their list, and the run goes on.
-    m_manifestFailed = true;
-    ShowMessage({batchtext::CannotWriteManifest(m_manifest->Path()), batchtext::kCaptionBatch, reason});
 }
 
 void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
@@ -946,6 +884,6 @@ void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)
 
 void BatchDialog::ShowPreview()
 {
-    m_previewImage = RasterToImage(m_engine->Preview());
+    m_previewImage = RasterToImage(m_run->Engine().Preview());
     m_preview->SetImage(&m_previewImage);
 }

@@ -1,16 +1,13 @@
 // The batch dialog: sets up a batch run, starts it, shows its progress and aborts it.
 #pragma once
 
-#include "batchengine.h"
-#include "batchmanifest.h"
+#include "batchrun.h"
 
 #include <QDialog>
 #include <QImage>
 #include <QString>
 
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 
 class AppContext;
@@ -64,7 +61,7 @@ inline constexpr const char* kMargins[5] = {"marginNormal", "marginPortrait23", 
 } // namespace batchcontrol
 
 
-class BatchDialog final : public QDialog, private BatchHost {
+class BatchDialog final : public QDialog, private BatchFront {
     Q_OBJECT
 public:
     // `prompts` asks the overwrite question and chooses folders; null: the platform's own.
@@ -80,8 +77,8 @@ public:
         return qobject_cast<T*>(Control(name));
     }
 
-    bool IsRunning() const { return m_engine->IsRunning(); }
-    BatchEnd LastEnd() const { return m_engine->LastEnd(); }
+    bool IsRunning() const { return m_run->IsRunning(); }
+    BatchEnd LastEnd() const { return m_run->LastEnd(); }
     // The picture the preview control shows ("No picture" until the first run).
     const QImage& PreviewImage() const { return m_previewImage; }
 
@@ -113,15 +110,11 @@ private:
         bool noOverwrite = true;
     };
 
-    // BatchHost.
-    void PostReport(const BatchReport& report) override;
-    // A worker's report, on this dialog's thread.
-    void HandleReport(const BatchReport& report);
+    // BatchFront.
+    void ReportsWaiting() override;
     void ShowMessage(const BatchMessage& message) override;
     OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
-    bool PrepareOutput(const BatchParameters& parameters) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
-    void PictureFinished(const BatchPictureRecord& record) override;
 
     void CreateControls();
     void PrepareFields();
@@ -141,29 +134,18 @@ private:
     void StartRun();
     void AbortRun();
     void FollowMode();
-    void FollowSameName();
     void TakeAspectRatio();
     void KeepAspectWhileTyping(QLineEdit* changed, QLineEdit* other, bool changedIsX);
     void BrowseForFolder(QLineEdit* edit, const QString& title);
     void CopyTesuFolder();
     void ShowPreview();
 
-    // Calls into the engine one at a time: a report that arrives while the engine waits for
-    // a message box or the overwrite prompt is handed over once the engine has returned.
-    template <typename F>
-    void CallEngine(F&& call);
-    void DeliverDeferred();
-
     AppContext& m_app;
     std::unique_ptr<BatchPrompts> m_ownPrompts;
     BatchPrompts* m_prompts = nullptr;
     std::unique_ptr<QueuedTarget> m_reports;   // the workers' reports, to this dialog's thread
-    std::unique_ptr<BatchEngine> m_engine;
-    int m_engineDepth = 0;
-    std::deque<BatchReport> m_deferred;
-    // The manifest of the current or last run, as the command line writes it.
-    std::unique_ptr<BatchManifest> m_manifest;
-    bool m_manifestFailed = false;
+    // The run: its engine, folders and manifest, as the command line has them.
+    std::unique_ptr<BatchRun> m_run;
 
     Fields m_fields;
     BatchParameters m_params;

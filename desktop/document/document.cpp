@@ -135,6 +135,9 @@ bool Document::Open(const QString& path)
             const Expression::ReadFailure& failure = state->LastReadFailure();
             error = tr("%1 (at character %2)")
                         .arg(QString::fromStdString(failure.reason), QString::number(failure.offset + 1));
+            if (failure.binary)
+                error = tr("\"%1\" is not a Tesu expression file: %2")
+                            .arg(QFileInfo(path).fileName(), error);
         }
     }
     if (!loaded) {

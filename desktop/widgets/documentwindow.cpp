@@ -6,6 +6,8 @@
 #include "document.h"
 #include "expressiontreeview.h"
 #include "pictureview.h"
+#include "settingcolour.h"
+#include "treepicture.h"
 #include "viewsettings.h"
 
 #include <QApplication>
@@ -31,12 +33,6 @@ int CaptionHeight()
     return QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
 }
 
-// A colour as the settings keep it: red in bits 0-7, green 8-15, blue 16-23.
-int SettingOf(const QColor& colour)
-{
-    return colour.red() | colour.green() << 8 | colour.blue() << 16;
-}
-
 } // namespace
 
 DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* parent)
@@ -58,7 +54,9 @@ DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* par
     setWidget(m_splitter);
 
     const ViewSettings& settings = app.Settings();
-    const int treeWidth = (settings.ThumbSize + 2) * app.Generation().Maxlevel;
+    // Room for one thumbnail-sized indent per level of a random tree, or for every label of a
+    // tree that needs more.
+    const int treeWidth = std::max((settings.ThumbSize + 2) * app.Generation().Maxlevel, ReadableTreeWidth());
     const int pictureWidth = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
     SetColumns(treeWidth, pictureWidth);
     m_splitterReady = true;
@@ -89,6 +87,21 @@ QSize DocumentWindow::InitialSize() const
     return QSize(width, height);
 }
 
+int DocumentWindow::ReadableTreeWidth() const
+{
+    // Every visible row whole, beside a vertical scroll bar.
+    const QRect extent = TreePicture(*m_tree).Extent();
+    return extent.isEmpty() ? 0 : extent.width() + 2 * m_tree->frameWidth() + ScrollBarWidth();
+}
+
+QSize DocumentWindow::FittingSize() const
+{
+    // The initial size, wider by what the tree column needs beyond the settings' width.
+    const int settingsColumn = (m_app.Settings().ThumbSize + 2) * m_app.Generation().Maxlevel;
+    const QSize initial = InitialSize();
+    return QSize(initial.width() + std::max(0, ReadableTreeWidth() - settingsColumn), initial.height());
+}
+
 QColor DocumentWindow::BackgroundOf(const char* command)
 {
     if (std::strcmp(command, command::kBlackBackground) == 0)
@@ -109,7 +122,7 @@ void DocumentWindow::SetBackground(const char* command)
     const QColor colour = BackgroundOf(command);
     if (!colour.isValid())
         return;
-    m_app.Settings().BgColor = SettingOf(colour);
+    m_app.Settings().BgColor = SettingOfColour(colour);
     m_picture->SetBackgroundColor(colour);
 }
 
@@ -133,7 +146,7 @@ void DocumentWindow::LayOutColumns(int cx, int cy)
 {
     if (!m_splitterReady)
         return;
-    const QRect extent = m_tree->TreeExtent();
+    const QRect extent = TreePicture(*m_tree).Extent();
     if (extent.isEmpty())
         return;
     const ViewSettings& settings = m_app.Settings();
@@ -146,6 +159,12 @@ void DocumentWindow::LayOutColumns(int cx, int cy)
     int r = static_cast<int>(std::trunc(settings.DisplayX * 1.1));
     if (cx < r + w)
         w = cx - r;
+    // The picture column gives way before the tree becomes unreadable.
+    const int readable = std::min(ReadableTreeWidth(), cx - 5);
+    if (w < readable) {
+        w = readable;
+        r = cx - w;
+    }
     if (w < 5) {
         w = 5;
         r = cx - 5;

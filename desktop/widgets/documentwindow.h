@@ -25,6 +25,10 @@ public:
     // The window's size when it is created, from the settings: room for the tree of a random
     // expression and the picture.
     QSize InitialSize() const;
+    // The width that shows every visible row of the tree whole (0 while it has none), and the
+    // initial size widened to give the tree column that width.
+    int ReadableTreeWidth() const;
+    QSize FittingSize() const;
 
     // The background commands: the colour each sets, and whether the picture view shows it now.
     static QColor BackgroundOf(const char* command);
@@ -33,7 +37,9 @@ public:
 
     // Lays the two columns out for a client area of the given size: the tree column as wide
     // as the visible tree needs, or narrower so that the picture column keeps its width, but
-    // never below 5 pixels. Nothing while the tree has no rows.
+    // never below the width that shows its rows whole (the picture column gives way then) as
+    // far as the area leaves 5 pixels for the picture, and never below 5 pixels. Nothing
+    // while the tree has no rows.
     void LayOutColumns(int cx, int cy);
     // The width a column was last given (0: tree, 1: picture).
     int ColumnWidth(int column) const { return m_columnWidth[column == 0 ? 0 : 1]; }

@@ -1,5 +1,5 @@
 // The tree view: rows from the expression model, thumbnails from one background pass, the label
-// editor, drag and drop, the clipboard, menus and printing.
+// editor, drag and drop, the clipboard and menus.
 #include "expressiontreeview.h"
 
 #include "appcontext.h"
@@ -8,6 +8,7 @@
 #include "document.h"
 #include "expressionmodel.h"
 #include "inputpicture.h"
+#include "treepicture.h"
 #include "uiservices.h"
 #include "viewsettings.h"
 
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -45,10 +45,6 @@ public:
 private:
     static constexpr const char* kFilled = "tesuLabelFilled";
 };
-
-// Print pages of the tree, in units of the picture the tree is drawn into.
-constexpr int kPageWidth = 1000;
-constexpr int kPageHeight = 1400;
 
 } // namespace
 
@@ -488,15 +484,21 @@ void ExpressionTreeView::Copy()
             m_app.Ui().SetClipboardText(editor->selectedText());
         return;
     }
-    // The branch as text for trees and text editors, the whole tree as a picture for others.
+    // The branch as text for trees and text editors, the whole tree as a picture for others,
+    // unless that picture would be too large.
     QMimeData* data = nullptr;
     if (currentIndex().isValid())
         data = m_model->mimeData({currentIndex()});
     if (!data)
         data = new QMimeData;
-    const QImage picture = RenderFullTree(true);
-    if (!picture.isNull())
-        data->setImageData(picture);
+    const TreePicture tree(*this);
+    if (TreePicture::FitsClipboard(tree.ClipboardSize())) {
+        const QImage picture = tree.ClipboardImage();
+        if (!picture.isNull())
+            data->setImageData(picture);
+    } else {
+        emit statusMessage(tr("The tree is too large to copy as a picture: only its text was copied."));
+    }
     data->removeFormat(ExpressionModel::kSourceMimeType);
     m_app.Ui().SetClipboardData(data);
 }
@@ -602,71 +604,4 @@ void ExpressionTreeView::dropEvent(QDropEvent* event)
     // Its window comes to the front, with its Undo at hand.
     if (elsewhere)
         emit droppedFromElsewhere();
-}
-
-// --- extent, the clipboard's picture and printing ------------------------------------------------
-
-QRect ExpressionTreeView::TreeExtent()
-{
-    if (m_model->rowCount() == 0)
-        return {};
-    executeDelayedItemsLayout();
-    // With pixel scrolling the scroll ranges are the contents' size beyond the viewport.
-    // Taller than the viewport, the rows are as high as the scroll range says; shorter, they
-    // are few, and end where the last one does.
-    int height = verticalScrollBar()->maximum() + viewport()->height();
-    if (verticalScrollBar()->maximum() == 0) {
-        QModelIndex last = m_model->index(0, 0);
-        for (QModelIndex below = indexBelow(last); below.isValid(); below = indexBelow(last))
-            last = below;
-        height = std::max(visualRect(last).bottom() + 1, 1);
-    }
-    const int width = header()->sectionSize(0);
-    return QRect(-horizontalScrollBar()->value(), -verticalScrollBar()->value(), std::max(width, 1), height);
-}
-
-QImage ExpressionTreeView::RenderFullTree(bool forClipboard)
-{
-    const QRect extent = TreeExtent();
-    if (extent.isEmpty())
-        return {};
-    const int thumb = m_thumbnailSize;
-    const QSize saved = size();
-    const QSize full(extent.width() + 70 + thumb, extent.height() + (forClipboard ? thumb / 2 : thumb));
-    resize(full + QSize(frameWidth() * 2, frameWidth() * 2));
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
-    QImage image(full, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QPalette savedPalette = palette();
-    SetBackground(Qt::white);
-    viewport()->render(&image);
-    setPalette(savedPalette);
-    resize(saved);
-    return image;
-}
-
-void ExpressionTreeView::PreparePrinting()
-{
-    m_printImage = RenderFullTree();
-    m_pagesAcross = m_printImage.isNull() ? 0 : m_printImage.width() / kPageWidth + 1;
-    m_pagesDown = m_printImage.isNull() ? 0 : m_printImage.height() / kPageHeight + 1;
-}
-
-void ExpressionTreeView::PrintPage(QPainter& painter, const QRect& page, int pageNumber)
-{
-    if (m_printImage.isNull() || m_pagesAcross <= 0 || pageNumber < 1)
-        return;
-    const int column = (pageNumber - 1) % m_pagesAcross;
-    const int row = (pageNumber - 1) / m_pagesAcross;
-    // A page shows 1000 x 1400 units of the tree, scaled to the page's height, with a margin
-    // of (100, 200) units.
-    const double scale = static_cast<double>(page.height()) / kPageHeight;
-    painter.save();
-    painter.translate(page.topLeft());
-    painter.scale(scale, scale);
-    painter.translate(100, 200);
-    const QRect source(column * kPageWidth, row * kPageHeight, kPageWidth, kPageHeight);
-    painter.drawImage(QPoint(0, 0), m_printImage, source);
-    painter.restore();
 }

@@ -5,7 +5,6 @@
 
 #include "edittree.h"
 
-#include <QImage>
 #include <QPersistentModelIndex>
 #include <QTreeView>
 
@@ -72,17 +71,6 @@ public:
     void Paste();
     bool CanPaste() const;
 
-    // The union of the rows' rectangles, in viewport coordinates: the space the tree needs.
-    QRect TreeExtent();
-    // The tree at its full extent, as one picture: for printing with room of a thumbnail below
-    // the last row, for the clipboard with half of that.
-    QImage RenderFullTree(bool forClipboard = false);
-    // Printing: the tree tiled over pages of 1000 x 1400 units.
-    void PreparePrinting();
-    int PrintPagesAcross() const { return m_pagesAcross; }
-    int PrintPagesDown() const { return m_pagesDown; }
-    void PrintPage(QPainter& painter, const QRect& page, int pageNumber);
-
 signals:
     // The thumbnails of the current tree are attached.
     void thumbnailsAttached();
@@ -92,6 +80,8 @@ signals:
     void newPictureFromBranch(const ExprNode* node);
     // A branch of another window's tree was dropped here.
     void droppedFromElsewhere();
+    // A passing note for the status bar.
+    void statusMessage(const QString& message);
 
 protected slots:
     void commitData(QWidget* editor) override;
@@ -108,6 +98,9 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    // Draws the tree as the view draws itself, for the clipboard and the printer.
+    friend class TreePicture;
+
     void FollowExpression();
     // Calculates the thumbnails the rows lack; RedoThumbnails drops them all first.
     void StartThumbnails();
@@ -131,9 +124,6 @@ private:
     std::optional<QString> m_finishRefusal;
     QMenu* m_treeMenu = nullptr;
     QMenu* m_emptyAreaMenu = nullptr;
-    int m_pagesAcross = 0;
-    int m_pagesDown = 0;
-    QImage m_printImage;
     // Where the mouse was pressed, in viewport coordinates: a dragged row hangs from there.
     QPoint m_pressPosition;
 };

@@ -10,7 +10,9 @@
 #include "imageformats.h"
 #include "imagetypes.h"
 #include "inputpicture.h"
+#include "pictureside.h"
 #include "rasterimage.h"
+#include "settingcolour.h"
 #include "settingsstore.h"
 #include "uiservices.h"
 #include "viewsettings.h"
@@ -27,17 +29,6 @@
 namespace {
 
 const QColor kWorkingGreen(0, 255, 0);
-
-// A settings colour (red in bits 0-7, green 8-15, blue 16-23) as a QColor.
-QColor ColourFromSetting(int value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int LimitSide(int side)
-{
-    return static_cast<unsigned>(side) >= 4096u ? 4096 : std::max(side, 1);
-}
 
 } // namespace
 
@@ -78,7 +69,7 @@ PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
     const InputPicture& picture = app.Picture();
     if (document.FollowsPictureSize() && picture.HasRaster())
         size = QSize(picture.Width(), picture.Height());
-    m_size = QSize(LimitSide(size.width()), LimitSide(size.height()));
+    m_size = QSize(LimitPictureSide(size.width()), LimitPictureSide(size.height()));
     Recalculate();
 }
 
@@ -94,7 +85,7 @@ bool PictureView::IsCalculating() const
 
 void PictureView::SetPictureSize(QSize size)
 {
-    m_size = QSize(LimitSide(size.width()), LimitSide(size.height()));
+    m_size = QSize(LimitPictureSide(size.width()), LimitPictureSide(size.height()));
     m_display = Raster();
     m_image = QImage();
     Recalculate();

@@ -32,6 +32,8 @@ public:
     BatchFeedback last;
     // Called after each finished picture (on the engine's thread), e.g. to move a fake clock.
     std::function<void(const BatchPictureRecord&)> onPicture;
+    // Called while the overwrite question stands open, before it is answered.
+    std::function<void()> onAsk;
 
     void PostReport(const BatchReport& report) override
     {
@@ -45,6 +47,8 @@ public:
     OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override
     {
         asked.push_back(paths);
+        if (onAsk)
+            onAsk();
         if (answers.empty())
             return OverwriteAnswer::Yes;
         const OverwriteAnswer answer = answers.front();

@@ -105,18 +105,47 @@ TEST_F(BatchFaults, ListedFileThatCannotBeReadEndsTheRunNamingIt)
     }
 }
 
-TEST_F(BatchFaults, TreeThatCannotBeEvaluatedIsNotWritten)
+TEST_F(BatchFaults, TreeThatCannotBeCalculatedIsRefusedWhenRead)
 {
     TempFolder tesu{"tesu-batch-faults-eval"};
     TempFolder bmp{"tesu-batch-faults-evalout"};
-    WriteFile(tesu.File("broken.tesu"), "plus[X[]]");   // loads, but plus needs two arguments
+    WriteFile(tesu.File("broken.tesu"), "plus[X[]]");   // plus needs two arguments
     BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 0);
     p.createMode = 1;
     RunOnce(p);
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Failed);
     ASSERT_EQ(rig.host.messages.size(), 1u);
-    EXPECT_EQ(rig.host.messages[0].text, "Can not calculate bitmap \"" + bmp.File("TesuPic000001.bmp") + "\"");
+    EXPECT_EQ(rig.host.messages[0].text, "Error loading file \"" + tesu.File("broken.tesu") + "\"");
+    EXPECT_EQ(rig.host.messages[0].reason, "plus needs 2 arguments");
     EXPECT_TRUE(FolderEntries(bmp.Path()).empty());
+}
+
+TEST_F(BatchFaults, PictureAFileNamesThatCannotBeLoadedStopsTheRunWhenAskedTo)
+{
+    // The rig's picture has no decoder: every picture fails to load.
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stops" : "goes on");
+        TempFolder tesu{"tesu-batch-faults-picture"};
+        TempFolder bmp{"tesu-batch-faults-pictureout"};
+        WriteFile(tesu.File("named.tesu"), "rgb[PIC[\\missing.png],X[],Y[]]");
+        BatchParameters p = SmallRun(tesu.Path().string(), bmp.Path().string(), 0);
+        p.createMode = 1;
+        p.stopOnMissingPicture = stop;
+        Rig own{7};
+        own.engine.Create(p);
+        ASSERT_TRUE(own.host.RunToEnd(own.engine));
+        if (stop) {
+            EXPECT_EQ(own.engine.LastEnd(), BatchEnd::Failed);
+            ASSERT_EQ(own.host.messages.size(), 1u);
+            EXPECT_EQ(own.host.messages[0].text, "Error loading file \"" + tesu.File("named.tesu") + "\"");
+            EXPECT_EQ(own.host.messages[0].reason,
+                      "the picture it names, \"" + tesu.File("missing.png") + "\", cannot be loaded");
+            EXPECT_TRUE(FolderEntries(bmp.Path()).empty());
+        } else {
+            EXPECT_EQ(own.engine.LastEnd(), BatchEnd::Done);
+            EXPECT_EQ(FolderEntries(bmp.Path()), std::vector<std::string>{"TesuPic000001.bmp"});
+        }
+    }
 }
 
 TEST_F(BatchFaults, FullDiskLeavesTheFormerFileIntactAndNothingHalfWritten)

@@ -234,7 +234,7 @@ TEST_F(BatchEngineTest, ProgressAndTimeLinesFollowThePictures)
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"0 pictures ready", ""},
         {"0 pictures of 10 ready (0%)", ""},
-        {"1 pictures of 10 ready (10%)", "done in 0 minutes 0 seconds"},   // nothing measured yet
+        {"1 picture of 10 ready (10%)", "done in 0 minutes 0 seconds"},    // nothing measured yet
         {"2 pictures of 10 ready (20%)", "32 seconds remaining"},          // 8 * 8000 / 2000
         {"3 pictures of 10 ready (30%)", "28 seconds remaining"},          // 7 * 12000 / 3000
         {"4 pictures of 10 ready (40%)", "24 seconds remaining"},
@@ -246,6 +246,37 @@ TEST_F(BatchEngineTest, ProgressAndTimeLinesFollowThePictures)
         {"10 pictures of 10 ready (100%)", "done in 0 minutes 40 seconds"},
     };
     EXPECT_EQ(rig.host.lines, expected);
+}
+
+// The time the overwrite question stands open is the user's, not the run's: the estimate
+// leaves it out, whether the question comes before or after the calculation.
+TEST_F(BatchEngineTest, TimeEstimateLeavesOutTheOverwriteQuestion)
+{
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "asked before calculating" : "asked after calculating");
+        Rig asking;
+        TempFolder out{"tesu-batch-asking"};
+        std::uint32_t now = 100000;
+        asking.engine.SetTickSource([&now] { return now; });
+        // Every picture takes 2 s; the question about picture 2 stands open for 10 minutes.
+        asking.host.onPicture = [&now](const BatchPictureRecord&) { now += 2000; };
+        asking.host.onAsk = [&now] { now += 600000; };
+        WriteFile(out.File("TesuPic000002.bmp"), "there");
+        BatchParameters p = SmallRun(out.Path().string(), out.Path().string(), 4);
+        p.askBeforeCalculating = before;
+        ASSERT_TRUE(asking.engine.Create(p));
+        ASSERT_TRUE(asking.host.RunToEnd(asking.engine));
+        ASSERT_EQ(asking.host.asked.size(), 1u);
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"0 pictures ready", ""},
+            {"0 pictures of 4 ready (0%)", ""},
+            {"1 picture of 4 ready (25%)", "done in 0 minutes 0 seconds"},
+            {"2 pictures of 4 ready (50%)", "2 seconds remaining"},   // 2 * 2000 / 2000
+            {"3 pictures of 4 ready (75%)", "1 second remaining"},    // 1 * 4000 / 3000
+            {"4 pictures of 4 ready (100%)", "done in 10 minutes 6 seconds"},   // by the clock
+        };
+        EXPECT_EQ(asking.host.lines, expected);
+    }
 }
 
 TEST_F(BatchEngineTest, ModeOneRendersTheFilesOldestFirstAndWritesCopiesAnew)
@@ -595,14 +626,19 @@ TEST_F(BatchEngineTest, AbortDuringPictureFiveWritesNoFifthPictureAndANewRunStar
     // Picture 5 has been started by the report that finished picture 4.
     EXPECT_EQ(rig.engine.Feedback().bitmapName, bmp.File("TesuPic000005.bmp"));
     rig.engine.Abort();
-    EXPECT_FALSE(rig.engine.IsRunning());
+    // Abort waits for no worker: the run ends on the report of the calculation's end.
+    EXPECT_TRUE(rig.engine.IsRunning());
+    EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::None);
+    rig.engine.Abort();   // once is enough; again changes nothing
+    ASSERT_TRUE(rig.host.RunToEnd(rig.engine));
     EXPECT_FALSE(rig.engine.Feedback().locked);
     EXPECT_EQ(rig.engine.LastEnd(), BatchEnd::Aborted);
+    EXPECT_EQ(rig.host.records.size(), 4u);
+    EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(bmp.File("TesuPic000005.bmp")));
     EXPECT_FALSE(std::filesystem::exists(tesu.File("TesuPic000005.tesu")));
     EXPECT_EQ(FolderEntries(bmp.Path()).size(), 4u);
 
-    // The aborted calculation's last report arrives during the next run and is dropped.
     rig.host.records.clear();
     BatchParameters again = SmallRun(tesu.Path().string(), bmp.Path().string(), 2);
     again.overwritePrompt = false;

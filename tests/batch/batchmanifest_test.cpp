@@ -107,4 +107,27 @@ TEST(BatchManifest, AManifestOfOtherColumnsIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFile(dir.File("tesu-manifest.tsv")), older);
 }
 
+// Opening a manifest reads its header, however long the manifest has grown: one of 5 GiB
+// (a sparse file here) opens, and the next line goes at its end.
+TEST(BatchManifest, OpeningReadsTheHeaderOnly)
+{
+    TempFolder dir{"tesu-manifest-long"};
+    const std::string path = dir.File("tesu-manifest.tsv");
+    WriteFile(path, kHeader);
+    const std::uintmax_t size = std::uintmax_t(5) << 30;
+    std::error_code ec;
+    fs::resize_file(path, size, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    BatchManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Open(path, error)) << error;
+    EXPECT_FALSE(manifest.Created());
+    manifest.SetRun("", "8x8", false, "normal", false);
+    BatchPictureRecord written = Picture(1, dir.File("P000001.bmp"), dir.File("P000001.tesu"));
+    written.pictureWritten = true;
+    ASSERT_TRUE(manifest.Record(written, error)) << error;
+    EXPECT_GT(fs::file_size(path), size);
+    EXPECT_EQ(manifest.LinesWritten(), 1u);
+}
+
 } // namespace

@@ -121,11 +121,14 @@ TEST(BatchTimeEstimate, RemainingOrTotalTime)
 {
     const EstimateCase cases[] = {
         {10, 2, 8000, 8000, "32 seconds remaining"},               // 8 * 8000 / 2000
-        {10, 10, 75000, 75400, "done in 1 minutes 15 seconds"},    // the last picture: the total time
+        {10, 10, 75000, 75400, "done in 1 minute 15 seconds"},     // the last picture: the total time
         {10, 9, 900, 950, "done in 0 minutes 0 seconds"},          // under a second left
         {10, 5, 5000, 5000, "5 seconds remaining"},
         {13, 1, 5000, 5000, "60 seconds remaining"},               // 60 is still seconds
-        {62, 1, 1000, 1000, "1 minutes 1 seconds remaining"},
+        {62, 1, 1000, 1000, "1 minute 1 second remaining"},        // one of each in the singular
+        {12, 1, 100, 100, "1 second remaining"},
+        {10, 1, 135000, 135000, "20 minutes 15 seconds remaining"},
+        {10, 10, 121000, 121000, "done in 2 minutes 1 second"},
         {100, 1, 2000, 2000, "3 minutes 18 seconds remaining"},
         // Elapsed near the top of the 32-bit tick counter does not overflow.
         {1000000, 1, 4000000000u, 4000000000u, "66666600000 minutes 0 seconds remaining"},   // 999999 * 4e9 / 1000 s

@@ -244,7 +244,7 @@ TEST(BatchCommand, FailuresExitWithOneAndSayWhy)
     WriteFile(out.File("plain"), "a file where a folder should be");
     const CliResult folder = RunCli({"batch", "--bitmap-dir", out.File("plain") + "/pics", "--count", "2"});
     EXPECT_EQ(folder.status, 1);
-    EXPECT_NE(folder.err.find("cannot make the folder"), std::string::npos) << folder.err;
+    EXPECT_NE(folder.err.find("Can not make the folder"), std::string::npos) << folder.err;
 
     const CliResult none = RunCli({"batch", "--mode", "files", "--tesu-dir", out.Path().string(), "--bitmap-dir",
                                    out.File("pics")});
@@ -319,7 +319,7 @@ TEST(BatchCommand, PicturesOfAnotherMathsLibraryAreReported)
 }
 
 // Every check comes before anything is made: a run refused by one leaves neither its folders
-// nor a manifest behind.
+// nor a manifest behind, and neither does a run whose first picture cannot be written.
 TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
 {
     TempFolder out{"tesu-cli-batch-checks"};
@@ -335,6 +335,7 @@ TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
         {"a missing input picture", {"--picture", out.File("missing.png")}, "missing.png"},
         {"no files to render", {"--mode", "files", "--tesu-dir", out.File("empty")}, "No Tesu files in directory"},
         {"a first file that does not load", {"--mode", "files", "--tesu-dir", out.File("bad")}, "Error loading file"},
+        {"a first picture whose name is too long", {"--prefix", std::string(300, 'P')}, "Can not save bitmap"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,7 +358,7 @@ TEST(BatchCommand, RefusedRunsMakeNoFolderAndNoManifest)
     WriteFile(out.File("older/tesu-manifest.tsv"), old);
     const CliResult older = RunCli(Seeded(out.File("older"), {"--count", "2"}));
     EXPECT_EQ(older.status, 1);
-    EXPECT_NE(older.err.find("cannot write the manifest"), std::string::npos) << older.err;
+    EXPECT_NE(older.err.find("Can not write the manifest"), std::string::npos) << older.err;
     EXPECT_EQ(FolderEntries(out.File("older")), std::vector<std::string>{"tesu-manifest.tsv"});
     EXPECT_EQ(ReadFile(out.File("older/tesu-manifest.tsv")), old);
 }

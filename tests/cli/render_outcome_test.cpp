@@ -113,42 +113,49 @@ std::string SlowTree()
 
 } // namespace
 
-TEST(RenderOutcome, TreesThatCannotBeEvaluatedWriteNothing)
+TEST(RenderOutcome, TreesThatCannotBeCalculatedAreRefusedAndWriteNothing)
 {
     TempFolder folder{"tesu-cli-outcome"};
     ASSERT_FALSE(folder.Path().empty());
     struct Case {
         const char* tree;
+        const char* place;   // LINE:COLUMN of the node that lacks an argument
         const char* reason;
     };
     // A missing argument at the root, and one in a branch that only half of the picture takes.
     const Case cases[] = {
-        {"plus[X[]]", "plus needs 2 arguments"},
-        {"if[X[],plus[X[]],Y[]]", "plus needs 2 arguments"},
+        {"plus[X[]]", "1:1", "plus needs 2 arguments"},
+        {"if[X[],plus[X[]],Y[]]", "1:8", "plus needs 2 arguments"},
     };
     for (const Case& c : cases) {
         const std::string tree = folder.File("bad.tesu");
         WriteFile(tree, c.tree);
         const std::string out = folder.File("out.png");
         WriteFile(out, "an earlier picture");
+        const std::string refused = std::string("tesu-cli: Error loading TESU function: ") + tree + ":" + c.place +
+                                    ": " + c.reason + "\n";
         for (const char* engine : {"fast", "reference"}) {
             for (const std::string& output : {out, folder.File("new.bmp"), std::string("-")}) {
                 const std::vector<std::string> args{"render", tree, "-o", output, "--size", "16x8", "-q", "--engine", engine};
                 SCOPED_TRACE(std::string(c.tree) + ": " + Join(args));
                 const CliResult result = RunCli(args);
                 EXPECT_EQ(result.status, 1);
-                EXPECT_EQ(result.err,
-                          "tesu-cli: \"" + tree + "\" cannot be rendered: " + c.reason + "; nothing was saved\n");
+                EXPECT_EQ(result.err, refused);
                 EXPECT_EQ(result.out, "");
                 EXPECT_EQ(ReadFile(out), "an earlier picture");
                 EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"bad.tesu", "out.png"}));
             }
         }
+        // show refuses it for the same reason.
+        const CliResult shown = RunCli({"show", tree});
+        EXPECT_EQ(shown.status, 1);
+        EXPECT_EQ(shown.err, refused);
+        EXPECT_EQ(shown.out, "");
         // Read from standard input, the message names it.
         const CliResult piped = RunCli({"render", "-", "-o", out, "--size", "16x8", "-q"}, c.tree);
         EXPECT_EQ(piped.status, 1);
-        EXPECT_EQ(piped.err, std::string("tesu-cli: the expression on standard input cannot be rendered: ") + c.reason +
-                                 "; nothing was saved\n");
+        EXPECT_EQ(piped.err, std::string("tesu-cli: Error loading TESU function: standard input:") + c.place + ": " +
+                                 c.reason + "\n");
     }
 }
 

@@ -7,10 +7,13 @@
 #include <QImage>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +107,51 @@ TEST_F(CliSettingsPicture, RefusesAMissingSettingsFileAndConflictingOptions)
     EXPECT_NE(RunCli({"random", "--settings", settings, "--default-settings"}).status, 0);
 }
 
+TEST_F(CliSettingsPicture, ABinaryFileIsNoSettingsFile)
+{
+    const std::string settings = Path("picture.ini");
+    WriteText(settings, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    const std::vector<std::string> commands[] = {
+        {"random", "--settings", settings, "-o", Path("out.tesu")},
+        {"batch", "--count", "1", "--settings", settings, "--bitmap-dir", Path("out")},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        const CliResult r = RunCli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "tesu-cli: \"" + settings + "\" is not a settings file: " + settings +
+                             ":2:1: binary data, not text (byte 0x1A)\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(Path("out.tesu")));
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
+
+TEST_F(CliSettingsPicture, BatchStopsAtAFileWhosePictureCannotBeLoaded)
+{
+    // Without the picture it names, a file would be drawn with the picture of the file before it.
+    WritePicture("p1.png");
+    WriteText(Path("tesu/a.tesu"), "rgb[PIC[\\..\\p1.png],X[],Y[]]");
+    WriteText(Path("tesu/b.tesu"), "rgb[PIC[\\..\\missing.png],X[],Y[]]");
+    fs::last_write_time(Path("tesu/b.tesu"), fs::last_write_time(Path("tesu/a.tesu")) + std::chrono::seconds(5));
+    const std::vector<std::string> run = {"batch", "--mode", "files", "--tesu-dir", Path("tesu"), "--bitmap-dir",
+                                          Path("out"), "--size", "4x4", "--jobs", "1", "-q"};
+    const CliResult stopped = RunCli(run);
+    EXPECT_EQ(stopped.status, 1);
+    EXPECT_NE(stopped.err.find("Error loading file \"" + Path("tesu/b.tesu") + "\": the picture it names, \"" +
+                               Path("tesu/../missing.png") + "\", cannot be loaded"),
+              std::string::npos)
+        << stopped.err;
+    EXPECT_FALSE(fs::exists(Path("out/TesuPic000002.bmp")));
+
+    std::vector<std::string> allowed = run;
+    allowed.push_back("--allow-missing-picture");
+    allowed.push_back("--overwrite");
+    const CliResult done = RunCli(allowed);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(fs::exists(Path("out/TesuPic000002.bmp")));
+}
+
 TEST_F(CliSettingsPicture, RenderSamplesThePictureGivenOnTheCommandLine)
 {
     const std::string picture = WritePicture("in.png");
@@ -130,20 +178,47 @@ TEST_F(CliSettingsPicture, RenderLoadsThePictureTheFileNamesBesideIt)
             ExpectNearlyColour(out.pixel(x, y), in.pixel(x, y), x, y);
 }
 
-TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
+TEST_F(CliSettingsPicture, APictureTheFileNamesThatCannotBeLoadedStopsTheRender)
 {
     WriteText(Path("named.tesu"), "PIC[\\not-there.png]");
+    const std::string loadFailed = "tesu-cli: Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n";
     const CliResult r = RunCli({"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n"),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
-    const QImage out(QString::fromStdString(Path("out.png")));
-    ASSERT_EQ(out.size(), QSize(3, 2));
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, 0u);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, loadFailed + "tesu-cli: cannot render \"" + Path("named.tesu") + "\": the picture it names, \"" +
+                         Path("not-there.png") +
+                         "\", cannot be loaded; nothing is written (--picture FILE gives another, "
+                         "--allow-missing-picture renders black in its place)\n");
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+    // The way out is in the help of both commands that read pictures from files.
+    for (const char* command : {"render", "batch"})
+        EXPECT_NE(RunCli({command, "--help"}).out.find("--allow-missing-picture"), std::string::npos) << command;
+}
+
+TEST_F(CliSettingsPicture, WithoutAPictureThePictureIsBlackAfterAWarning)
+{
+    // Asked for, a picture that cannot be loaded is black; a file that names none is black too.
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"PIC[\\not-there.png]", {"--allow-missing-picture"}},
+        {"PIC[]", {}},
+    };
+    for (const auto& [text, options] : cases) {
+        SCOPED_TRACE(text);
+        WriteText(Path("named.tesu"), text);
+        std::vector<std::string> args = {"render", Path("named.tesu"), "-o", Path("out.png"), "--size", "3x2", "-q"};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliResult r = RunCli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("Load image " + Path("not-there.png") + " failed: " + std::strerror(ENOENT) + "\n") !=
+                      std::string::npos,
+                  !options.empty())
+            << r.err;
+        EXPECT_NE(r.err.find("Warning: Picture in expression but no picture loaded (yet)"), std::string::npos) << r.err;
+        const QImage out(QString::fromStdString(Path("out.png")));
+        ASSERT_EQ(out.size(), QSize(3, 2));
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(out.pixel(x, y) & 0xFFFFFF, 0u);
+    }
 }
 
 TEST_F(CliSettingsPicture, APictureThatCannotBeLoadedStopsTheRender)
@@ -183,4 +258,35 @@ TEST_F(CliSettingsPicture, RandomStoresThePictureRelativeToTheExpression)
     const CliResult again = RunCli({"render", Path("e.tesu"), "-o", Path("b.png"), "--size", "5x4", "-q"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(QImage(QString::fromStdString(Path("a.png"))), QImage(QString::fromStdString(Path("b.png"))));
+}
+
+TEST_F(CliSettingsPicture, APictureWhosePathCannotBeNamedInAFileIsRefused)
+{
+    // A ".tesu" file ends a picture's name at "," or "]": such a picture would be saved under
+    // a name that reads back as another file.
+    WriteText(Path("pic.tesu"), "PIC[]");
+    fs::create_directories(m_dir / "p,q");
+    fs::create_directories(m_dir / "r]s");
+    fs::create_directories(m_dir / "tesu");
+    WriteText(Path("tesu/one.tesu"), "PIC[]");
+    for (const std::string& picture : {WritePicture("p,q/pic.png"), WritePicture("r]s/pic.png"), WritePicture("a,b.png")}) {
+        const std::vector<std::string> commands[] = {
+            {"render", Path("pic.tesu"), "-o", Path("out.png"), "--picture", picture},
+            {"random", "-o", Path("out.tesu"), "--render", Path("out.png"), "--picture", picture},
+            {"batch", "--count", "2", "--bitmap-dir", Path("out"), "--tesu-dir", Path("tesu-out"), "--picture", picture},
+            {"batch", "--mode", "files", "--tesu-dir", Path("tesu"), "--bitmap-dir", Path("out"), "--picture", picture},
+        };
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args.front() + " " + picture);
+            const CliResult r = RunCli(args);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "tesu-cli: --picture \"" + picture +
+                                 "\": a picture whose path holds \",\" or \"]\" cannot be named in a .tesu file, "
+                                 "which ends a picture's name there; rename the file or its folder\n");
+            EXPECT_FALSE(fs::exists(Path("out.png")));
+            EXPECT_FALSE(fs::exists(Path("out.tesu")));
+            EXPECT_FALSE(fs::exists(Path("out")));
+            EXPECT_FALSE(fs::exists(Path("tesu-out")));
+        }
+    }
 }

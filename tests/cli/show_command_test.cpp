@@ -206,6 +206,40 @@ TEST(ShowCommand, FailuresSayWhereAndWhy)
     }
 }
 
+TEST(ShowCommand, BinaryFilesAreNoExpressionFilesAndTheirBytesAreNotPrinted)
+{
+    TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    struct Case {
+        std::string bytes;
+        std::string message;   // after "Error loading TESU function: "
+    };
+    const std::string file = folder.File("picture.tesu");
+    const Case cases[] = {
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
+         "\"" + file + "\" is not a Tesu expression file: " + file + ":2:1: binary data, not text (byte 0x1A)"},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10),
+         "\"" + file + "\" is not a Tesu expression file: " + file + ":1:5: binary data, not text (byte 0x00)"},
+        // Text with a byte of no UTF-8 character: the byte is escaped.
+        {"caf\xE9[X[]]", file + ":1:1: unknown node name \"caf\\xE9\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteFile(file, c.bytes);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"show", file}, std::vector<std::string>{"render", file, "-o", folder.File("a.png")}}) {
+            const CliResult result = RunCli(args);
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err, "tesu-cli: Error loading TESU function: " + c.message + "\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    // From standard input, it is named so.
+    const CliResult piped = RunCli({"show", "-"}, std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(piped.err, "tesu-cli: Error loading TESU function: standard input is not a Tesu expression file: "
+                         "standard input:2:1: binary data, not text (byte 0x1A)\n");
+}
+
 TEST(ShowCommand, LargeFilesAndNonRegularFilesAreRefusedAtOnce)
 {
     TempFolder folder;

@@ -64,6 +64,10 @@ TEST(CommandLineUsage, UsageErrorsExitWithTwoAndWriteNothing)
         {{"-"}, "unknown command \"-\""},
         {{"random", "--bogus"}, "--bogus"},
         {{"render", tree}, "--output"},
+        {{"render", "-o", png}, "file is required"},
+        {{"show"}, "file is required"},
+        {{"render", tree, "-o", png, "extra"}, "extra"},
+        {{"random", "--settings", folder.File("missing.ini")}, "missing.ini"},
         {{"random", "--seed", "abc", "-o", tesu}, kSeedRange},
         {{"random", "--seed", "-1", "-o", tesu}, kSeedRange},
         {{"random", "--seed", "0x10", "-o", tesu}, kSeedRange},
@@ -88,6 +92,11 @@ TEST(CommandLineUsage, UsageErrorsExitWithTwoAndWriteNothing)
         const CliResult result = RunCli(c.args);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+        // Every error is in one form, the parser's too; without a command the usage follows.
+        const std::vector<std::string> lines = Lines(result.err);
+        ASSERT_FALSE(lines.empty());
+        for (std::size_t i = 0; i < (c.args.empty() ? 1 : lines.size()); ++i)
+            EXPECT_EQ(lines[i].rfind("tesu-cli: ", 0), 0u) << lines[i];
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"in.tesu"});
     }

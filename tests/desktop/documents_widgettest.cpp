@@ -90,6 +90,8 @@ private slots:
         QTest::newRow("unknown node") << QByteArray("rgb[X[],Y[],FOO[]]") << true;
         QTest::newRow("ends inside the tree") << QByteArray("sin[plus[X[],Y[]]") << true;
         QTest::newRow("unknown node after a picture") << QByteArray("if[PIC[\\absent.png],X[],FOO[]]") << true;
+        QTest::newRow("function without all its arguments") << QByteArray("plus[X[]]") << true;
+        QTest::newRow("picture opened as an expression") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
         QTest::newRow("missing file") << QByteArray() << false;
     }
 

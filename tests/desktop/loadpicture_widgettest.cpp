@@ -79,6 +79,54 @@ QByteArray BmpHeader(std::uint32_t width, std::uint32_t height)
 class LoadPictureTest : public QObject {
     Q_OBJECT
 private slots:
+    // A ".tesu" file ends a picture's name at "," or "]": such a picture, chosen or dropped,
+    // is refused with the reason, and the picture loaded before stays.
+    void pictureThatAFileCannotNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("comma, Load picture") << QStringLiteral("a,b.png") << false;
+        QTest::newRow("bracket, Load picture") << QStringLiteral("a]b.png") << false;
+        QTest::newRow("comma, dropped") << QStringLiteral("a,b.png") << true;
+        QTest::newRow("bracket, dropped") << QStringLiteral("a]b.png") << true;
+    }
+
+    void pictureThatAFileCannotNameIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, dropped);
+        Desktop desktop;
+        MainWindow& window = desktop.Window();
+        const QString before = desktop.WritePicture(QStringLiteral("before.png"), QSize(30, 20), Qt::red);
+        desktop.ui.fileAnswers.push_back(before);
+        window.Trigger(command::kLoadPicture);
+        QCOMPARE(window.PicturePaneText(), before);
+        Document* user = window.OpenDocumentFile(desktop.WriteFile(QStringLiteral("u.tesu"), "rgb[PIC[],X[],Y[]]"));
+        QVERIFY(user);
+
+        const QString refused = desktop.WritePicture(name, QSize(12, 9), Qt::green);
+        if (dropped) {
+            window.DropFiles({refused});
+        } else {
+            desktop.ui.fileAnswers.push_back(refused);
+            window.Trigger(command::kLoadPicture);
+        }
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+        QCOMPARE(desktop.ui.messages.front().text,
+                 QStringLiteral("The picture \"%1\" cannot be used: a .tesu file cannot name a picture whose path "
+                                "holds \",\" or \"]\".\n\nRename the file or its folder, and load it again.")
+                     .arg(refused));
+        QCOMPARE(window.PicturePaneText(), before);
+        QCOMPARE(window.Picture().Width(), 30);
+        // The document still names the picture it had.
+        const QString saved = desktop.Path(QStringLiteral("saved.tesu"));
+        QVERIFY(user->Save(saved));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("rgb[PIC[\\before.png],X[],Y[]]"));
+        QVERIFY(desktop.WaitForViews());
+    }
+
     void statusPane()
     {
         Desktop desktop;

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -638,6 +639,64 @@ private slots:
         for (int k = 0; k < 8; ++k)
             QVERIFY(window.NewDocument());
         QCOMPARE(WindowList(window).value(9), "10 " + desktop.ActiveDocument()->Title() + "*");
+    }
+
+    // The main window's title names the active document once, with "*" while it is modified,
+    // whether its window is maximised or not; the Window menu's list marks modified documents
+    // the same way.
+    void titlesMarkModifiedDocuments_data()
+    {
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("restored") << false;
+        QTest::newRow("maximised") << true;
+    }
+    void titlesMarkModifiedDocuments()
+    {
+        QFETCH(bool, maximised);
+        Desktop desktop;
+        MainWindow& window = desktop.Window();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Document* first = desktop.ActiveDocument();
+        Document* second = window.NewDocument();
+        QVERIFY(first && second);
+        if (maximised)
+            window.WindowOf(*second)->showMaximized();
+        // What the title bar shows, before the platform adds the program's name.
+        const auto shownTitle = [&] { return window.windowHandle()->title(); };
+        const auto listed = [&](int number) {
+            QAction* entry = WindowListEntry(window, number);
+            return entry ? entry->text() : QStringLiteral("no entry %1").arg(number);
+        };
+        QCOMPARE(shownTitle(), second->Title());
+        QCOMPARE(listed(2), "&2 " + second->Title());
+
+        window.Trigger(command::kGenerateRandom);
+        QVERIFY(second->IsModified());
+        QCOMPARE(shownTitle(), second->Title() + "*");
+        QCOMPARE(listed(1), "&1 " + first->Title());
+        QCOMPARE(listed(2), "&2 " + second->Title() + "*");
+
+        // Another window made active, and back.
+        window.MdiArea()->setActiveSubWindow(window.WindowOf(*first));
+        QCOMPARE(shownTitle(), first->Title());
+        window.MdiArea()->setActiveSubWindow(window.WindowOf(*second));
+        QCOMPARE(shownTitle(), second->Title() + "*");
+
+        // Undone to the saved state, then the window restored or maximised: the mark goes and
+        // the name stays single.
+        window.Trigger(command::kUndo);
+        QVERIFY(!second->IsModified());
+        QCOMPARE(shownTitle(), second->Title());
+        if (maximised)
+            window.WindowOf(*second)->showNormal();
+        else
+            window.WindowOf(*second)->showMaximized();
+        QCOMPARE(shownTitle(), second->Title());
+        window.Trigger(command::kGenerateRandom);
+        QCOMPARE(shownTitle(), second->Title() + "*");
+        QCOMPARE(listed(2), "&2 " + second->Title() + "*");
+        QVERIFY(desktop.WaitForViews());
     }
 
     // The texts users read in the menus, on the toolbar and in the status bar go through the

@@ -1,17 +1,20 @@
 // The Window menu's commands on document windows: Split moves the bar between the panes by
-// keyboard, the background commands show which colour the active window has.
+// keyboard, the background commands show which colour the active window has; the menu itself.
 #include "commands.h"
 #include "desktoptesting.h"
 #include "document.h"
 #include "documentwindow.h"
+#include "expressiontreeview.h"
 #include "keyboardsplit.h"
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
+#include "treepicture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -126,6 +129,37 @@ private slots:
         QCOMPARE(first->GetPictureView()->BackgroundColor(), QColor(Qt::white));
     }
 
+    // The Window menu, opened again and again, makes no new menus: its Background submenu is
+    // the same one each time, with the background commands.
+    void windowMenuKeepsOneBackgroundSubmenu()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
+        QMenu* menu = mainWindow.MenuOf(QStringLiteral("&Window"));
+        QVERIFY(menu);
+        qsizetype menus = 0;
+        for (int k = 0; k < 6; ++k) {
+            menu->popup(mainWindow.mapToGlobal(QPoint(20, 20)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            menu->hide();
+            QCoreApplication::processEvents();
+            if (k == 0)
+                menus = mainWindow.findChildren<QMenu*>().size();
+        }
+        QCOMPARE(mainWindow.findChildren<QMenu*>().size(), menus);
+        QList<QMenu*> submenus;
+        for (QAction* action : menu->actions())
+            if (action->menu())
+                submenus << action->menu();
+        QCOMPARE(submenus.size(), 1);
+        QCOMPARE(submenus[0]->title(), QStringLiteral("&Background"));
+        QCOMPARE(submenus[0]->actions(),
+                 (QList<QAction*>{mainWindow.Action(command::kBlackBackground), mainWindow.Action(command::kDarkGrayBackground),
+                                  mainWindow.Action(command::kGrayBackground), mainWindow.Action(command::kWhiteBackground)}));
+    }
+
     // New windows each open a title bar lower and further right than the newest one before,
     // so that every title stays in sight, at the size that shows their picture.
     void newWindowsLeaveEveryTitleInSight()
@@ -147,9 +181,70 @@ private slots:
             const QPoint step = windows[i]->pos() - windows[i - 1]->pos();
             QVERIFY2(step.y() >= title && step.x() > 0, qPrintable(QStringLiteral("window %1 moved by %2, %3")
                                                                        .arg(i).arg(step.x()).arg(step.y())));
-            QCOMPARE(windows[i]->size(), qobject_cast<DocumentWindow*>(windows[i])->InitialSize());
+            QCOMPARE(windows[i]->size(), qobject_cast<DocumentWindow*>(windows[i])->FittingSize());
             QVERIFY(mainWindow.MdiArea()->viewport()->rect().contains(windows[i]->geometry()));
         }
+    }
+
+    // Tile keeps every tree's labels whole, however narrow the windows become; Cascade then
+    // gives each window back the size that shows its tree and its whole picture, inside the
+    // area.
+    void tileAndCascadeKeepTreesReadable()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(1100, 760);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        const QByteArray text = "plus[sin[cos[X[]]],times[Y[],BW[-0.250000]]]";
+        for (int k = 0; k < 5; ++k)
+            QVERIFY(mainWindow.OpenDocumentFile(desktop.WriteFile(QStringLiteral("tree%1.tesu").arg(k), text)));
+        QVERIFY(desktop.WaitForViews());
+        const auto readable = [&](const QString& when) {
+            QStringList faults;
+            for (QMdiSubWindow* sub : mainWindow.MdiArea()->subWindowList()) {
+                auto* window = qobject_cast<DocumentWindow*>(sub);
+                const int labels = TreePicture(*window->TreeView()).Extent().width();
+                if (TreeWidth(*window) < labels)
+                    faults << QStringLiteral("%1: %2 tree pane %3 for labels %4")
+                                  .arg(when, window->GetDocument().Title()).arg(TreeWidth(*window)).arg(labels);
+            }
+            return faults.join(QLatin1Char('\n'));
+        };
+
+        mainWindow.Trigger(command::kTile);
+        QCoreApplication::processEvents();
+        QVERIFY2(readable(QStringLiteral("tiled")).isEmpty(), qPrintable(readable(QStringLiteral("tiled"))));
+
+        mainWindow.Trigger(command::kCascade);
+        QCoreApplication::processEvents();
+        QVERIFY2(readable(QStringLiteral("cascaded")).isEmpty(), qPrintable(readable(QStringLiteral("cascaded"))));
+        const QRect area = mainWindow.MdiArea()->viewport()->rect();
+        for (QMdiSubWindow* sub : mainWindow.MdiArea()->subWindowList()) {
+            auto* window = qobject_cast<DocumentWindow*>(sub);
+            const PictureView* picture = window->GetPictureView();
+            QVERIFY2(picture->viewport()->width() >= picture->PictureSize().width() &&
+                         picture->viewport()->height() >= picture->PictureSize().height(),
+                     qPrintable(window->windowTitle()));
+            QVERIFY(area.contains(window->geometry()));
+        }
+    }
+
+    // New windows open wholly inside the area, however many there are.
+    void newWindowsStayInsideTheArea()
+    {
+        Desktop desktop;
+        MainWindow& mainWindow = desktop.Window();
+        mainWindow.resize(900, 700);
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        for (int k = 0; k < 12; ++k)
+            mainWindow.Trigger(command::kNewRandom);
+        const QRect area = mainWindow.MdiArea()->viewport()->rect();
+        for (QMdiSubWindow* window : mainWindow.MdiArea()->subWindowList())
+            QVERIFY2(area.contains(window->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2, %3").arg(window->windowTitle()).arg(window->x()).arg(window->y())));
+        QVERIFY(desktop.WaitForViews());
     }
 
     // Cascade puts each window a title bar below the one behind it and keeps its size.

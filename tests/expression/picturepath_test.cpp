@@ -229,3 +229,53 @@ TEST(ReadPictureStep, SavedNextToThePictureAndOpenedElsewhere)
     ASSERT_NE(moved.Read(reader, moved.ResetPool()), nullptr);
     EXPECT_EQ(opening.FileName(), "/media/usb/sunset.jpg");
 }
+
+TEST(WritePictureName, TheWrittenNameReadsBackAsThePictureOrNoneIsWritten)
+{
+    // The reader ends a name at "," or "]" and reads a backslash as a separator; a name that
+    // would read back as another path is not written at all.
+    const std::string longName = "/home/art/" + std::string(kMaxPictureNameBytes, 'p') + ".jpg";
+    struct Case {
+        std::string what;
+        std::string picture;
+        std::string written;   // the name inside PIC[...]
+    } cases[] = {
+        {"relative", "/home/art/sunset.jpg", "\\sunset.jpg"},
+        {"elsewhere", "/srv/p.jpg", "/srv/p.jpg"},
+        {"comma in the file name", "/home/art/a,b.jpg", ""},
+        {"bracket in a folder name", "/srv/x]y/p.jpg", ""},
+        {"comma in a folder above the expression", "/home/p,q/pic.png", ""},
+        {"backslash in the file name", "/home/art/a\\b.jpg", "/home/art/a\\b.jpg"},
+        {"colon in the file name", "/home/art/a:b.jpg", "/home/art/a:b.jpg"},
+        {"longer than the reader takes", longName, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakePicture saving(c.picture, 0);
+        Expression expression({nullptr, &saving, nullptr, nullptr});
+        ExprNode* root = expression.ResetPool();
+        root->kind = K_PIC;
+        root->childCount = 0;
+        TextArchiveWriter writer("/home/art/a.tesu");
+        expression.m_pictureFileWritten = false;
+        expression.Write(writer, root);
+        EXPECT_EQ(writer.Text(), "PIC[" + c.written + "]");
+
+        // The file reads back, naming the picture itself or none.
+        FakePicture opening("", 0);
+        Expression read({nullptr, &opening, nullptr, nullptr});
+        TextArchiveReader reader(writer.Text(), "/home/art/a.tesu");
+        ASSERT_NE(read.Read(reader, read.ResetPool()), nullptr);
+        EXPECT_EQ(opening.FileName(), c.written.empty() ? std::string() : c.picture);
+    }
+}
+
+TEST(WritePictureName, OnlyPathsWithoutCommaOrBracketCanBeNamed)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/art/p.jpg", true}, {"/home/art/p q[1].jpg", false}, {"/home/p,q/pic.png", false},
+        {"/a]b.png", false},       {"/home/art/p[1.jpg", true},
+    };
+    for (const auto& [path, nameable] : cases)
+        EXPECT_EQ(IsNameablePicturePath(path), nameable) << path;
+}

@@ -4,6 +4,7 @@
 #include "messagesink.h"
 #include "random15.h"
 #include "expression.h"
+#include "printabletext.h"
 #include "textarchive.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,6 @@ TEST(TextReader, AcceptedTextsGiveTheirTrees)
         {"spaces after commas", "rgb[X[], Y[], BW[0]]", "rgb(X,Y,BW)", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
         {"white space before names and around numbers", "\t\r\n rgb\n[ X[],\r\n\tY[],BW[\t0.5\n]]",
          "rgb(X,Y,BW)", {{0, 0, 0}, {0, 0, 0}, {0.5, 0.5, 0.5}}},
-        {"fewer children than the arity", "plus[X[]]", "plus(X)", {{0, 0, 0}}},
         {"more children than the arity", "sin[X[],Y[]]", "sin(X,Y)", {{0, 0, 0}, {0, 0, 0}}},
         {"text after the root", "rgb[X[],Y[],BW[0]]\nrubbish ]]] [", "rgb(X,Y,BW)",
          {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}},
@@ -319,6 +319,8 @@ TEST(TextReader, RefusedTextsFailTheWholeRead)
         {"line break after a closing bracket", "rgb[X[]\n,Y[],BW[0]]"},
         {"node after a closing bracket", "plus[X[]Y[]]"},
         {"function without children", "sin[]"},
+        {"fewer children than the arity", "plus[X[]]"},
+        {"fewer children deep in the tree", "rgb[X[],Y[],if[X[],Y[]]]"},
         {"fourth child", "rgb[X[],Y[],BW[0],X[]]"},
         {"number at the start", "0.5]"},
         {"number and comma at the start", "0.5,X[]"},
@@ -372,6 +374,14 @@ TEST(TextReader, RefusalsSayWhereAndWhy)
         {"BW[" + token257 + "]", 3 + 256, "a name or number of more than 256 characters"},
         {longName, 4 + 1023, "a picture file name of more than 1023 characters"},
         {tooDeep, 4 * (kMaxTreeDepth + 1), "the tree is deeper than 1000 levels"},
+        // A function that lacks arguments cannot be calculated: the reason the calculation gives.
+        {"plus[X[]]", 0, "plus needs 2 arguments"},
+        {"cos[if[X[],Y[]]]", 4, "if needs 3 arguments"},
+        {"rgb[X[],Y[],sin[ times[X[]]]]", 17, "times needs 2 arguments"},
+        // Quoted text is printable: bytes of no UTF-8 character are escaped, UTF-8 is kept.
+        {"caf\xE9[X[]]", 0, "unknown node name \"caf\\xE9\""},
+        {"caf\xC3\xA9[X[]]", 0, "unknown node name \"caf\xC3\xA9\""},
+        {"\xFF" "1]", 0, "a node belongs here, not the number \\xFF1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 60));
@@ -384,6 +394,55 @@ TEST(TextReader, RefusalsSayWhereAndWhy)
         ASSERT_NE(ReadText(expression, "X[]").next, nullptr);
         EXPECT_EQ(expression.LastReadFailure().reason, "");
     }
+}
+
+TEST(TextReader, BinaryDataIsNoText)
+{
+    // A control character that no text holds marks the bytes as binary (a picture opened by
+    // mistake); the reason names the byte, in printable text.
+    struct Case {
+        std::string what;
+        std::string text;
+        std::size_t offset;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"PNG signature", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 6, "binary data, not text (byte 0x1A)"},
+        {"JPEG start", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), 4, "binary data, not text (byte 0x00)"},
+        {"NUL inside a number", std::string("BW[0.5\0]", 8), 6, "binary data, not text (byte 0x00)"},
+        {"escape inside a tree", "plus[X[],\x1b[0mY[]]", 9, "binary data, not text (byte 0x1B)"},
+        {"DEL", "sin\x7f[X[]]", 3, "binary data, not text (byte 0x7F)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Expression expression;
+        ASSERT_EQ(ReadText(expression, c.text).next, nullptr);
+        EXPECT_TRUE(expression.LastReadFailure().binary);
+        EXPECT_EQ(expression.LastReadFailure().offset, c.offset);
+        EXPECT_EQ(expression.LastReadFailure().reason, c.reason);
+    }
+    // Other refusals are of text.
+    Expression expression;
+    ASSERT_EQ(ReadText(expression, "foo[X[]]").next, nullptr);
+    EXPECT_FALSE(expression.LastReadFailure().binary);
+}
+
+TEST(TextReader, PrintableExcerptsEscapeWhatCannotBeShown)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there", "tab\\x09here"},
+        {"\x7f", "\\x7F"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                    // UTF-8 stays
+        {"\xC3", "\\xC3"},                                 // a cut UTF-8 character
+        {"\xC0\x80", "\\xC0\\x80"},                         // an overlong form
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},                // a surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},          // beyond the first plane
+        {std::string(50, 'x'), std::string(40, 'x') + "..."},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(PrintableExcerpt(bytes), shown);
 }
 
 TEST(TextReader, PictureNameOf1023BytesLoadsAnd1024Fails)
@@ -686,20 +745,21 @@ TEST(TextReader, PictureNameOfEarlierReadsIsKept)
     EXPECT_FALSE(expression.m_usesPicture);
 }
 
-TEST(TextWriter, PicturePathWithCommaIsCutWhenRead)
+TEST(TextWriter, PicturePathWithCommaIsNotWritten)
 {
+    // The reader would end the name at the comma and name another file: no name is written.
     NamedPicture picture("/other/my,picture.jpg");
     Expression expression({nullptr, &picture, nullptr, nullptr});
     ExprNode* root = expression.ResetPool();
     root->kind = K_PIC;
     root->childCount = 0;
     const std::string text = WriteText(expression);
-    EXPECT_EQ(text, "PIC[/other/my,picture.jpg]");
+    EXPECT_EQ(text, "PIC[]");
 
     Expression back;
     ASSERT_NE(ReadText(back, text).next, nullptr);
-    EXPECT_EQ(back.m_pictureFile, "/other/my");
-    EXPECT_EQ(back.GetRoot()->param[1], 0.0);   // "picture.jpg" read as a number
+    EXPECT_TRUE(back.m_usesPicture);
+    EXPECT_EQ(back.m_pictureFile, "");
 }
 
 // ---------------------------------------------------------------- locale

@@ -18,7 +18,12 @@ class FuzzExpression {
 public:
     static constexpr const char* kPath = "/fuzz/folder/expression.tesu";
 
-    FuzzExpression() : m_expression(ExprContext{&m_messages, &m_picture, nullptr, nullptr}) {}
+    // The engines are checked on trees that lack arguments as well, which files cannot hold.
+    explicit FuzzExpression(bool readsMissingArguments = false)
+        : m_expression(ExprContext{&m_messages, &m_picture, nullptr, nullptr})
+    {
+        m_expression.SetReadsMissingArguments(readsMissingArguments);
+    }
 
     bool Load(std::string_view text)
     {
@@ -97,7 +102,7 @@ inline std::vector<Raster> FuzzThumbs(const ExprNode* root, const Raster* input,
 // Both engines give the same bytes, for rasters and for thumbnails. False marks a fault.
 inline bool CheckEnginesAgree(std::string_view text)
 {
-    FuzzExpression expression;
+    FuzzExpression expression(true);
     if (!expression.Load(text) || expression.NodeCount() > 400)
         return true;
     const Raster input = MakeFuzzPicture(3, 2);

@@ -147,6 +147,21 @@ TEST(MarginRatio, ModesWithoutMarginsLeaveTheRatioAlone)
     }
 }
 
+// The names of the command line and the manifests, one each way: tesu-cli render and batch
+// read them, and the manifests write them.
+TEST(MarginModeOptionNames, NameEveryModeAndReadBack)
+{
+    const char* const names[] = {"normal", "portrait-2:3", "portrait-3:4", "landscape-3:2", "landscape-4:3"};
+    for (int mode = 0; mode < kMarginModeCount; ++mode) {
+        EXPECT_STREQ(MarginModeName(mode), names[mode]) << mode;
+        EXPECT_EQ(MarginModeOfName(names[mode]), mode) << names[mode];
+    }
+    for (int mode : {-1, 5, 100})
+        EXPECT_STREQ(MarginModeName(mode), "normal") << mode;
+    for (const char* text : {"", "square", "portrait (2:3)", "Normal", "portrait-2:3 "})
+        EXPECT_EQ(MarginModeOfName(text), -1) << text;
+}
+
 TEST(MarginModeNames, NameEveryModeInDialogOrder)
 {
     const std::string expected[] = {"normal", "portrait (2:3)", "portrait (3:4)", "landscape (3:2)", "landscape (4:3)"};

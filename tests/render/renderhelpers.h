@@ -90,11 +90,13 @@ inline Raster NoisePicture(int width, int height, std::uint32_t seed)
     return picture;
 }
 
-// A tree read from ".tesu" text; its root is null when the text does not load.
+// A tree read from ".tesu" text; its root is null when the text does not load. Functions may
+// lack arguments, so that the engines' failures can be checked.
 class TextTree {
 public:
     explicit TextTree(std::string_view text) : m_expression(ExprContext{&m_messages, &m_picture, nullptr, nullptr})
     {
+        m_expression.SetReadsMissingArguments(true);
         TextArchiveReader reader(text, "/tests/tree.tesu");
         m_loaded = m_expression.Read(reader, m_expression.ResetPool()) != nullptr;
     }

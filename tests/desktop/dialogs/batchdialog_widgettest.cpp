@@ -4,6 +4,7 @@
 #include "batchdialogtesting.h"
 
 #include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSet>
@@ -163,8 +164,9 @@ private slots:
         QCOMPARE(Shown(dialog, id), shown);
     }
 
-    // The list holds one entry per pattern of every readable type but EMF, WMF and icons
-    // (icons and cursors), in lower case and sorted.
+    // The list holds one entry per pattern of every type that a picture can be written as, but
+    // EMF, WMF and icons (icons and cursors), in lower case and sorted: a type that can only be
+    // read (GIF, SVG...) is not offered.
     void typeList()
     {
         DialogRig rig;
@@ -176,7 +178,7 @@ private slots:
 
         std::set<QString> expected;
         const QSet<QString> leftOut = {"emf", "wmf", "ico", "cur"};
-        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        for (const QByteArray& format : QImageWriter::supportedImageFormats()) {
             const QString name = QString::fromLatin1(format).toLower();
             if (!leftOut.contains(name))
                 expected.insert(QStringLiteral("*.") + name);
@@ -188,6 +190,9 @@ private slots:
         QVERIFY(entries.contains(QStringLiteral("*.png")));
         QVERIFY(entries.contains(QStringLiteral("*.jpg")));
         QVERIFY(entries.contains(QStringLiteral("*.jpeg")));
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            if (!QImageWriter::supportedImageFormats().contains(format))
+                QVERIFY2(!entries.contains(QStringLiteral("*.") + QString::fromLatin1(format).toLower()), format.constData());
         QCOMPARE(list->currentText(), QStringLiteral("*.bmp"));
         QVERIFY(!list->isEditable());
     }
@@ -247,8 +252,10 @@ private slots:
         QVERIFY(rig.desktop.ui.messages.empty());
     }
 
-    // Which of the name fields can be used, by mode and "Same name for bitmap". Actions:
-    // "random", "files" pick a mode, "same" clicks the box.
+    // Which of the name fields can be used, by mode and "Same name for bitmap", and whether the
+    // bitmap folder (its field, its Search button and "Same as Tesu directory") can: not where
+    // it has no effect, pictures named after their sources beside them and no copies. Actions:
+    // "random", "files" pick a mode, "same" and "copy" click the boxes.
     void modesAndSameName_data()
     {
         QTest::addColumn<int>("storedMode");
@@ -258,16 +265,23 @@ private slots:
         QTest::addColumn<bool>("names");      // prefix and offset
         QTest::addColumn<bool>("sameName");   // the box can be used
         QTest::addColumn<bool>("ticked");
-        QTest::newRow("mode 0") << 0 << 0 << QStringList{} << true << true << false << false;
-        QTest::newRow("mode 1") << 1 << 0 << QStringList{} << false << true << true << false;
-        QTest::newRow("mode 1, same name") << 1 << 1 << QStringList{} << false << false << true << true;
+        QTest::addColumn<bool>("bitmapFolder");
+        QTest::newRow("mode 0") << 0 << 0 << QStringList{} << true << true << false << false << true;
+        QTest::newRow("mode 1") << 1 << 0 << QStringList{} << false << true << true << false << true;
+        QTest::newRow("mode 1, same name") << 1 << 1 << QStringList{} << false << false << true << true << false;
         QTest::newRow("mode 1, same name, then mode 0") << 1 << 1 << QStringList{"random"} << true << true << false
-                                                        << true;
-        QTest::newRow("back to mode 1") << 1 << 1 << QStringList{"random", "files"} << false << false << true << true;
-        QTest::newRow("mode 0, then mode 1") << 0 << 0 << QStringList{"files"} << false << true << true << false;
-        QTest::newRow("ticking same name") << 1 << 0 << QStringList{"same"} << false << false << true << true;
-        QTest::newRow("unticking same name") << 1 << 1 << QStringList{"same"} << false << true << true << false;
-        QTest::newRow("same name stored, mode 0") << 0 << 1 << QStringList{} << true << true << false << true;
+                                                        << true << true;
+        QTest::newRow("back to mode 1") << 1 << 1 << QStringList{"random", "files"} << false << false << true << true
+                                        << false;
+        QTest::newRow("mode 0, then mode 1") << 0 << 0 << QStringList{"files"} << false << true << true << false
+                                             << true;
+        QTest::newRow("ticking same name") << 1 << 0 << QStringList{"same"} << false << false << true << true << false;
+        QTest::newRow("unticking same name") << 1 << 1 << QStringList{"same"} << false << true << true << false << true;
+        QTest::newRow("same name stored, mode 0") << 0 << 1 << QStringList{} << true << true << false << true << true;
+        QTest::newRow("same name, then copies") << 1 << 1 << QStringList{"copy"} << false << false << true << true
+                                                << true;
+        QTest::newRow("same name, copies, then none") << 1 << 1 << QStringList{"copy", "copy"} << false << false << true
+                                                      << true << false;
     }
 
     void modesAndSameName()
@@ -279,6 +293,7 @@ private slots:
         QFETCH(bool, names);
         QFETCH(bool, sameName);
         QFETCH(bool, ticked);
+        QFETCH(bool, bitmapFolder);
         DialogRig rig([&](SettingsStore& store) {
             store.WriteInt("Batch", "CreateMode", storedMode);
             store.WriteInt("Batch", "SameName", storedSameName);
@@ -289,6 +304,8 @@ private slots:
                 Click(dialog, batchcontrol::kModeRandom);
             else if (action == QLatin1String("files"))
                 Click(dialog, batchcontrol::kModeFiles);
+            else if (action == QLatin1String("copy"))
+                Click(dialog, batchcontrol::kSaveCopy);
             else
                 Click(dialog, batchcontrol::kSameName);
         }
@@ -297,6 +314,8 @@ private slots:
         QCOMPARE(dialog.Control(batchcontrol::kOffset)->isEnabled(), names);
         QCOMPARE(dialog.Control(batchcontrol::kSameName)->isEnabled(), sameName);
         QCOMPARE(Button(dialog, batchcontrol::kSameName)->isChecked(), ticked);
+        for (const char* id : {batchcontrol::kPictureFolder, batchcontrol::kPictureBrowse, batchcontrol::kSameAsTesu})
+            QVERIFY2(dialog.Control(id)->isEnabled() == bitmapFolder, id);
     }
 
     // While a run goes on only Abort and "keep aspect" can be used; afterwards the controls
@@ -310,8 +329,11 @@ private slots:
         QTest::newRow("mode 0") << 0 << 0 << Without(all, {batchcontrol::kSameName});
         QTest::newRow("mode 0, same name ticked") << 0 << 1 << Without(all, {batchcontrol::kSameName});
         QTest::newRow("mode 1") << 1 << 0 << Without(all, {batchcontrol::kCount});
+        // Named after their sources, the pictures go beside them: the bitmap folder plays no part.
         QTest::newRow("mode 1, same name")
-            << 1 << 1 << Without(all, {batchcontrol::kCount, batchcontrol::kPrefix, batchcontrol::kOffset});
+            << 1 << 1
+            << Without(all, {batchcontrol::kCount, batchcontrol::kPrefix, batchcontrol::kOffset,
+                             batchcontrol::kPictureFolder, batchcontrol::kPictureBrowse, batchcontrol::kSameAsTesu});
     }
 
     void lockingDuringARun()

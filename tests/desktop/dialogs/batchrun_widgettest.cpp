@@ -151,8 +151,9 @@ private slots:
         QCOMPARE(shown, NearestScaled(lastPicture, preview.width(), preview.height()));
     }
 
-    // Abort during a long picture: the run stops at once, nothing of that picture is written,
-    // the controls are usable, and the next run starts at number 1 again.
+    // Abort during a long picture: the run stops as soon as the calculation has, the window
+    // answering meanwhile; nothing of that picture is written, the controls are usable, and
+    // the next run starts at number 1 again.
     void abortStopsTheRun()
     {
         DialogRig rig;
@@ -170,7 +171,9 @@ private slots:
         QVERIFY(dialog.IsRunning());
 
         Click(dialog, batchcontrol::kAbort);
-        QVERIFY(!dialog.IsRunning());
+        // Abort is asked for once; the run ends when its worker has reported its end.
+        QVERIFY(!dialog.Control(batchcontrol::kAbort)->isEnabled());
+        QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
         QCOMPARE(dialog.LastEnd(), BatchEnd::Aborted);
         // No seconds remaining of a run that is over: it says it was aborted.
         QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("aborted after 0 minutes ")),
@@ -372,7 +375,7 @@ private slots:
         QStringList shown;
         rig.prompts.whileAsking = [&](const QStringList&) { shown << Label(dialog, batchcontrol::kProgressLine)->text(); };
         QVERIFY(RunToEnd(dialog));
-        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 pictures of 2 ready (50%)"}));
+        QCOMPARE(shown, (QStringList{"0 pictures of 2 ready (0%)", "1 picture of 2 ready (50%)"}));
         QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("2 pictures of 2 ready (100%)"));
     }
 
@@ -558,6 +561,27 @@ private slots:
         QCOMPARE(Entries(tesu), (QStringList{"TesuPic000001.tesu", "TesuPic000002.tesu"}));
     }
 
+    // A run whose first picture cannot be written (its name is too long for the file system)
+    // leaves none of the folders it made, nor a manifest; a folder that was there stays.
+    void runFailingAtItsFirstPictureLeavesNothingItMade()
+    {
+        DialogRig rig;
+        const QString tesu = rig.desktop.Path(QStringLiteral("new/tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp);
+        BatchDialog& dialog = rig.Open();
+        Type(dialog, batchcontrol::kCount, QStringLiteral("2"));
+        Type(dialog, batchcontrol::kPrefix, QString(300, QLatin1Char('P')));
+        QVERIFY(RunToEnd(dialog));
+        QCOMPARE(dialog.LastEnd(), BatchEnd::Failed);
+        QCOMPARE(rig.desktop.ui.messages.size(), size_t(1));
+        QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(QStringLiteral("Can not save bitmap")),
+                 qPrintable(rig.desktop.ui.messages[0].text));
+        QVERIFY(!QFileInfo::exists(rig.desktop.Path(QStringLiteral("new"))));
+        QVERIFY(QFileInfo(bmp).isDir());
+        QCOMPARE(QDir(bmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
     // A picture folder that cannot be made (a file stands where one of its folders would) stops
     // the run before anything is written, with a message that names it and says why.
     void pictureFolderThatCannotBeMadeStopsTheRun()
@@ -601,11 +625,35 @@ private slots:
         QVERIFY2(rig.desktop.ui.messages[0].text.startsWith(expected), qPrintable(rig.desktop.ui.messages[0].text));
         QCOMPARE(rig.desktop.ui.messages[0].caption, QStringLiteral("TESU"));
         QCOMPARE(Entries(tesu), QStringList{"TesuPic000001.tesu"});
-        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("1 pictures of 3 ready (33%)"));
+        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("1 picture of 3 ready (33%)"));
         QVERIFY2(Label(dialog, batchcontrol::kTimeLine)->text().startsWith(QStringLiteral("failed after 0 minutes ")),
                  qPrintable(Label(dialog, batchcontrol::kTimeLine)->text()));
         QVERIFY(dialog.Control(batchcontrol::kCreate)->isEnabled());
         QVERIFY(dialog.Control(batchcontrol::kOk)->isEnabled());
+    }
+
+    // Every type of the list can be written: a run of one picture in each writes it, with the
+    // type's extension.
+    void everyListedTypeIsWritten()
+    {
+        DialogRig rig;
+        const QString tesu = rig.Folder(QStringLiteral("tesu"));
+        const QString bmp = rig.Folder(QStringLiteral("bmp"));
+        rig.StoreSmallRun(tesu, bmp, 8, 8);
+        rig.Store().WriteInt("Batch", "NoOverwrite", 0);
+        BatchDialog& dialog = rig.Open();
+        Type(dialog, batchcontrol::kCount, QStringLiteral("1"));
+        auto* list = dialog.ControlAs<QComboBox>(batchcontrol::kType);
+        QVERIFY(list->count() > 0);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString type = list->itemText(i);
+            list->setCurrentIndex(i);
+            QVERIFY(RunToEnd(dialog));
+            const QString said = rig.desktop.ui.messages.empty() ? QString() : rig.desktop.ui.messages[0].text;
+            QVERIFY2(dialog.LastEnd() == BatchEnd::Done && said.isEmpty(), qPrintable(type + ": " + said));
+            const QString picture = bmp + QStringLiteral("/TesuPic000001") + type.mid(1);
+            QVERIFY2(QFileInfo(picture).size() > 0, qPrintable(picture));
+        }
     }
 
     // Every run writes a manifest beside its pictures, as the command line does: its header

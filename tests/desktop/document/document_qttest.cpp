@@ -129,6 +129,43 @@ private slots:
         QCOMPARE(app.ui.messages.size(), std::size_t(2));
     }
 
+    // A file that is no expression, or a tree that cannot be calculated, is refused with a
+    // reason in printable text, rather than opened as a picture that never comes.
+    void refusedFilesSayWhyInPrintableText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                             << QStringLiteral("\"picture.tesu\" is not a Tesu expression file: binary data, not text "
+                                               "(byte 0x1A) (at character 7)");
+        QTest::newRow("missing argument") << QByteArray("plus[X[]]")
+                                          << QStringLiteral("plus needs 2 arguments (at character 1)");
+        QTest::newRow("missing argument deeper") << QByteArray("rgb[X[],Y[],if[X[],Y[]]]")
+                                                 << QStringLiteral("if needs 3 arguments (at character 13)");
+        QTest::newRow("Latin-1 name") << QByteArray("caf\xE9[X[]]")
+                                      << QStringLiteral("unknown node name \"caf\\xE9\" (at character 1)");
+    }
+
+    void refusedFilesSayWhyInPrintableText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        FakeAppContext app;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.tesu"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        Document document(app);
+        QVERIFY(!document.Open(path));
+        QCOMPARE(app.ui.messages.size(), std::size_t(1));
+        const QString text = app.ui.messages[0].text;
+        QCOMPARE(text, QStringLiteral("Error loading TESU function\n\n%1:\n%2").arg(path, reason));
+        for (const QChar c : text)
+            QVERIFY2(c.isPrint() || c == QLatin1Char('\n'), qPrintable(QString::number(c.unicode(), 16)));
+    }
+
     void aFailedSaveKeepsTheFileAndTheMark()
     {
         FakeAppContext app;

@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "pictureview.h"
 #include "settingsstore.h"
+#include "treepicture.h"
 #include "uiservices.h"
 #include "viewsettings.h"
 
@@ -44,6 +45,14 @@ bool ShowMainWindow(Desktop& desktop)
     desktop.Window().resize(1400, 1000);
     desktop.Window().show();
     return QTest::qWaitForWindowExposed(&desktop.Window());
+}
+
+// The width that shows every visible row of a window's tree whole: its rows, its frame and a
+// vertical scroll bar.
+int Readable(DocumentWindow& window)
+{
+    ExpressionTreeView& tree = *window.TreeView();
+    return TreePicture(tree).Extent().width() + 2 * tree.frameWidth() + ScrollBarExtent();
 }
 
 // The panes' width: the splitter without the bar between them.
@@ -98,9 +107,12 @@ private slots:
             // The start document, then one made while the main window shows.
             DocumentWindow* window = document == 0 ? desktop.ActiveWindow()
                                                : desktop.Window().WindowOf(*desktop.Window().NewDocument());
-            QCOMPARE(window->ColumnWidth(0), treeColumn);
+            // The tree column is wider where the tree's labels need it.
+            const int column = std::max(treeColumn, Readable(*window));
+            QVERIFY(column >= treeColumn);
+            QCOMPARE(window->ColumnWidth(0), column);
             QCOMPARE(window->ColumnWidth(1), pictureColumn);
-            const QSize size(treeColumn + pictureColumn + 3 * ScrollBarExtent(),
+            const QSize size(column + pictureColumn + 3 * ScrollBarExtent(),
                              static_cast<int>(std::trunc(displayY * 1.1)) +
                                  2 * QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight));
             QCOMPARE(window->size(), size);
@@ -109,8 +121,8 @@ private slots:
             // has its column's width, the picture pane the rest, at least its column.
             const QList<int> panes = window->Splitter()->sizes();
             QCOMPARE(panes.size(), 2);
-            QCOMPARE(panes[0], treeColumn);
-            QCOMPARE(panes[1], PaneSpace(*window) - treeColumn);
+            QCOMPARE(panes[0], column);
+            QCOMPARE(panes[1], PaneSpace(*window) - column);
             QVERIFY(panes[1] >= pictureColumn);
         }
     }
@@ -137,16 +149,17 @@ private slots:
         QVERIFY(doc);
         DocumentWindow* window = desktop.Window().WindowOf(*doc);
         QVERIFY(desktop.WaitForViews());
-        QCOMPARE(window->Splitter()->sizes().value(0), 208);
+        const int column = std::max(208, Readable(*window));
+        QCOMPARE(window->Splitter()->sizes().value(0), column);
         if (collapsed) {
             // Collapsing alone changes nothing; the next resize fits the pane to what shows.
             window->TreeView()->collapseAll();
-            QCOMPARE(window->Splitter()->sizes().value(0), 208);
+            QCOMPARE(window->Splitter()->sizes().value(0), column);
         }
 
         window->resize(frameSize);
         QCoreApplication::processEvents();
-        const QRect extent = window->TreeView()->TreeExtent();
+        const QRect extent = TreePicture(*window->TreeView()).Extent();
         QVERIFY(!extent.isEmpty());
         const int cx = PaneSpace(*window);
         const int cy = window->Splitter()->height();
@@ -155,6 +168,8 @@ private slots:
             w += ScrollBarExtent();
         if (cx < 330 + w)
             w = cx - 330;
+        // The picture gives way before the tree's labels are cut.
+        w = std::max(w, Readable(*window));
         QVERIFY(w >= 5);
         const QList<int> panes = window->Splitter()->sizes();
         QCOMPARE(panes.value(0), w);
@@ -162,7 +177,9 @@ private slots:
         QCOMPARE(window->ColumnWidth(0), w);
     }
 
-    void narrowFrameLeavesTheTreeFivePixels_data()
+    // A window narrower than its tree and picture columns keeps the tree's rows whole, as far
+    // as it leaves the picture 5 pixels; the picture pane gets the rest.
+    void narrowFrameKeepsTheTreeReadable_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("picture column + 4") << 330 + 4;
@@ -170,7 +187,7 @@ private slots:
         QTest::newRow("40") << 40;
     }
 
-    void narrowFrameLeavesTheTreeFivePixels()
+    void narrowFrameKeepsTheTreeReadable()
     {
         QFETCH(int, width);
         Desktop desktop(FrameSettings(24, 8, 300, 300));
@@ -182,10 +199,12 @@ private slots:
         QCoreApplication::processEvents();
         if (PaneSpace(*window) != width)
             QSKIP("the window system keeps the window wider than asked");
+        const int tree = std::max(std::min(Readable(*window), width - 5), 5);
+        QVERIFY(tree > 5);
         const QList<int> panes = window->Splitter()->sizes();
-        QCOMPARE(panes.value(0), 5);
-        QCOMPARE(panes.value(1), width - 5);
-        QCOMPARE(window->ColumnWidth(1), width - 5);
+        QCOMPARE(panes.value(0), tree);
+        QCOMPARE(panes.value(1), width - tree);
+        QCOMPARE(window->ColumnWidth(1), width - tree);
     }
 
     void layOutColumnsFollowsTheRules_data()
@@ -195,7 +214,8 @@ private slots:
         QTest::newRow("room for both") << 900 << 600;
         QTest::newRow("low") << 900 << 10;
         QTest::newRow("tree gives way") << 400 << 600;
-        QTest::newRow("five pixels") << 300 << 600;
+        QTest::newRow("readable tree") << 300 << 600;
+        QTest::newRow("five pixels") << 12 << 600;
     }
 
     void layOutColumnsFollowsTheRules()
@@ -205,7 +225,7 @@ private slots:
         Desktop desktop(FrameSettings(24, 8, 300, 300));
         DocumentWindow* window = desktop.ActiveWindow();
         QVERIFY(desktop.WaitForViews());
-        const QRect extent = window->TreeView()->TreeExtent();
+        const QRect extent = TreePicture(*window->TreeView()).Extent();
         QVERIFY(!extent.isEmpty());
         window->LayOutColumns(cx, cy);
         const int panes = cx - window->Splitter()->handleWidth();
@@ -213,6 +233,11 @@ private slots:
         int r = 330;
         if (panes < r + w)
             w = panes - r;
+        const int readable = std::min(Readable(*window), panes - 5);
+        if (w < readable) {
+            w = readable;
+            r = panes - w;
+        }
         if (w < 5) {
             w = 5;
             r = panes - 5;

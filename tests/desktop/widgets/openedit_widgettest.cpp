@@ -64,20 +64,22 @@ private slots:
         tree.setFocus();
         QVERIFY(QTest::qWaitFor([&] { return tree.hasFocus(); }, 2000));
         const QModelIndex root = ItemAt(tree, QString());
-        QVERIFY(EditLabel(tree, root, QStringLiteral("sin")));
-        QCOMPARE(ItemAt(tree, QString()).data().toString(), QStringLiteral("sin"));
+        // A label other than the random root's own.
+        const QString label = root.data().toString() == QLatin1String("sin") ? QStringLiteral("cos") : QStringLiteral("sin");
+        QVERIFY(EditLabel(tree, root, label));
+        QCOMPARE(ItemAt(tree, QString()).data().toString(), label);
         QVERIFY(QTest::qWaitFor([&] { return tree.hasFocus(); }, 2000));
         QCOMPARE(tree.currentIndex(), ItemAt(tree, QString()));
         QCOMPARE(doc.UndoStack()->count(), 2);
         // The next key goes to the tree: F2 opens the editor on the same node again.
         QTest::keyClick(&tree, Qt::Key_F2);
         QVERIFY(tree.IsEditingLabel());
-        QCOMPARE(tree.LabelEditor()->text(), QStringLiteral("sin"));
+        QCOMPARE(tree.LabelEditor()->text(), label);
         QTest::keyClick(tree.LabelEditor(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !tree.IsEditingLabel() && tree.hasFocus(); }, 2000));
         // Copy copies the branch, not the picture.
         main.Trigger(command::kCopy);
-        QVERIFY(desktop.ui.ClipboardData() && desktop.ui.ClipboardData()->text().startsWith(QLatin1String("sin[")));
+        QVERIFY(desktop.ui.ClipboardData() && desktop.ui.ClipboardData()->text().startsWith(label + QLatin1Char('[')));
     }
 
     // The row's thumbnail arriving while the user types leaves the typed text as it is.

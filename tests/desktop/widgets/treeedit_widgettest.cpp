@@ -12,6 +12,7 @@
 #include "pictureview.h"
 #include "settingsstore.h"
 #include "textarchive.h"
+#include "treepicture.h"
 #include "treetesting.h"
 #include "viewsettings.h"
 
@@ -946,7 +947,7 @@ private slots:
         tree.setFocus(Qt::OtherFocusReason);
         QVERIFY(WaitUntil([&] { return tree.hasFocus(); }));
         tree.setCurrentIndex(ItemAt(tree, QStringLiteral("0")));
-        const QRect extent = tree.TreeExtent();
+        const QRect extent = TreePicture(tree).Extent();
         main.Trigger(command::kCopy);
         QCOMPARE(desktop.ui.clipboardImage.size(), QSize(extent.width() + 16 + 70, extent.height() + 8));
         QCOMPARE(desktop.ui.clipboardText, QStringLiteral("sin[X[]]"));

@@ -11,6 +11,7 @@
 #include "pictureview.h"
 #include "settingsstore.h"
 #include "textarchive.h"
+#include "treepicture.h"
 #include "treetesting.h"
 #include "unusualtrees.h"
 #include "viewsettings.h"
@@ -349,7 +350,7 @@ private slots:
         QCOMPARE(expandedItems(), expand ? functions : 0);
         QCOMPARE(visibleItems(), expand ? 38 : 1);
         // The extent covers the visible rows only.
-        const QRect extent = tree->TreeExtent();
+        const QRect extent = TreePicture(*tree).Extent();
         const QModelIndex lastVisible = expand ? ItemsInPreOrder(*tree).back() : ItemAt(*tree, QString());
         QCOMPARE(extent.top(), tree->visualRect(ItemAt(*tree, QString())).top());
         QCOMPARE(extent.bottom(), tree->visualRect(lastVisible).bottom());

@@ -1,0 +1,61 @@
+// The folders and the manifest of a batch run.
+#include "batchoutput.h"
+
+#include "aspectmargins.h"
+#include "batchengine.h"
+
+#include <unistd.h>
+
+bool BatchOutput::Prepare(const BatchParameters& p, const std::string& seed, BatchMessage& failure)
+{
+    m_madeFolders.clear();
+    m_open = false;
+    m_failed = false;
+    m_manifest = std::make_unique<BatchManifest>();
+    std::string folder, reason;
+    if (!MakeBatchFolders(p, m_madeFolders, folder, reason)) {
+        TakeBack();
+        failure = {batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason};
+        return false;
+    }
+    m_pictureFolder = BatchPictureFolder(p);
+    const std::string path = JoinPath(m_pictureFolder, BatchManifest::FileNameFor(p.shardIndex, p.shardCount));
+    m_manifest->SetRun(seed, std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias,
+                      MarginModeName(p.marginMode), p.reproducible);
+    if (!m_manifest->Open(path, reason)) {
+        TakeBack();
+        failure = {batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason};
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+bool BatchOutput::Record(const BatchPictureRecord& record, BatchMessage& failure)
+{
+    std::string reason;
+    if (!m_open || m_failed || m_manifest->Record(record, reason))
+        return true;
+    // Said once a run; the pictures matter more than their list.
+    m_failed = true;
+    failure = {batchtext::CannotWriteManifest(m_manifest->Path()), batchtext::kCaptionBatch, reason};
+    return false;
+}
+
+void BatchOutput::Finish()
+{
+    if (m_open && m_manifest->LinesWritten() == 0) {
+        m_manifest->RemoveIfUnused();
+        TakeBack();
+    }
+    m_open = false;
+}
+
+void BatchOutput::TakeBack()
+{
+    // Innermost first; a folder that holds anything stays, and so do those around it.
+    for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
+        if (::rmdir(it->c_str()) != 0)
+            break;
+    m_madeFolders.clear();
+}

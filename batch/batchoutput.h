@@ -1,0 +1,45 @@
+// What a batch run writes beside its pictures: the folders it makes and its manifest.
+#pragma once
+
+#include "batchmanifest.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct BatchMessage;
+struct BatchParameters;
+struct BatchPictureRecord;
+
+class BatchOutput {
+public:
+    BatchOutput() = default;
+    BatchOutput(const BatchOutput&) = delete;
+    BatchOutput& operator=(const BatchOutput&) = delete;
+
+    // Makes the run's missing folders and opens its manifest (of the whole run or of its
+    // shard) in the folder of its pictures; `seed` is the manifest's seed column, empty when
+    // the user gave none. False with the message when either cannot be made; what was made
+    // goes again.
+    bool Prepare(const BatchParameters& p, const std::string& seed, BatchMessage& failure);
+    // Records a finished picture in the manifest. False with the message the first time a
+    // line cannot be written; the run goes on, and nothing more is recorded.
+    bool Record(const BatchPictureRecord& record, BatchMessage& failure);
+    // The run has ended. One that recorded no picture takes back what it made: the manifest
+    // (while it holds its header alone) and the folders (while they are empty).
+    void Finish();
+
+    bool IsOpen() const { return m_open; }
+    bool Failed() const { return m_failed; }
+    const BatchManifest& Manifest() const { return *m_manifest; }
+    const std::string& PictureFolder() const { return m_pictureFolder; }
+
+private:
+    void TakeBack();
+
+    std::unique_ptr<BatchManifest> m_manifest = std::make_unique<BatchManifest>();
+    std::vector<std::string> m_madeFolders;   // outermost first
+    std::string m_pictureFolder;
+    bool m_open = false;
+    bool m_failed = false;
+};
