@@ -76,7 +76,13 @@ DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* par
     });
 }
 
-DocumentWindow::~DocumentWindow() = default;
+DocumentWindow::~DocumentWindow()
+{
+    // Qt's subwindow takes the focus away as it goes, and a label editor that loses the focus
+    // hands its text over: an edit left open is dropped here, while this window still is one
+    // (the commands that close a window end open edits before, asking about them).
+    m_tree->DiscardEditing();
+}
 
 QSize DocumentWindow::InitialSize() const
 {

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <memory>
+
 namespace {
 
 void SmallPictures(SettingsStore& store)
@@ -196,6 +198,24 @@ private slots:
         // No second word about it from the event loop.
         QTest::qWait(50);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+    }
+
+    // A window that goes with an edit open (its program ends under it) takes nothing from the
+    // editor on its way out: no edit reaches the document, nothing reaches the window.
+    void aWindowGoingWithAnOpenEditTakesNothing()
+    {
+        auto desktop = std::make_unique<Desktop>(SmallPictures);
+        MainWindow& main = desktop->Window();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        Document& doc = desktop->ActiveWindow()->GetDocument();
+        ExpressionTreeView& tree = *desktop->ActiveWindow()->TreeView();
+        QVERIFY(TypeWithoutEntering(tree, QString(), QStringLiteral("Y")));
+        int changes = 0;
+        connect(&doc, &Document::expressionChanged, this, [&changes] { ++changes; });
+        delete desktop->ActiveWindow();
+        QCOMPARE(changes, 0);
+        desktop.reset();
     }
 
     // Closing the program with an edit open asks about it, and nothing reaches the window once
