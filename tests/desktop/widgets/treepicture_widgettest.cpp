@@ -28,6 +28,14 @@ namespace {
 
 constexpr long long kClipboardLimitBytes = TreePicture::kMaxClipboardPixels * 4;
 
+// Under the memory and thread checkers a tree of thousands of rows takes minutes to open, and
+// their own memory hides the peaks measured here: the plain build runs those cases.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderChecker = true;
+#else
+constexpr bool kUnderChecker = false;
+#endif
+
 void TreeSettings(SettingsStore& store)
 {
     store.WriteInt("Display", "DisplayX", 48);
@@ -130,6 +138,8 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(bool, picture);
+        if (kUnderChecker && !picture)
+            QSKIP("a tree of thousands of rows is measured in the plain build");
         Desktop desktop(TreeSettings);
         ExpressionTreeView* tree = OpenScrolled(desktop, text.toStdString());
         QVERIFY(tree);
@@ -182,6 +192,8 @@ private slots:
     // them, and the tree stays scrolled where it was.
     void printingDrawsPageByPage()
     {
+        if (kUnderChecker)
+            QSKIP("a tree of thousands of rows is measured in the plain build");
         Desktop desktop(TreeSettings);
         // 4095 rows: a picture of about a hundred megabytes and many pages.
         ExpressionTreeView* tree = OpenScrolled(desktop, unusualtrees::BalancedArithmetic(11));
