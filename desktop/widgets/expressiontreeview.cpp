@@ -144,7 +144,7 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     connect(m_model, &ExpressionModel::editRefused, this,
             [this](const QModelIndex& index, const QString& text, const QString& reason) {
                 if (m_finishing) {
-                    m_finishRefusal = reason;
+                    m_finishRefusal = Refusal{QPersistentModelIndex(index), text, reason};
                     return;
                 }
                 QMetaObject::invokeMethod(
@@ -183,16 +183,13 @@ bool ExpressionTreeView::FinishEditing()
     commitData(editor);
     m_finishing = false;
     if (m_finishRefusal) {
-        // The text stays open for correction, and the command that asked waits for it.
-        QString message = tr("Not accepted");
-        if (!m_finishRefusal->isEmpty())
-            message += QStringLiteral("\n\n") + *m_finishRefusal;
+        // Told as after Return: the editor closes (a message box taking its focus would make
+        // it hand the text over again), the reason is shown, and the text opens again for
+        // correction. The command that asked waits for it.
+        const Refusal refusal = *m_finishRefusal;
         m_finishRefusal.reset();
-        m_app.Ui().Message(this, tr("Tesu"), message, UiServices::Icon::Warning);
-        if (QLineEdit* open = LabelEditor()) {
-            open->selectAll();
-            open->setFocus(Qt::OtherFocusReason);
-        }
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        ShowRefusal(refusal.index, refusal.text, refusal.reason);
         return false;
     }
     closeEditor(editor, QAbstractItemDelegate::NoHint);

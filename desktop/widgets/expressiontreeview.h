@@ -121,7 +121,12 @@ private:
     bool m_thumbnailsOff = false;
     bool m_finishing = false;
     bool m_committing = false;
-    std::optional<QString> m_finishRefusal;
+    struct Refusal {
+        QPersistentModelIndex index;
+        QString text;
+        QString reason;
+    };
+    std::optional<Refusal> m_finishRefusal;
     QMenu* m_treeMenu = nullptr;
     QMenu* m_emptyAreaMenu = nullptr;
     // Where the mouse was pressed, in viewport coordinates: a dragged row hangs from there.
