@@ -123,8 +123,6 @@ MainWindow::MainWindow(Random15& random, SettingsStore& store, UiServices& ui)
     // Command states follow what they depend on, told by signals: the active window, the
     // undo state, the clipboard, the focus (label editing), the input picture.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::FollowActiveWindow);
-    connect(m_undoGroup, &QUndoGroup::canUndoChanged, this, &MainWindow::UpdateActions);
-    connect(m_undoGroup, &QUndoGroup::canRedoChanged, this, &MainWindow::UpdateActions);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &MainWindow::UpdateActions);
     connect(qApp, &QApplication::focusChanged, this, &MainWindow::UpdateActions);
     ShowDocumentMenus(false);
@@ -141,9 +139,9 @@ MainWindow::~MainWindow()
     disconnect(m_mdi, nullptr, this, nullptr);
     disconnect(qApp, nullptr, this, nullptr);
     disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+    // Each window takes its document with it.
     for (QMdiSubWindow* window : m_mdi->subWindowList())
         delete window;
-    m_documents.clear();
     m_viewSettings.FilterLoad = m_inputPicture.FilterLoad();
     m_viewSettings.SaveOnExit(m_store);
     m_recentFiles.Save(m_store);
@@ -160,6 +158,13 @@ QAction* MainWindow::AddCommand(const char* name, void (MainWindow::*handler)())
         connect(action, &QAction::triggered, this, handler);
     m_actions.insert(QString::fromLatin1(name), action);
     return action;
+}
+
+void MainWindow::AdoptCommand(const char* name, QAction* action)
+{
+    SetUpCommandAction(*action, name);
+    addAction(action);
+    m_actions.insert(QString::fromLatin1(name), action);
 }
 
 QAction* MainWindow::Action(const char* name) const
@@ -207,10 +212,10 @@ void MainWindow::CreateActions()
     AddCommand(command::kExit);
     connect(Action(command::kExit), &QAction::triggered, this, &QWidget::close);
 
-    AddCommand(command::kUndo);
-    connect(Action(command::kUndo), &QAction::triggered, m_undoGroup, &QUndoGroup::undo);
-    AddCommand(command::kRedo);
-    connect(Action(command::kRedo), &QAction::triggered, m_undoGroup, &QUndoGroup::redo);
+    // Undo and Redo are the group's own: they follow the active document's stack and name the
+    // step they take back or again ("Undo Edit node").
+    AdoptCommand(command::kUndo, m_undoGroup->createUndoAction(this, CommandMenuText(command::kUndo)));
+    AdoptCommand(command::kRedo, m_undoGroup->createRedoAction(this, CommandMenuText(command::kRedo)));
     AddCommand(command::kCut, &MainWindow::Cut);
     AddCommand(command::kCopy, &MainWindow::Copy);
     AddCommand(command::kPaste, &MainWindow::Paste);
@@ -482,13 +487,11 @@ void MainWindow::UpdateActions()
         Action(name)->setChecked(document && window->HasBackground(name));
     }
     Action(command::kUnloadPicture)->setEnabled(!m_inputPicture.FileName().empty());
-    Action(command::kUndo)->setEnabled(document && m_undoGroup->canUndo());
-    Action(command::kRedo)->setEnabled(document && m_undoGroup->canRedo());
     const ExpressionTreeView* tree = document ? window->TreeView() : nullptr;
     Action(command::kCut)->setEnabled(tree && (tree->IsEditingLabel() || tree->currentIndex().isValid()));
     Action(command::kPaste)->setEnabled(tree && tree->CanPaste());
     Action(command::kToolbar)->setChecked(!ToolBarHidden());
-    ShowDocumentMenus(!m_documents.empty());
+    ShowDocumentMenus(!m_mdi->subWindowList().isEmpty());
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -519,9 +522,11 @@ void MainWindow::Batch()
 
 std::vector<Document*> MainWindow::Documents() const
 {
+    // The area's windows in the order they were opened, each holding its document.
     std::vector<Document*> documents;
-    for (const auto& document : m_documents)
-        documents.push_back(document.get());
+    for (QMdiSubWindow* window : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* documentWindow = qobject_cast<DocumentWindow*>(window))
+            documents.push_back(&documentWindow->GetDocument());
     return documents;
 }
 
@@ -553,31 +558,17 @@ Document* MainWindow::ActiveDocument() const
 
 Document* MainWindow::AddDocument(std::unique_ptr<Document> document)
 {
-    Document* added = document.get();
-    m_documents.push_back(std::move(document));
-    m_undoGroup->addStack(added->UndoStack());
-    CreateWindow(*added);
-    return added;
-}
-
-DocumentWindow* MainWindow::CreateWindow(Document& document)
-{
-    auto* window = new DocumentWindow(*this, document);
+    Document& added = *document;
+    m_undoGroup->addStack(added.UndoStack());
+    auto* window = new DocumentWindow(*this, std::move(document));
     window->setWindowIcon(windowIcon());
     m_mdi->addSubWindow(window);
     PlaceNewWindow(*window);
-    connect(&document, &Document::titleChanged, this, &MainWindow::UpdateTitle);
-    connect(&document, &Document::modificationChanged, this, &MainWindow::UpdateTitle);
+    connect(&added, &Document::titleChanged, this, &MainWindow::UpdateTitle);
+    connect(&added, &Document::modificationChanged, this, &MainWindow::UpdateTitle);
     connect(window, &QMdiSubWindow::windowStateChanged, this, &MainWindow::UpdateTitle);
-    // The request is handled later; the window may have been closed otherwise meanwhile (Close
-    // All, quitting), and then the request goes with it.
-    connect(
-        window, &DocumentWindow::closeRequested, this,
-        [this, guard = QPointer<DocumentWindow>(window)] {
-            if (guard)
-                CloseDocument(guard->GetDocument(), true);
-        },
-        Qt::QueuedConnection);
+    // A window closed by a command, its title bar or its system menu has left the area.
+    connect(window, &DocumentWindow::closed, this, [this] { FollowActiveWindow(m_mdi->activeSubWindow()); });
     ExpressionTreeView* tree = window->TreeView();
     connect(tree, &ExpressionTreeView::thumbnailsOffChanged, this, &MainWindow::UpdateMessagePane);
     connect(tree, &ExpressionTreeView::statusMessage, this,
@@ -591,7 +582,7 @@ DocumentWindow* MainWindow::CreateWindow(Document& document)
     UpdateTitle();
     UpdateMessagePane();
     emit windowCreated(window);
-    return window;
+    return &added;
 }
 
 void MainWindow::PlaceNewWindow(DocumentWindow& window)
@@ -645,11 +636,11 @@ Document* MainWindow::NewDocumentFromBranch(const ExprNode* branch)
 Document* MainWindow::OpenDocumentFile(const QString& path)
 {
     const QString full = QFileInfo(path).absoluteFilePath();
-    for (const auto& document : m_documents)
+    for (Document* document : Documents())
         if (!document->FilePath().isEmpty() && QFileInfo(document->FilePath()) == QFileInfo(full)) {
             if (DocumentWindow* window = WindowOf(*document))
                 m_mdi->setActiveSubWindow(window);
-            return document.get();
+            return document;
         }
     auto document = std::make_unique<Document>(*this);
     if (!document->Open(full))
@@ -712,56 +703,47 @@ void MainWindow::Close()
 
 bool MainWindow::CloseDocument(Document& document, bool ask)
 {
-    // A label typed and not yet entered is a change like any other.
-    if (ask && !FinishEditing(document))
+    DocumentWindow* window = WindowOf(document);
+    if (!window)
         return false;
-    if (ask && document.IsModified()) {
-        switch (m_ui.AskSaveChanges(this, document.Title())) {
-        case UiServices::SaveChoice::Save:
-            if (!SaveDocument(document, false))
-                return false;
-            break;
-        case UiServices::SaveChoice::Discard:
-            break;
-        case UiServices::SaveChoice::Cancel:
-            return false;
-        }
-    }
-    // The window and its views go first (they let their calculations go), then the document.
-    if (DocumentWindow* window = WindowOf(document))
-        delete window;
-    ForgetDocument(&document);
-    UpdateActions();
-    UpdateTitle();
-    UpdateMessagePane();
+    // Asking goes through the window's close, as a click on its title bar does; a window
+    // that closes goes at once, with its views and then its document.
+    if (ask && !window->close())
+        return false;
+    delete window;
+    FollowActiveWindow(m_mdi->activeSubWindow());
     return true;
 }
 
-void MainWindow::ForgetDocument(Document* document)
+bool MainWindow::MayClose(Document& document)
 {
-    m_undoGroup->removeStack(document->UndoStack());
-    std::erase_if(m_documents, [document](const std::unique_ptr<Document>& d) { return d.get() == document; });
+    if (!document.IsModified())
+        return true;
+    switch (m_ui.AskSaveChanges(this, document.Title())) {
+    case UiServices::SaveChoice::Save:
+        return SaveDocument(document, false);
+    case UiServices::SaveChoice::Discard:
+        return true;
+    case UiServices::SaveChoice::Cancel:
+        return false;
+    }
+    return false;
 }
 
 bool MainWindow::SaveModifiedDocuments()
 {
-    for (Document* document : Documents()) {
+    // Open label edits are entered first, in every window: asking brings each window to the
+    // front in turn, and the others' editors would otherwise be entered as they lose the focus.
+    for (Document* document : Documents())
         if (!FinishEditing(*document))
             return false;
+    for (Document* document : Documents()) {
         if (!document->IsModified())
             continue;
         if (DocumentWindow* window = WindowOf(*document))
             m_mdi->setActiveSubWindow(window);
-        switch (m_ui.AskSaveChanges(this, document->Title())) {
-        case UiServices::SaveChoice::Save:
-            if (!SaveDocument(*document, false))
-                return false;
-            break;
-        case UiServices::SaveChoice::Discard:
-            break;
-        case UiServices::SaveChoice::Cancel:
+        if (!MayClose(*document))
             return false;
-        }
     }
     return true;
 }
@@ -867,7 +849,7 @@ void MainWindow::FollowActiveWindow(QMdiSubWindow* window)
 {
     if (auto* documentWindow = qobject_cast<DocumentWindow*>(window))
         m_undoGroup->setActiveStack(documentWindow->GetDocument().UndoStack());
-    else if (m_documents.empty())
+    else if (Documents().empty())
         m_undoGroup->setActiveStack(nullptr);
     UpdateActions();
     UpdateTitle();

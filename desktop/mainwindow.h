@@ -43,6 +43,7 @@ public:
     UiServices& Ui() override { return m_ui; }
     SettingsStore& Store() override { return m_store; }
     QWidget* DialogOwner() override { return this; }
+    bool MayClose(Document& document) override;
 
     // The command of that name (see commands.h), or null.
     QAction* Action(const char* name) const;
@@ -119,6 +120,7 @@ private:
     void PictureStatusChanged(const std::string& text) override;
 
     QAction* AddCommand(const char* name, void (MainWindow::*handler)() = nullptr);
+    void AdoptCommand(const char* name, QAction* action);
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
@@ -132,9 +134,7 @@ private:
     void UpdateWindowMenu();
     void RebuildRecentMenus();
     Document* AddDocument(std::unique_ptr<Document> document);
-    DocumentWindow* CreateWindow(Document& document);
     void PlaceNewWindow(DocumentWindow& window);
-    void ForgetDocument(Document* document);
     bool ToolBarHidden() const;
 
     void Open();
@@ -164,7 +164,6 @@ private:
     GenerationSettings m_generationSettings;
     InputPicture m_inputPicture;
     RecentFileList m_recentFiles;
-    std::vector<std::unique_ptr<Document>> m_documents;
 
     QMdiArea* m_mdi = nullptr;
     QUndoGroup* m_undoGroup = nullptr;

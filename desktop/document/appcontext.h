@@ -5,6 +5,7 @@
 #include "catalogue.h"
 #include "expression.h"
 
+class Document;
 class InputPicture;
 class MessageSink;
 class Random15;
@@ -28,6 +29,9 @@ public:
     virtual SettingsStore& Store() = 0;
     // The main window, as owner of dialogs; may be null.
     virtual QWidget* DialogOwner() = 0;
+    // Whether a document may close now: a modified one is offered for saving (Save, Discard,
+    // Cancel); false keeps it open.
+    virtual bool MayClose(Document& document) = 0;
 
     // What the expressions of documents reach outside themselves.
     ExprContext ExpressionContext();

@@ -136,12 +136,17 @@ QList<QKeySequence> CommandShortcuts(const char* name)
 QAction* MakeCommandAction(const char* name, QObject* parent)
 {
     auto* action = new QAction(CommandMenuText(name), parent);
-    action->setObjectName(QString::fromLatin1(name));
-    if (const CommandInfo* c = Find(name); c && c->icon)
-        action->setIcon(TesuIcon(QString::fromLatin1(c->icon), c->themeIcon));
-    action->setShortcuts(CommandShortcuts(name));
-    action->setStatusTip(CommandPrompt(name));
-    action->setToolTip(CommandToolTip(name));
-    action->setWhatsThis(CommandPrompt(name));
+    SetUpCommandAction(*action, name);
     return action;
+}
+
+void SetUpCommandAction(QAction& action, const char* name)
+{
+    action.setObjectName(QString::fromLatin1(name));
+    if (const CommandInfo* c = Find(name); c && c->icon)
+        action.setIcon(TesuIcon(QString::fromLatin1(c->icon), c->themeIcon));
+    action.setShortcuts(CommandShortcuts(name));
+    action.setStatusTip(CommandPrompt(name));
+    action.setToolTip(CommandToolTip(name));
+    action.setWhatsThis(CommandPrompt(name));
 }

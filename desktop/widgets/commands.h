@@ -87,3 +87,6 @@ bool IsCommand(const char* name);
 // An action for the command: its text, shortcuts, icon, prompt, tooltip and What's This text;
 // its object name is the command's name.
 QAction* MakeCommandAction(const char* name, QObject* parent);
+// Gives an action made elsewhere (the undo group's Undo and Redo) the command's object name,
+// shortcuts, icon, prompt, tooltip and What's This text; its text stays its own.
+void SetUpCommandAction(QAction& action, const char* name);

@@ -35,9 +35,10 @@ int CaptionHeight()
 
 } // namespace
 
-DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* parent)
-    : QMdiSubWindow(parent), m_app(app), m_document(document)
+DocumentWindow::DocumentWindow(AppContext& app, std::unique_ptr<Document> owned, QWidget* parent)
+    : QMdiSubWindow(parent), m_app(app), m_document(std::move(owned))
 {
+    Document& document = *m_document;
     setAttribute(Qt::WA_DeleteOnClose);
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setChildrenCollapsible(true);
@@ -63,8 +64,8 @@ DocumentWindow::DocumentWindow(AppContext& app, Document& document, QWidget* par
     resize(InitialSize());
 
     auto title = [this] {
-        setWindowTitle(m_document.Title() + QStringLiteral("[*]"));
-        setWindowModified(m_document.IsModified());
+        setWindowTitle(m_document->Title() + QStringLiteral("[*]"));
+        setWindowModified(m_document->IsModified());
     };
     title();
     connect(&document, &Document::titleChanged, this, title);
@@ -82,6 +83,14 @@ DocumentWindow::~DocumentWindow()
     // hands its text over: an edit left open is dropped here, while this window still is one
     // (the commands that close a window end open edits before, asking about them).
     m_tree->DiscardEditing();
+    // The views go before the document they show; they let its calculations go. The focus
+    // leaves first: the commands follow it, and must not find this window's views half gone.
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+        focus->clearFocus();
+    delete m_tree;
+    m_tree = nullptr;
+    delete m_picture;
+    m_picture = nullptr;
 }
 
 QSize DocumentWindow::InitialSize() const
@@ -211,23 +220,14 @@ void DocumentWindow::showEvent(QShowEvent* event)
 
 void DocumentWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_closeWithoutAsking) {
-        QMdiSubWindow::closeEvent(event);
+    // A label typed and not yet entered is a change like any other: it is entered first (a
+    // refused text stays open for correction and keeps the window), then unsaved changes are
+    // offered for saving. (Qt lets no second close in while the question stands.)
+    if (!m_tree->FinishEditing() || !m_app.MayClose(*m_document)) {
+        event->ignore();
         return;
     }
-    // The main window asks about unsaved changes and closes the window itself, later. The
-    // request goes out from this window's own queue, and one at a time: a window that is
-    // deleted first takes its request with it, and a second close before the first is
-    // answered asks nothing more.
-    event->ignore();
-    if (m_closeRequested)
-        return;
-    m_closeRequested = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_closeRequested = false;
-            emit closeRequested();
-        },
-        Qt::QueuedConnection);
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }

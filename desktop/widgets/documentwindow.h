@@ -3,6 +3,8 @@
 
 #include <QMdiSubWindow>
 
+#include <memory>
+
 class AppContext;
 class Document;
 class ExpressionTreeView;
@@ -12,12 +14,13 @@ class QSplitter;
 class DocumentWindow final : public QMdiSubWindow {
     Q_OBJECT
 public:
-    // Creates the splitter and both views for the document. The window does not own the
-    // document; the views own their calculations.
-    DocumentWindow(AppContext& app, Document& document, QWidget* parent = nullptr);
+    // Creates the splitter and both views for the document. The window owns the document; the
+    // views own their calculations. Closing the window asks about unsaved changes, and a
+    // window that closes is deleted with its document.
+    DocumentWindow(AppContext& app, std::unique_ptr<Document> document, QWidget* parent = nullptr);
     ~DocumentWindow() override;
 
-    Document& GetDocument() const { return m_document; }
+    Document& GetDocument() const { return *m_document; }
     ExpressionTreeView* TreeView() const { return m_tree; }
     PictureView* GetPictureView() const { return m_picture; }
     QSplitter* Splitter() const { return m_splitter; }
@@ -44,12 +47,9 @@ public:
     // The width a column was last given (0: tree, 1: picture).
     int ColumnWidth(int column) const { return m_columnWidth[column == 0 ? 0 : 1]; }
 
-    // Set while the window closes without asking to save (Close All, quitting).
-    void CloseWithoutAsking() { m_closeWithoutAsking = true; }
-
 signals:
-    // The user asked to close the window; the main window decides (save prompt) and closes it.
-    void closeRequested();
+    // The window has closed and left its area; it is deleted with its document soon after.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,7 +60,7 @@ private:
     void SetColumns(int tree, int picture);
 
     AppContext& m_app;
-    Document& m_document;
+    std::unique_ptr<Document> m_document;
     QSplitter* m_splitter = nullptr;
     ExpressionTreeView* m_tree = nullptr;
     PictureView* m_picture = nullptr;
@@ -69,6 +69,4 @@ private:
     // Set once the window has been shown at the size it was created with.
     bool m_columnsPlaced = false;
     bool m_shown = false;
-    bool m_closeRequested = false;
-    bool m_closeWithoutAsking = false;
 };

@@ -5,9 +5,12 @@
 #include "desktoptesting.h"
 #include "mainwindow.h"
 #include "document.h"
+#include "expressiontreeview.h"
+#include "pictureview.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
@@ -94,35 +97,93 @@ private slots:
         QCOMPARE(frame.ShowsDocumentMenus(), !closed);
     }
 
-    // A click on a window's close box is handled later; closing everything before that must
-    // not run the request on the window that is gone.
-    void closeRequestOfAWindowClosedMeanwhile_data()
+    // A window closed by its close box leaves the area as it closes: the commands and menus
+    // follow at once, its history leaves Undo, and the window and its document go.
+    void closingTheLastWindowByItsCloseBox()
     {
-        QTest::addColumn<bool>("quit");
-        QTest::addRow("close all") << false;
-        QTest::addRow("quit") << true;
-    }
-
-    void closeRequestOfAWindowClosedMeanwhile()
-    {
-        QFETCH(bool, quit);
         Desktop desktop;
         MainWindow& frame = desktop.Window();
-        frame.Trigger(command::kNewRandom);
-        Document* doc = frame.ActiveDocument();
-        QPointer<DocumentWindow> window = frame.WindowOf(*doc);
-        window->close();   // the request waits in the queue
+        frame.Trigger(command::kGenerateRandom);
+        QVERIFY(frame.Action(command::kUndo)->isEnabled());
+        QPointer<DocumentWindow> window = desktop.ActiveWindow();
+        QPointer<Document> document = &window->GetDocument();
         desktop.ui.saveAnswers.push_back(Choice::Discard);
-        if (quit)
-            frame.close();
-        else
-            frame.Trigger(command::kCloseAll);
-        QVERIFY(window.isNull());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QVERIFY(frame.Documents().empty());
-        // One question, from the command; the stale request asks nothing more.
+        QVERIFY(window->close());
         QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
+        QVERIFY(frame.Documents().empty());
+        QVERIFY(!frame.ShowsDocumentMenus());
+        QVERIFY(!frame.Action(command::kUndo)->isEnabled());
+        QCOMPARE(frame.windowTitle(), QStringLiteral("Tesu"));
+        QTRY_VERIFY(window.isNull());
+        QVERIFY(document.isNull());
+    }
+
+    // Wherever the focus is in a window that goes (its picture, its tree), the commands that
+    // follow the focus find the next window or none, never the going window's views.
+    void closingWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<bool>("inPicture");
+        QTest::addColumn<Closer>("closer");
+        QTest::addColumn<bool>("another");
+        for (bool inPicture : {true, false})
+            for (Closer closer : {Closer::Window, Closer::Command})
+                for (bool another : {false, true})
+                    QTest::addRow("%s, %s, %s", inPicture ? "picture" : "tree",
+                                  closer == Closer::Window ? "close box" : "Close", another ? "another window" : "alone")
+                        << inPicture << closer << another;
+    }
+
+    void closingWhereverTheFocusIs()
+    {
+        QFETCH(bool, inPicture);
+        QFETCH(Closer, closer);
+        QFETCH(bool, another);
+        Desktop desktop;
+        MainWindow& frame = desktop.Window();
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        if (another)
+            frame.Trigger(command::kNewRandom);
+        DocumentWindow* window = desktop.ActiveWindow();
+        QWidget* focus = inPicture ? static_cast<QWidget*>(window->GetPictureView()) : window->TreeView();
+        focus->setFocus();
+        QVERIFY(focus->hasFocus());
+        QPointer<DocumentWindow> going = window;
+        Close(desktop, window->GetDocument(), closer);
+        QCOMPARE(frame.Documents().size(), std::size_t(another ? 1 : 0));
+        QTRY_VERIFY(going.isNull());
+        QCOMPARE(frame.ShowsDocumentMenus(), another);
+        QCOMPARE(frame.Action(command::kSave)->isEnabled(), another);
+    }
+
+    // Close All enters the open label edits of every window before it asks about any: a text
+    // that is refused stops it before a question, and stays open for correction where it was
+    // typed, though another window is the one that would be asked about first.
+    void closeAllEntersEveryOpenEditBeforeAsking()
+    {
+        Desktop desktop;
+        MainWindow& frame = desktop.Window();
+        frame.resize(1000, 700);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        Document* first = frame.ActiveDocument();
+        frame.Trigger(command::kGenerateRandom);
+        QVERIFY(first->IsModified());
+        frame.Trigger(command::kNew);
+        ExpressionTreeView& tree = *desktop.ActiveWindow()->TreeView();
+        tree.setFocus();
+        tree.setCurrentIndex(tree.model()->index(0, 0));
+        tree.EditNode();
+        QVERIFY(tree.LabelEditor());
+        tree.LabelEditor()->setText(QStringLiteral("Sin"));
+
+        frame.Trigger(command::kCloseAll);
+        QVERIFY(desktop.ui.saveQuestions.empty());
+        QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
+        QVERIFY(desktop.ui.messages.front().text.startsWith(QStringLiteral("Not accepted")));
+        QCOMPARE(frame.Documents().size(), std::size_t(2));
+        QVERIFY(tree.IsEditingLabel());
+        QCOMPARE(tree.LabelEditor()->text(), QStringLiteral("Sin"));
     }
 
     void closingAModifiedDocument_data()
@@ -173,11 +234,9 @@ private slots:
         desktop.ui.fileAnswers.push_back(fileAnswer.isEmpty() ? QString() : path);
 
         Close(desktop, *doc, closer);
-        QVERIFY(WaitUntil([&] { return !desktop.ui.saveQuestions.empty(); }));
         QCOMPARE(desktop.ui.saveQuestions, std::vector<QString>{title});
-        QCoreApplication::processEvents();
-        QCOMPARE(window.isNull(), closed);
         QCOMPARE(frame.Documents().empty(), closed);
+        QTRY_COMPARE(window.isNull(), closed);
         // Save As is asked only for a document that has no file yet.
         QCOMPARE(desktop.ui.fileQuestions.size(), std::size_t(choice == Choice::Save && !saved ? 1 : 0));
         const QByteArray after = Contents(path);
@@ -193,10 +252,10 @@ private slots:
     {
         Desktop desktop;
         QPointer<DocumentWindow> window = desktop.ActiveWindow();
-        window->close();
-        QVERIFY(WaitUntil([&] { return window.isNull(); }));
+        QVERIFY(window->close());
         QVERIFY(desktop.ui.saveQuestions.empty());
         QVERIFY(desktop.Window().Documents().empty());
+        QTRY_VERIFY(window.isNull());
     }
 
     void quitting_data()

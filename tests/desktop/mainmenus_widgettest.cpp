@@ -534,11 +534,16 @@ private slots:
         QCOMPARE(QString::fromStdString(edited), QStringLiteral("rgb[X[],R[],BW[-1.000000]]"));
         QVERIFY(Enabled(window, command::kUndo));
         QVERIFY(!Enabled(window, command::kRedo));
+        // The commands name the step they take back or again.
+        QCOMPARE(window.Action(command::kUndo)->text(), QStringLiteral("&Undo Edit node"));
+        QCOMPARE(window.Action(command::kRedo)->text(), QStringLiteral("&Redo"));
 
         window.Action(command::kUndo)->trigger();
         QCOMPARE(ExpressionText(doc->Tree()), before);
         QVERIFY(!Enabled(window, command::kUndo));
         QVERIFY(Enabled(window, command::kRedo));
+        QCOMPARE(window.Action(command::kRedo)->text(), QStringLiteral("&Redo Edit node"));
+        QCOMPARE(window.Action(command::kUndo)->text(), QStringLiteral("&Undo"));
 
         window.Action(command::kRedo)->trigger();
         QCOMPARE(ExpressionText(doc->Tree()), edited);

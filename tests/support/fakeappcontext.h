@@ -28,6 +28,7 @@ public:
     UiServices& Ui() override { return ui; }
     SettingsStore& Store() override { return store; }
     QWidget* DialogOwner() override { return nullptr; }
+    bool MayClose(Document&) override { return true; }
 
     ViewSettings settings;
     GenerationSettings generation;

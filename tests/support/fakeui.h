@@ -44,8 +44,10 @@ public:
     QImage clipboardImage;
     QString clipboardText;
 
-    // Called while a message is shown, to look at the program meanwhile.
+    // Called while a message or the save question is shown, to look at the program meanwhile
+    // or to act on it as a user may while the box stands.
     std::function<void()> whileMessageShows;
+    std::function<void()> whileSaveQuestionShows;
 
     void Message(QWidget*, const QString& caption, const QString& text, Icon icon) override
     {
@@ -61,6 +63,8 @@ public:
     SaveChoice AskSaveChanges(QWidget*, const QString& documentName) override
     {
         saveQuestions.push_back(documentName);
+        if (whileSaveQuestionShows)
+            whileSaveQuestionShows();
         return Take(saveAnswers, SaveChoice::Discard);
     }
     QString OpenFileName(QWidget*, const QString& caption, const QStringList& filters, int& selected) override

@@ -266,6 +266,13 @@ void Session::ExpectNoStep(DocumentRecord& record)
                             " times, though the action should not change it");
 }
 
+void Session::ExpectStepTo(DocumentRecord& record, std::string text)
+{
+    // The change to come brings the count back to none.
+    --m_changes[record.document];
+    Pushed(record, std::move(text));
+}
+
 bool Session::AcceptStepOrNone(DocumentRecord& record)
 {
     const int changes = m_changes[record.document];

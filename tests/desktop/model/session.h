@@ -88,6 +88,9 @@ public:
     // be refused); undone and redone one step.
     void ExpectStep(DocumentRecord& record);
     void ExpectNoStep(DocumentRecord& record);
+    // A step to this state that the action will take (its document may be gone by the time
+    // the expectation runs): the record takes it now.
+    void ExpectStepTo(DocumentRecord& record, std::string text);
     // Whether a step was taken; when one was, the record follows it.
     bool AcceptStepOrNone(DocumentRecord& record);
     void ExpectUndo(DocumentRecord& record, int steps = 1);

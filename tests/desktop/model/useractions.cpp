@@ -18,6 +18,7 @@
 #include "mainwindow.h"
 #include "numbertext.h"
 #include "pictureview.h"
+#include "treepicture.h"
 #include "treetesting.h"
 
 #include <rapidcheck.h>
@@ -35,6 +36,7 @@
 #include <QMimeData>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -113,6 +115,38 @@ bool HoldsOpenEdit(Session& session, DocumentRecord& record)
     LabelReading reading;
     return text != window->TreeView()->currentIndex().data(Qt::EditRole).toString() &&
            !ReadNodeLabel(text.left(kMaxLabelLength).toStdString(), reading);
+}
+
+// The document's expression after the label at `path` is entered as `text`; nothing when the
+// label is refused or leaves the expression as it was ("+" on plus, BW(0.5) on BW(0.500)).
+std::optional<std::string> LabelEdit(const DocumentRecord& record, const NodePath& path, const QString& text)
+{
+    LabelReading reading;
+    if (!ReadNodeLabel(text.left(kMaxLabelLength).toStdString(), reading))
+        return std::nullopt;
+    for (double& number : reading.param)
+        number = StoredNumber(number);
+    const ExprNode* root = record.document->Tree().GetRoot();
+    std::unique_ptr<EditNode> after = ToEditTree(root);
+    Expression built;
+    std::string error;
+    if (!Relabel(*after, path, reading.kind, reading.param, reading.named) || !BuildExpression(*after, built, error) ||
+        SameBranch(*ToEditTree(root), *ToEditTree(built.GetRoot())))
+        return std::nullopt;
+    return ExactText(built.GetRoot());
+}
+
+// The expression that the document's open label editor makes when its text is entered (the
+// commands that read or replace a document enter it first); nothing without an editor, or
+// with a text that is refused or changes nothing.
+std::optional<std::string> OpenLabelEdit(Session& session, DocumentRecord& record)
+{
+    DocumentWindow* window = session.Main().WindowOf(*record.document);
+    ExpressionTreeView* tree = window ? window->TreeView() : nullptr;
+    QLineEdit* editor = tree ? tree->LabelEditor() : nullptr;
+    if (!editor)
+        return std::nullopt;
+    return LabelEdit(record, ModelOf(*tree).PathOf(tree->currentIndex()), editor->text());
 }
 
 // A click on a widget: its window comes to the front (a dialog that was in front of the main
@@ -418,6 +452,12 @@ struct Copy : Action {
                 const QMimeData* data = ui.ClipboardData();
                 Session::Check(data && data->data(ExpressionModel::kBranchMimeType).toStdString() == branch,
                                "the clipboard does not hold the branch copied");
+                // The tree's picture goes with it only within a bound, whatever the tree's size.
+                const QImage& picture = ui.clipboardImage;
+                Session::Check(picture.isNull() ||
+                                   static_cast<long long>(picture.width()) * picture.height() <=
+                                       TreePicture::kMaxClipboardPixels,
+                               "the tree's picture copied is larger than the bound");
                 return;
             }
             const QString difference = CompareWithRaster(ReferencePicture(session, *record), ui.clipboardImage);
@@ -553,18 +593,7 @@ struct TypeNodeLabel : Action {
         const QModelIndex index = NodeNumber(tree, node);
         const NodePath path = ModelOf(tree).PathOf(index);
         const QString text = Label();
-        // A label that leaves the node as it was ("+" on plus, BW(0.5) on BW(0.500)) is no edit.
-        bool same = index.data(Qt::EditRole).toString() == text;
-        if (LabelReading reading; !same && ReadNodeLabel(text.toStdString(), reading)) {
-            for (double& number : reading.param)
-                number = StoredNumber(number);
-            const ExprNode* root = record->document->Tree().GetRoot();
-            std::unique_ptr<EditNode> after = ToEditTree(root);
-            Expression built;
-            std::string error;
-            same = Relabel(*after, path, reading.kind, reading.param, reading.named) &&
-                   BuildExpression(*after, built, error) && SameBranch(*ToEditTree(root), *ToEditTree(built.GetRoot()));
-        }
+        const bool same = index.data(Qt::EditRole).toString() == text || !LabelEdit(*record, path, text);
         Select(tree, index);
         Session::Check(TypeLabel(tree, index, text), "no label editor opened");
         session.AllowMessage(QStringLiteral("Not accepted"));
@@ -595,6 +624,9 @@ struct TypeNodeLabel : Action {
             Session::Check(ReadNodeLabel(text.toStdString(), reading), "the label does not read");
             const ExprNode* edited = NodeAt(record->document->Tree().GetRoot(), path);
             Session::Check(edited && edited->kind == reading.kind, "the edited node is not of the label's kind");
+            // The keyboard stays on the edited node: the next Del, F2 or Ctrl+C acts on the tree.
+            Session::Check(tree.hasFocus() && ModelOf(tree).PathOf(tree.currentIndex()) == path,
+                           "after the edit the focus is not on the edited node in the tree");
         };
     }
     void show(std::ostream& os) const override
@@ -832,9 +864,23 @@ struct Closing : Action {
     std::vector<FileChoice> names = *rc::gen::container<std::vector<FileChoice>>(
         rc::gen::element(FileChoice::First, FileChoice::Second, FileChoice::Existing, FileChoice::Failing,
                          FileChoice::Cancel));
+    // A label typed into the active tree first and not entered: a change like any other.
+    bool typeFirst = *rc::gen::weightedElement<bool>({{3, false}, {1, true}});
+    int node = *rc::gen::inRange(0, 100000);
+    int label = *rc::gen::inRange(0, 1000);
 
     Expect Perform(Session& session) const override
     {
+        if (DocumentRecord* active = session.ActiveRecord(); typeFirst && active) {
+            ExpressionTreeView& tree = *TreeOf(session, *active);
+            LeaveEditor(tree);
+            const QModelIndex index = NodeNumber(tree, node);
+            Select(tree, index);
+            tree.EditNode();
+            QLineEdit* editor = tree.LabelEditor();
+            Session::Check(editor != nullptr, "no label editor opened");
+            editor->setText(ValidLabels().at(label % ValidLabels().size()));
+        }
         // What the program should do: ask about each modified document in turn (the active one
         // for Close), save those answered Save, and stop at a Cancel or a save that did not
         // happen, leaving every document open.
@@ -854,13 +900,20 @@ struct Closing : Action {
         std::size_t answer = 0, name = 0;
         int questions = 0;
         bool stopped = false;
+        // Open label edits are entered first, in every window concerned: a refused text is
+        // refused again and stops all; an accepted one is asked about with the rest.
         for (DocumentRecord* record : concerned) {
-            // A refused text left open is handed over first, refused again, and stops all.
             if (HoldsOpenEdit(session, *record)) {
                 session.ExpectMessage(QStringLiteral("Not accepted"));
                 stopped = true;
                 break;
             }
+            if (std::optional<std::string> edited = OpenLabelEdit(session, *record))
+                session.ExpectStepTo(*record, std::move(*edited));
+        }
+        for (DocumentRecord* record : concerned) {
+            if (stopped)
+                break;
             if (!record->Modified())
                 continue;
             ++questions;
@@ -916,6 +969,9 @@ struct Closing : Action {
     }
     void show(std::ostream& os) const override
     {
+        if (typeFirst)
+            os << "Type \"" << ValidLabels().at(label % ValidLabels().size()).toStdString() << "\" into node " << node
+               << " without Return, then ";
         os << (what == What::Close ? "Close" : what == What::CloseAll ? "Close All" : "Exit") << " (answers:";
         for (UiServices::SaveChoice answer : answers)
             os << ' ' << Name(answer);

@@ -305,24 +305,27 @@ private slots:
         QVERIFY(desktop.ActiveDocument()->IsModified());
         if (cancelFirst)
             desktop.ui.saveAnswers.push_back(UiServices::SaveChoice::Cancel);
-        // Requests that come faster than the first is answered.
-        for (int k = 0; k < closes; ++k)
-            QVERIFY(!window->close());
-        QVERIFY(WaitUntil([&] { return desktop.ui.saveQuestions.size() == 1; }));
-        QCoreApplication::processEvents();
+        // More closes (the close box clicked again) while the question stands ask nothing
+        // themselves: the first close's answer decides.
+        bool again = true;
+        desktop.ui.whileSaveQuestionShows = [&] {
+            for (int k = 1; again && k < closes; ++k)
+                window->close();
+            again = false;
+        };
+        QCOMPARE(window->close(), !cancelFirst);
         QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(1));
         if (cancelFirst) {
             QVERIFY(!window.isNull());
             QCOMPARE(main.Documents().size(), std::size_t(1));
             // A later close asks again.
-            QVERIFY(!window->close());
-            QVERIFY(WaitUntil([&] { return window.isNull(); }));
+            QVERIFY(window->close());
             QCOMPARE(desktop.ui.saveQuestions.size(), std::size_t(2));
-        } else {
-            QVERIFY(WaitUntil([&] { return window.isNull(); }));
         }
+        // The window has left the area at once, and goes with its document.
         QVERIFY(main.Documents().empty());
-        QCoreApplication::processEvents();
+        QVERIFY(!main.ShowsDocumentMenus());
+        QTRY_VERIFY(window.isNull());
     }
 
     void backgroundCommands_data()
