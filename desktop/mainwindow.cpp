@@ -3,6 +3,7 @@
 
 #include "batchdialog.h"
 #include "commands.h"
+#include "displaycommands.h"
 #include "document.h"
 #include "documentwindow.h"
 #include "expressiontreeview.h"
@@ -68,7 +69,7 @@ const char* const kDocumentCommands[] = {
 
 // Commands whose work comes with later parts of the program: shown, but disabled.
 const char* const kLaterCommands[] = {
-    command::kCustomCopy,    command::kSaveCustomBitmap, command::kPictureSettings, command::kTreeSettings,
+    command::kCustomCopy,    command::kSaveCustomBitmap,
     command::kFunctionCreation, command::kHelpTopics,    command::kHelp,            command::kArrangeByName,
     command::kAutoArrange,   command::kLineUp,
 };
@@ -239,7 +240,19 @@ void MainWindow::CreateActions()
     AddCommand(command::kLineUp);
 
     AddCommand(command::kPictureSettings);
+    connect(Action(command::kPictureSettings), &QAction::triggered, this, [this] { OpenDisplaySettings(*this); });
     AddCommand(command::kTreeSettings);
+    connect(Action(command::kTreeSettings), &QAction::triggered, this, [this] { OpenTreeSettings(*this); });
+    QAction* fit = AddCommand(command::kFitToWindow);
+    fit->setCheckable(true);
+    fit->setChecked(m_viewSettings.FitToWindow != 0);
+    connect(fit, &QAction::triggered, this, [this](bool on) {
+        m_viewSettings.FitToWindow = on ? 1 : 0;
+        m_viewSettings.SaveFitToWindow(m_store);
+        for (QMdiSubWindow* window : m_mdi->subWindowList())
+            if (auto* documentWindow = qobject_cast<DocumentWindow*>(window))
+                documentWindow->GetPictureView()->SetFitToWindow(on);
+    });
     AddCommand(command::kFunctionCreation);
 
     AddCommand(command::kCascade, &MainWindow::Cascade);
@@ -333,6 +346,8 @@ void MainWindow::CreateMenus()
     m_viewMenu = new QMenu(tr("&View"), this);
     for (const char* name : {command::kToolbar, command::kStatusBar, command::kWelcome})
         m_viewMenu->addAction(Action(name));
+    m_viewMenu->addSeparator();
+    m_viewMenu->addAction(Action(command::kFitToWindow));
     m_viewMenu->addSeparator();
     QMenu* arrange = m_viewMenu->addMenu(tr("Arrange &Icons"));
     arrange->addAction(Action(command::kArrangeByName));
@@ -576,6 +591,11 @@ Document* MainWindow::AddDocument(std::unique_ptr<Document> document)
     connect(tree, &ExpressionTreeView::newPictureFromBranch, this,
             [this](const ExprNode* node) { NewDocumentFromBranch(node); });
     connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, &MainWindow::UpdateActions);
+    connect(tree, &ExpressionTreeView::settingsRequested, this, [this] { Trigger(command::kTreeSettings); });
+    PictureView* picture = window->GetPictureView();
+    connect(picture, &PictureView::settingsRequested, this, [this] { Trigger(command::kPictureSettings); });
+    picture->ContextMenu()->addSeparator();
+    picture->ContextMenu()->addAction(Action(command::kFitToWindow));
     window->show();
     m_mdi->setActiveSubWindow(window);
     UpdateActions();

@@ -26,6 +26,7 @@ void ViewSettings::Load(SettingsStore& store)
     Aspect = store.ReadInt(kDisplay, "Aspect", defaults.Aspect);
     BgColor = store.ReadInt(kDisplay, "BgColor", defaults.BgColor);
     PictureResolution = store.ReadInt(kDisplay, "PictureResolution", defaults.PictureResolution);
+    FitToWindow = store.ReadInt(kDisplay, "FitToWindow", defaults.FitToWindow);
     ThumbSize = store.ReadInt(kTree, "ThumbSize", defaults.ThumbSize);
     TreeApply = store.ReadInt(kTree, "Apply", defaults.TreeApply);
     ExpandTree = store.ReadInt(kTree, "ExpandTree", defaults.ExpandTree);
@@ -40,4 +41,30 @@ void ViewSettings::SaveOnExit(SettingsStore& store) const
 {
     store.WriteInt(kDisplay, "BgColor", BgColor);
     store.WriteInt(kMisc, "FilterLoad", FilterLoad);
+}
+
+void ViewSettings::SaveDisplay(SettingsStore& store) const
+{
+    store.WriteInt(kDisplay, "DisplayX", DisplayX);
+    store.WriteInt(kDisplay, "DisplayY", DisplayY);
+    store.WriteInt(kDisplay, "Apply", DisplayApply);
+    store.WriteInt(kDisplay, "PictureResolution", PictureResolution);
+    store.WriteInt(kDisplay, "Aspect", Aspect);
+}
+
+void ViewSettings::SaveAntiAlias(SettingsStore& store) const
+{
+    store.WriteInt(kDisplay, "AntiAlias", AntiAlias);
+}
+
+void ViewSettings::SaveTree(SettingsStore& store) const
+{
+    store.WriteInt(kTree, "ThumbSize", ThumbSize);
+    store.WriteInt(kTree, "Apply", TreeApply);
+    store.WriteInt(kTree, "ExpandTree", ExpandTree);
+}
+
+void ViewSettings::SaveFitToWindow(SettingsStore& store) const
+{
+    store.WriteInt(kDisplay, "FitToWindow", FitToWindow);
 }

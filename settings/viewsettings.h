@@ -12,6 +12,7 @@ struct ViewSettings {
     int Aspect = 1;                // keep-aspect state of the picture display settings
     int BgColor = 0;               // background of new picture views: red bits 0-7, green 8-15, blue 16-23
     int PictureResolution = 0;     // new documents follow the input picture's size
+    int FitToWindow = 0;           // picture views calculate their pictures at their pane's size
     // "Tree"
     int ThumbSize = 24;            // thumbnail side of new tree views, 0 for none
     int TreeApply = 0;             // scope last chosen in the tree display settings, 0 to 2
@@ -24,6 +25,16 @@ struct ViewSettings {
     void Load(SettingsStore& store);
     // Writes what changes in memory while the program runs: "BgColor" and "FilterLoad".
     void SaveOnExit(SettingsStore& store) const;
+    // What the picture display settings write when confirmed for new views too: "DisplayX",
+    // "DisplayY", "Apply", "PictureResolution" and "Aspect".
+    void SaveDisplay(SettingsStore& store) const;
+    // "AntiAlias", written whatever the scope of the picture display settings.
+    void SaveAntiAlias(SettingsStore& store) const;
+    // What the tree display settings write when confirmed for new views too: "ThumbSize",
+    // "Apply" and "ExpandTree".
+    void SaveTree(SettingsStore& store) const;
+    // "Fit picture to window", written when it is switched.
+    void SaveFitToWindow(SettingsStore& store) const;
 };
 
 // The largest thumbnail side the tree display settings accept.

@@ -3,6 +3,7 @@
 
 #include "appcontext.h"
 #include "batchprompts.h"
+#include "dialoghelp.h"
 #include "elidedpathlabel.h"
 #include "queuedtarget.h"
 #include "imageformats.h"
@@ -31,9 +32,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QVBoxLayout>
-#include <QWhatsThis>
 
 #include <cmath>
 #include <limits>
@@ -151,7 +150,6 @@ QWidget* BatchDialog::Control(const QString& name) const
 void BatchDialog::CreateControls()
 {
     setWindowTitle(tr("Batch creation"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     setSizeGripEnabled(false);
 
     const auto help = [](QWidget* widget, const QString& text) { widget->setWhatsThis(text); };
@@ -351,6 +349,8 @@ void BatchDialog::CreateControls()
     m_abort->setAutoDefault(false);
     control(batchcontrol::kAbort, m_abort);
     help(m_preview, tr("The last picture the run created, reduced to fit."));
+    help(m_tesuFileLabel, tr("Shown while existing .tesu files are rendered: the file below is the one being "
+                             "rendered."));
     help(m_tesuFile, tr("The .tesu file being rendered."));
     help(m_bitmapName, tr("The picture file being calculated."));
     help(m_pictureBar, tr("How much of the current picture is calculated."));
@@ -443,13 +443,18 @@ void BatchDialog::CreateControls()
     connect(m_create, &QPushButton::clicked, this, &BatchDialog::StartRun);
     connect(m_abort, &QPushButton::clicked, this, &BatchDialog::AbortRun);
 
-    // F1: the What's This text of the control that has the focus.
-    auto* contextHelp = new QShortcut(QKeySequence::HelpContents, this);
-    connect(contextHelp, &QShortcut::activated, this, [this] {
-        QWidget* focus = focusWidget();
-        if (focus && !focus->whatsThis().isEmpty())
-            QWhatsThis::showText(focus->mapToGlobal(focus->rect().center()), focus->whatsThis(), focus);
-    });
+    InstallDialogHelp(*this, Overview());
+}
+
+QString BatchDialog::Overview()
+{
+    return tr("Batch creation\n\n"
+              "Makes many pictures unattended: from new random expressions (each also written as a .tesu file), "
+              "or from every .tesu file of a folder. Choose the folders, the type and size of the pictures and how "
+              "their files are named, then press Create. The run can be aborted at any time; the files written "
+              "before stay.\n\n"
+              "OK stores the settings of the dialog for the next time; Cancel closes it without storing them.\n\n"
+              "Shift+F1 or the question mark in the title bar explains each control.");
 }
 
 // --- opening, settings, exchange -----------------------------------------------------------------

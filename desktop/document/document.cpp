@@ -211,6 +211,13 @@ void Document::InputPictureChanged(QSize size)
         emit inputPictureChanged();
 }
 
+void Document::SetDisplay(QSize size, bool antialias, bool followsPictureSize)
+{
+    m_antialias = antialias;
+    m_followsPictureSize = followsPictureSize;
+    emit displayChanged(size);
+}
+
 void Document::TrimHistory()
 {
     const int count = m_undo.count();

@@ -99,6 +99,10 @@ public:
     // Picture options of this document's views.
     bool Antialias() const { return m_antialias; }
     bool FollowsPictureSize() const { return m_followsPictureSize; }
+    // The picture display settings for this document: its picture becomes `size` large and
+    // is calculated again with `antialias`; `followsPictureSize` decides what a later change
+    // of the input picture does to it.
+    void SetDisplay(QSize size, bool antialias, bool followsPictureSize);
 
     // The input picture was replaced: the views calculate again, at the picture's size when the
     // document follows it.
@@ -112,6 +116,9 @@ signals:
     void inputPictureChanged();
     // The picture's size should become `size` (a document that follows the input picture).
     void pictureSizeChanged(QSize size);
+    // The picture display settings gave the picture a size (and perhaps another antialiasing):
+    // the picture, not the tree, is calculated again.
+    void displayChanged(QSize size);
     void modificationChanged(bool modified);
     void titleChanged(const QString& title);
 

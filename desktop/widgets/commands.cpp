@@ -73,6 +73,7 @@ const CommandInfo kCommands[] = {
     {command::kStatusBar, QT_TRANSLATE_NOOP("Commands", "&Status Bar"), QT_TRANSLATE_NOOP("Commands", "Show or hide the status bar\nToggle StatusBar"), nullptr, nullptr, nullptr},
     {command::kAutoArrange, QT_TRANSLATE_NOOP("Commands", "&Auto Arrange"), QT_TRANSLATE_NOOP("Commands", "Arrange icons on a grid."), nullptr, nullptr, nullptr},
     {command::kLineUp, QT_TRANSLATE_NOOP("Commands", "Lin&e up Icons"), QT_TRANSLATE_NOOP("Commands", "Arrange icons on a grid."), nullptr, nullptr, nullptr},
+    {command::kFitToWindow, QT_TRANSLATE_NOOP("Commands", "&Fit picture to window"), QT_TRANSLATE_NOOP("Commands", "Calculate the pictures at the size of their window panes\nFit picture to window"), nullptr, nullptr, nullptr},
     {command::kArrangeByName, QT_TRANSLATE_NOOP("Commands", "By &Name"), QT_TRANSLATE_NOOP("Commands", "Sort the icons alphabetically."), nullptr, nullptr, nullptr},
 };
 

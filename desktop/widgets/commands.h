@@ -42,6 +42,7 @@ inline constexpr char kWelcome[] = "welcome";
 inline constexpr char kArrangeByName[] = "arrangeByName";
 inline constexpr char kAutoArrange[] = "autoArrange";
 inline constexpr char kLineUp[] = "lineUpIcons";
+inline constexpr char kFitToWindow[] = "fitToWindow";
 // Settings
 inline constexpr char kPictureSettings[] = "pictureSettings";
 inline constexpr char kTreeSettings[] = "treeSettings";

@@ -115,11 +115,17 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     AddCommand(m_treeMenu, command::kExpandFully, &ExpressionTreeView::ExpandFully);
     AddCommand(m_treeMenu, command::kCollapseFully, &ExpressionTreeView::CollapseFully);
     m_treeMenu->addSeparator();
-    m_treeMenu->addAction(tr("&Settings..."))->setEnabled(false);
+    const auto addSettings = [this](QMenu* menu, const char* name) {
+        QAction* settings = menu->addAction(tr("&Settings..."));
+        settings->setObjectName(QString::fromLatin1(name));
+        settings->setStatusTip(CommandPrompt(command::kTreeSettings));
+        connect(settings, &QAction::triggered, this, &ExpressionTreeView::settingsRequested);
+    };
+    addSettings(m_treeMenu, "treeMenuSettings");
 
     m_emptyAreaMenu = new QMenu(this);
     AddCommand(m_emptyAreaMenu, command::kCopy, &ExpressionTreeView::Copy);
-    m_emptyAreaMenu->addAction(tr("&Settings..."))->setEnabled(false);
+    addSettings(m_emptyAreaMenu, "emptyAreaMenuSettings");
 
     // After every change the tree shows the new expression, opened as the settings say, with
     // the edited node selected; the thumbnails the change took are calculated anew.
@@ -243,6 +249,21 @@ void ExpressionTreeView::SetThumbnailSize(int size)
     const QSize shown = m_thumbnailSize > 0 ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize();
     setIconSize(shown);
     RedoThumbnails();
+}
+
+void ExpressionTreeView::Refresh(int thumbnailSize)
+{
+    SetThumbnailSize(thumbnailSize);
+    if (m_app.Settings().ExpandTree) {
+        expandAll();
+        return;
+    }
+    // Down to the root item, which becomes the current one if the current one is hidden now.
+    collapseAll();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.parent().isValid())
+        setCurrentIndex(m_model->index(0, 0));
+    scrollToTop();
 }
 
 void ExpressionTreeView::FollowExpression()

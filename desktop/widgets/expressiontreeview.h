@@ -37,6 +37,9 @@ public:
     int ThumbnailSize() const { return m_thumbnailSize; }
     // A new size (0 keeps the current one) for this view; the indent follows it.
     void SetThumbnailSize(int size);
+    // The tree display settings: a new thumbnail size as SetThumbnailSize takes it, and the
+    // tree opened fully or down to its root item as the settings' "ExpandTree" says now.
+    void Refresh(int thumbnailSize);
     bool IsCalculating() const;
     bool ThumbnailsAttached() const { return m_thumbnailsAttached; }
     bool ThumbnailsOff() const { return m_thumbnailsOff; }
@@ -82,6 +85,8 @@ signals:
     void droppedFromElsewhere();
     // A passing note for the status bar.
     void statusMessage(const QString& message);
+    // The menus' "&Settings...": the tree display settings.
+    void settingsRequested();
 
 protected slots:
     void commitData(QWidget* editor) override;

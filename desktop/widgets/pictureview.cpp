@@ -25,10 +25,14 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
 const QColor kWorkingGreen(0, 255, 0);
+// How long the pane keeps its size before a fitted picture is calculated at it: a window being
+// dragged larger calculates once at its end, not at every step.
+constexpr int kPaneSettleMs = 250;
 
 } // namespace
 
@@ -57,12 +61,21 @@ PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
     add(command::kCustomCopy, [] {}, false);
     add(command::kSaveBitmap, &PictureView::SaveBitmap, true);
     add(command::kSaveCustomBitmap, [] {}, false);
-    m_contextMenu->addAction(tr("&Setting..."))->setEnabled(false);
+    QAction* settingsEntry = m_contextMenu->addAction(tr("&Setting..."));
+    settingsEntry->setObjectName(QStringLiteral("pictureMenuSettings"));
+    settingsEntry->setStatusTip(CommandPrompt(command::kPictureSettings));
+    connect(settingsEntry, &QAction::triggered, this, &PictureView::settingsRequested);
+
+    m_paneSettled = new QTimer(this);
+    m_paneSettled->setSingleShot(true);
+    m_paneSettled->setInterval(kPaneSettleMs);
+    connect(m_paneSettled, &QTimer::timeout, this, &PictureView::FollowPaneSize);
 
     // Every change of what the picture shows starts a new calculation.
     connect(&document, &Document::expressionChanged, this, &PictureView::Recalculate);
     connect(&document, &Document::inputPictureChanged, this, &PictureView::Recalculate);
     connect(&document, &Document::pictureSizeChanged, this, &PictureView::SetPictureSize);
+    connect(&document, &Document::displayChanged, this, &PictureView::SetPictureSize);
 
     const ViewSettings& settings = app.Settings();
     QSize size(settings.DisplayX, settings.DisplayY);
@@ -70,6 +83,8 @@ PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
     if (document.FollowsPictureSize() && picture.HasRaster())
         size = QSize(picture.Width(), picture.Height());
     m_size = QSize(LimitPictureSide(size.width()), LimitPictureSide(size.height()));
+    m_fit = settings.FitToWindow != 0;
+    FollowFitInScrollBars();
     Recalculate();
 }
 
@@ -86,16 +101,55 @@ bool PictureView::IsCalculating() const
 void PictureView::SetPictureSize(QSize size)
 {
     m_size = QSize(LimitPictureSide(size.width()), LimitPictureSide(size.height()));
-    m_display = Raster();
-    m_image = QImage();
+    m_exported = Raster();
+    if (!m_fit) {
+        m_display = Raster();
+        m_image = QImage();
+    }
     Recalculate();
+}
+
+void PictureView::SetFitToWindow(bool fit)
+{
+    if (fit == m_fit)
+        return;
+    m_fit = fit;
+    m_exported = Raster();
+    FollowFitInScrollBars();
+    if (WantedShownSize() != m_shownSize)
+        Recalculate();
+}
+
+void PictureView::FollowFitInScrollBars()
+{
+    // A fitted picture never scrolls; without its scroll bars the pane keeps its size when the
+    // picture changes between fitted and not.
+    const Qt::ScrollBarPolicy policy = m_fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+}
+
+QSize PictureView::WantedShownSize() const
+{
+    if (!m_fit)
+        return m_size;
+    const QSize pane = viewport()->size();
+    return QSize(std::clamp(pane.width(), 1, Raster::kMaxSide), std::clamp(pane.height(), 1, Raster::kMaxSide));
+}
+
+void PictureView::FollowPaneSize()
+{
+    if (m_fit && WantedShownSize() != m_shownSize)
+        Recalculate();
 }
 
 void PictureView::UpdateScrollBars()
 {
     const QSize area = viewport()->size();
-    horizontalScrollBar()->setRange(0, std::max(0, m_size.width() - area.width()));
-    verticalScrollBar()->setRange(0, std::max(0, m_size.height() - area.height()));
+    // A picture fitted to the pane never scrolls, also while it waits for the pane to settle.
+    const QSize picture = m_fit ? QSize() : m_shownSize;
+    horizontalScrollBar()->setRange(0, std::max(0, picture.width() - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, picture.height() - area.height()));
     horizontalScrollBar()->setPageStep(area.width());
     verticalScrollBar()->setPageStep(area.height());
 }
@@ -107,6 +161,9 @@ void PictureView::StopCalculation()
 
 void PictureView::Recalculate()
 {
+    m_paneSettled->stop();
+    m_shownSize = WantedShownSize();
+    m_exported = Raster();
     UpdateScrollBars();
     StopCalculation();
     m_ready = false;
@@ -117,8 +174,8 @@ void PictureView::Recalculate()
     request.root = expression.GetRoot();
     if (expression.m_usesPicture)
         request.input = m_app.Picture().SharedPicture();
-    request.width = m_size.width();
-    request.height = m_size.height();
+    request.width = m_shownSize.width();
+    request.height = m_shownSize.height();
     request.antialias = m_document.Antialias();
     m_watcher = new CalcWatcher(request, this);
     if (!m_watcher->Started()) {
@@ -156,8 +213,8 @@ void PictureView::TakeFinishedPicture()
 QPoint PictureView::PictureOrigin() const
 {
     const QSize area = viewport()->size();
-    const int x = std::max(0, (area.width() - m_size.width()) >> 1);
-    const int y = std::max(0, (area.height() - m_size.height()) >> 1);
+    const int x = std::max(0, (area.width() - m_shownSize.width()) >> 1);
+    const int y = std::max(0, (area.height() - m_shownSize.height()) >> 1);
     return QPoint(x - horizontalScrollBar()->value(), y - verticalScrollBar()->value());
 }
 
@@ -173,7 +230,12 @@ void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     const QRect area = viewport()->rect();
-    if (m_ready && !m_image.isNull()) {
+    if (m_ready && !m_image.isNull() && m_fit && m_image.size() != area.size()) {
+        // The pane changed its size and has not settled yet: the former picture stretched
+        // over it until the picture of its size is calculated.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(area, m_image);
+    } else if (m_ready && !m_image.isNull()) {
         const QRect picture(PictureOrigin(), m_image.size());
         // The background around the picture only: the picture covers the rest.
         const QRegion around = QRegion(area).subtracted(picture);
@@ -199,12 +261,12 @@ QRect PictureView::WorkingTextRect() const
 
 QRect PictureView::ProgressStripRect(int columns) const
 {
-    if (columns <= 0 || m_size.width() <= 0)
+    if (columns <= 0 || m_shownSize.width() <= 0)
         return {};
     QRect strip = WorkingTextRect();
     // The finished fraction of the text's width, in unsigned arithmetic.
     strip.setWidth(static_cast<int>(static_cast<unsigned>(columns) * static_cast<unsigned>(strip.width()) /
-                                    static_cast<unsigned>(m_size.width())));
+                                    static_cast<unsigned>(m_shownSize.width())));
     return strip;
 }
 
@@ -230,6 +292,8 @@ void PictureView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     UpdateScrollBars();
+    if (m_fit)
+        m_paneSettled->start();
 }
 
 void PictureView::scrollContentsBy(int, int)
@@ -259,7 +323,8 @@ bool PictureView::WaitForPicture()
 {
     if (!m_ready && IsCalculating()) {
         // The picture being calculated is the one to copy or save, not the one shown before.
-        QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_size.width(), 1), this);
+        QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_shownSize.width(), 1),
+                                 this);
         progress.setWindowTitle(tr("Tesu"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(0);
@@ -282,16 +347,60 @@ bool PictureView::WaitForPicture()
     return false;
 }
 
-void PictureView::Copy()
+const Raster* PictureView::PictureAtSetSize()
 {
     if (!WaitForPicture())
-        return;
-    m_app.Ui().SetClipboardImage(RasterToImage(m_display));
+        return nullptr;
+    if (m_shownSize == m_size)
+        return &m_display;
+    if (!m_exported.IsNull())
+        return &m_exported;
+    // Fitted to the pane, the picture on the screen has another size: the one set is
+    // calculated for the purpose, with its progress and Cancel.
+    CalcWatcher::Request request;
+    const Expression& expression = m_document.Tree();
+    request.root = expression.GetRoot();
+    if (expression.m_usesPicture)
+        request.input = m_app.Picture().SharedPicture();
+    request.width = m_size.width();
+    request.height = m_size.height();
+    request.antialias = m_document.Antialias();
+    CalcWatcher watcher(request);
+    if (!watcher.Started()) {
+        m_app.Ui().Message(this, tr("Tesu"), watcher.FailureText(), UiServices::Icon::Warning);
+        return nullptr;
+    }
+    QProgressDialog progress(tr("Calculating the picture..."), tr("Cancel"), 0, std::max(m_size.width(), 1), this);
+    progress.setWindowTitle(tr("Tesu"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    connect(&watcher, &CalcWatcher::progress, &progress, &QProgressDialog::setValue);
+    connect(&watcher, &CalcWatcher::finished, &progress, &QProgressDialog::accept);
+    if (!watcher.HasEnded() && progress.exec() != QDialog::Accepted)
+        return nullptr;
+    if (watcher.Outcome() != CalcOutcome::Completed) {
+        QString text = tr("The picture could not be calculated.");
+        if (!watcher.FailureText().isEmpty())
+            text += QStringLiteral("\n\n") + watcher.FailureText();
+        m_app.Ui().Message(this, tr("Tesu"), text, UiServices::Icon::Warning);
+        return nullptr;
+    }
+    m_exported = watcher.TakePicture();
+    return &m_exported;
+}
+
+void PictureView::Copy()
+{
+    if (const Raster* picture = PictureAtSetSize())
+        m_app.Ui().SetClipboardImage(RasterToImage(*picture));
 }
 
 void PictureView::SaveBitmap()
 {
-    if (!WaitForPicture())
+    const Raster* picture = PictureAtSetSize();
+    if (!picture)
         return;
     const QStringList filters = SaveImageTypeFilterEntries();
     SettingsStore& store = m_app.Store();
@@ -313,7 +422,7 @@ void PictureView::SaveBitmap()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::string reason;
-    const int result = SaveImageFile(m_display, path.toStdString(), WritableImageFormats(), reason);
+    const int result = SaveImageFile(*picture, path.toStdString(), WritableImageFormats(), reason);
     QGuiApplication::restoreOverrideCursor();
     if (result != 0) {
         QString text = QString::fromStdString(SaveImageErrorText(path.toStdString()));
@@ -335,11 +444,12 @@ void PictureView::PrintPage(QPainter& painter, const QRect& page) const
     painter.setFont(font);
     painter.drawText(page, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, m_document.Title());
     painter.restore();
-    const int scale = std::min(page.width() / m_size.width(), page.height() / m_size.height());
+    const QSize size = m_image.size();
+    const int scale = std::min(page.width() / size.width(), page.height() / size.height());
     if (scale <= 0)
         return;
-    const QRect target(page.left() + ((page.width() - scale * m_size.width()) >> 1),
-                       page.top() + ((page.height() - scale * m_size.height()) >> 1), scale * m_size.width(),
-                       scale * m_size.height());
+    const QRect target(page.left() + ((page.width() - scale * size.width()) >> 1),
+                       page.top() + ((page.height() - scale * size.height()) >> 1), scale * size.width(),
+                       scale * size.height());
     painter.drawImage(target, m_image);
 }

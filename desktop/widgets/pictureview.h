@@ -14,6 +14,7 @@ class CalcWatcher;
 class Document;
 class QMenu;
 class QPainter;
+class QTimer;
 
 class PictureView final : public QAbstractScrollArea {
     Q_OBJECT
@@ -25,11 +26,19 @@ public:
 
     Document& GetDocument() const { return m_document; }
 
-    // The size of the picture.
+    // The size of the picture as set (from the settings, the input picture or the display
+    // settings); saving and copying use it.
     QSize PictureSize() const { return m_size; }
     // Makes the picture `size` large (each side 1 to 4096) and calculates it again.
     void SetPictureSize(QSize size);
-    // The last finished picture (empty before the first one).
+    // "Fit picture to window": while on, the picture shown is calculated at the size of the
+    // view's pane (again once the pane's size has settled) instead of the size set.
+    void SetFitToWindow(bool fit);
+    bool FitsToWindow() const { return m_fit; }
+    // The size the picture on the screen is calculated at: the pane's while fitting, else the
+    // size set.
+    QSize ShownSize() const { return m_shownSize; }
+    // The last finished picture on the screen (empty before the first one).
     const Raster& DisplayRaster() const { return m_display; }
     // Whether the picture of the current expression is finished.
     bool PictureReady() const { return m_ready; }
@@ -49,6 +58,8 @@ public:
     // why, unless the user cancelled) when there is no whole picture.
     bool WaitForPicture();
     // "&Copy": the picture to the clipboard. "Save &Bitmap...": the picture to an image file.
+    // Both at the size set: while the view fits the picture to its pane, that picture is
+    // calculated for them first.
     void Copy();
     void SaveBitmap();
     // Draws the picture on a printer page: the title at the bottom, the picture scaled by a
@@ -67,6 +78,8 @@ signals:
     void pictureReady();
     // The running calculation has finished `columns` columns.
     void progressed(int columns);
+    // The context menu's "&Setting...": the picture display settings.
+    void settingsRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +91,15 @@ protected:
 
 private:
     void Recalculate();
+    void FollowFitInScrollBars();
+    // The size the picture on the screen should have now.
+    QSize WantedShownSize() const;
+    // While fitting: calculates again when the pane's size has settled at another size.
+    void FollowPaneSize();
+    // The picture at the size set, for copying and saving: the one shown, or one calculated
+    // for the purpose while fitting. Null (after a message saying why, unless the user
+    // cancelled) when there is none.
+    const Raster* PictureAtSetSize();
     void StopCalculation();
     void TakeFinishedPicture();
     void UpdateScrollBars();
@@ -85,7 +107,11 @@ private:
 
     AppContext& m_app;
     Document& m_document;
-    QSize m_size;
+    QSize m_size;               // as set
+    QSize m_shownSize;          // of the picture calculated for the screen
+    bool m_fit = false;
+    QTimer* m_paneSettled = nullptr;
+    Raster m_exported;         // the picture at the size set, while fitting
     Raster m_display;          // the last finished picture
     QImage m_image;            // the same, as the screen draws it
     CalcWatcher* m_watcher = nullptr;

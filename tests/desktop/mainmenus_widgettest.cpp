@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("submenu");
         QTest::addColumn<QStringList>("items");
 
-        const QStringList view = {"&Toolbar", "&Status Bar", "&Welcome Dialog", "-", "Arrange &Icons>", "Lin&e up Icons"};
+        const QStringList view = {"&Toolbar", "&Status Bar", "&Welcome Dialog", "-", "&Fit picture to window", "-",
+                                  "Arrange &Icons>", "Lin&e up Icons"};
         const QStringList arrange = {"By &Name", "-", "&Auto Arrange"};
         const QStringList settings = {"&Picture display...", "&Tree display...", "&Function creation..."};
         const QStringList help = {"&Help Topics", "-", "&About Tesu..."};
@@ -215,11 +216,11 @@ private slots:
                                                  "&Batch Creation...", "P&rint Setup...", "E&xit"}
                                   << QStringList{"&Unload picture", "Recent File"};
         QTest::newRow("empty View") << false << "&View"
-                                  << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog"}
+                                  << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
-        QTest::newRow("empty Settings") << false << "&Settings" << QStringList{}
-                                      << QStringList{"&Picture display...", "&Tree display...",
-                                                     "&Function creation..."};
+        QTest::newRow("empty Settings") << false << "&Settings"
+                                      << QStringList{"&Picture display...", "&Tree display..."}
+                                      << QStringList{"&Function creation..."};
         QTest::newRow("empty Help") << false << "&Help" << QStringList{"&About Tesu..."}
                                   << QStringList{"&Help Topics"};
 
@@ -232,11 +233,11 @@ private slots:
         QTest::newRow("document Edit") << true << "&Edit" << QStringList{"&Copy"}
                                   << QStringList{"&Undo", "&Redo", "Cu&t", "&Paste", "C&ustom Copy..."};
         QTest::newRow("document View") << true << "&View"
-                                  << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog"}
+                                  << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
-        QTest::newRow("document Settings") << true << "&Settings" << QStringList{}
-                                      << QStringList{"&Picture display...", "&Tree display...",
-                                                     "&Function creation..."};
+        QTest::newRow("document Settings") << true << "&Settings"
+                                      << QStringList{"&Picture display...", "&Tree display..."}
+                                      << QStringList{"&Function creation..."};
         QTest::newRow("document Window") << true << "&Window"
                                     << QStringList{"&Cascade", "&Tile", "&Arrange Icons", "&Next Pane", "S&plit",
                                                    "&Black background", "&Dark gray background",

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
@@ -399,7 +400,7 @@ TEST_F(SettingsFile, ViewSettingsOfAnEmptyStoreAreTheDefaults)
     ViewSettings view;
     view.DisplayX = view.DisplayY = 17;
     view.DisplayApply = view.AntiAlias = view.Aspect = view.BgColor = view.PictureResolution = 5;
-    view.ThumbSize = view.TreeApply = view.ExpandTree = view.FilterLoad = 5;
+    view.ThumbSize = view.TreeApply = view.ExpandTree = view.FilterLoad = view.FitToWindow = 5;
     view.Load(store);
     EXPECT_EQ(view.DisplayX, 300);
     EXPECT_EQ(view.DisplayY, 300);
@@ -412,12 +413,13 @@ TEST_F(SettingsFile, ViewSettingsOfAnEmptyStoreAreTheDefaults)
     EXPECT_EQ(view.TreeApply, 0);
     EXPECT_EQ(view.ExpandTree, 1);
     EXPECT_EQ(view.FilterLoad, 0);
+    EXPECT_EQ(view.FitToWindow, 0);
 }
 
 TEST_F(SettingsFile, ViewSettingsReadEveryDocumentedValue)
 {
     WriteFile(Path(), "[Display]\nDisplayX=640\nDisplayY=480\nApply=2\nAntiAlias=1\nAspect=0\n"
-                      "BgColor=16744512\nPictureResolution=1\n"
+                      "BgColor=16744512\nPictureResolution=1\nFitToWindow=1\n"
                       "[Tree]\nThumbSize=48\nApply=1\nExpandTree=0\n"
                       "[Misc]\nFilterLoad=3\n"
                       "[Bitmap]\nFilterLoad=9\n");
@@ -435,6 +437,7 @@ TEST_F(SettingsFile, ViewSettingsReadEveryDocumentedValue)
     EXPECT_EQ(view.TreeApply, 1);
     EXPECT_EQ(view.ExpandTree, 0);
     EXPECT_EQ(view.FilterLoad, 3);
+    EXPECT_EQ(view.FitToWindow, 1);
 }
 
 TEST_F(SettingsFile, ViewSettingsLimitTheDisplaySize)
@@ -493,6 +496,54 @@ TEST_F(SettingsFile, ViewSettingsWriteOnlyBackgroundAndLoadFilterAtExit)
     EXPECT_EQ(fresh->ReadInt("Tree", "ThumbSize", -77), -77);
     EXPECT_EQ(fresh->ReadInt("Display", "AntiAlias", -77), -77);
     EXPECT_EQ(fresh->ReadInt("Display", "FilterLoad", -77), -77);
+}
+
+// Each group of values is written by the command that changes it, and only that group, with
+// the values held in memory.
+TEST_F(SettingsFile, ViewSettingsWriteEachGroupAlone)
+{
+    using Key = std::pair<std::string, std::string>;   // section, value
+    using Save = void (ViewSettings::*)(SettingsStore&) const;
+    struct Case {
+        const char* name;
+        Save save;
+        std::vector<Key> written;
+    };
+    const Case cases[] = {
+        {"display", &ViewSettings::SaveDisplay,
+         {{"Display", "DisplayX"}, {"Display", "DisplayY"}, {"Display", "Apply"}, {"Display", "PictureResolution"},
+          {"Display", "Aspect"}}},
+        {"antialias", &ViewSettings::SaveAntiAlias, {{"Display", "AntiAlias"}}},
+        {"tree", &ViewSettings::SaveTree, {{"Tree", "ThumbSize"}, {"Tree", "Apply"}, {"Tree", "ExpandTree"}}},
+        {"fit to window", &ViewSettings::SaveFitToWindow, {{"Display", "FitToWindow"}}},
+    };
+    // Values unlike every default, so that a value written shows in the file.
+    ViewSettings view;
+    const std::vector<std::pair<Key, int ViewSettings::*>> members = {
+        {{"Display", "DisplayX"}, &ViewSettings::DisplayX},   {{"Display", "DisplayY"}, &ViewSettings::DisplayY},
+        {{"Display", "Apply"}, &ViewSettings::DisplayApply},  {{"Display", "AntiAlias"}, &ViewSettings::AntiAlias},
+        {{"Display", "Aspect"}, &ViewSettings::Aspect},       {{"Display", "BgColor"}, &ViewSettings::BgColor},
+        {{"Display", "PictureResolution"}, &ViewSettings::PictureResolution},
+        {{"Display", "FitToWindow"}, &ViewSettings::FitToWindow}, {{"Tree", "ThumbSize"}, &ViewSettings::ThumbSize},
+        {{"Tree", "Apply"}, &ViewSettings::TreeApply},        {{"Tree", "ExpandTree"}, &ViewSettings::ExpandTree},
+        {{"Misc", "FilterLoad"}, &ViewSettings::FilterLoad}};
+    int distinct = 600;
+    for (const auto& [key, member] : members)
+        view.*member = ++distinct;
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString path = Path(QStringLiteral("group%1.ini").arg(++index));
+        {
+            QtSettingsStore store(path);
+            (view.*c.save)(store);
+        }
+        const auto fresh = FreshStore(path);
+        for (const auto& [key, member] : members) {
+            const bool written = std::find(c.written.begin(), c.written.end(), key) != c.written.end();
+            EXPECT_EQ(fresh->ReadInt(key.first, key.second, -77), written ? view.*member : -77)
+                << c.name << ": " << key.first << "/" << key.second;
+        }
+    }
 }
 
 } // namespace

@@ -157,6 +157,9 @@ void SignalLog::Attach(Document& document)
     m_connections.push_back(QObject::connect(&document, &Document::pictureSizeChanged, &document, [record](QSize size) {
         record(QStringLiteral("pictureSizeChanged %1x%2").arg(size.width()).arg(size.height()));
     }));
+    m_connections.push_back(QObject::connect(&document, &Document::displayChanged, &document, [record](QSize size) {
+        record(QStringLiteral("displayChanged %1x%2").arg(size.width()).arg(size.height()));
+    }));
 }
 
 QStringList SignalLog::Signals(const Document* document) const

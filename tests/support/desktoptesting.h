@@ -75,7 +75,7 @@ CalcWatcher* RunningJob(const QObject& view);
 
 // What documents announce to their views, recorded for every document that is open when the
 // log starts and every one the main window opens while it lives: "aboutToChange",
-// "expressionChanged", "inputPictureChanged", "pictureSizeChanged 30x20".
+// "expressionChanged", "inputPictureChanged", "pictureSizeChanged 30x20", "displayChanged 30x20".
 class SignalLog {
 public:
     explicit SignalLog(MainWindow& window);

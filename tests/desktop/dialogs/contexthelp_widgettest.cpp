@@ -1,0 +1,121 @@
+// The settings and batch dialogs' context help: every control the user sets or reads has its
+// own explanation, the title bar carries the question mark, and F1 opens the dialog's help.
+#include "batchdialog.h"
+#include "dialoghelp.h"
+#include "displaydialog.h"
+#include "scopebox.h"
+#include "settingsdialogtesting.h"
+#include "treedialog.h"
+
+#include <QMessageBox>
+
+using namespace settingsdialogtesting;
+
+namespace {
+
+// The dialog each command opens.
+QDialog* Open(Desktop& desktop, const QByteArray& command)
+{
+    desktop.Window().Trigger(command.constData());
+    QDialog* dialog = nullptr;
+    if (command == command::kPictureSettings)
+        dialog = desktop.Window().findChild<DisplayDialog*>();
+    else if (command == command::kTreeSettings)
+        dialog = desktop.Window().findChild<TreeDialog*>();
+    else if (command == command::kBatch)
+        dialog = desktop.Window().findChild<BatchDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+QString OverviewOf(const QByteArray& command)
+{
+    if (command == command::kPictureSettings)
+        return DisplayDialog::Overview();
+    if (command == command::kTreeSettings)
+        return TreeDialog::Overview();
+    return BatchDialog::Overview();
+}
+
+} // namespace
+
+class ContextHelpTest : public QObject {
+    Q_OBJECT
+private:
+    void AddDialogs()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QStringList>("controls");   // those that explain themselves
+        QStringList scopes;
+        for (const char* name : ScopeBox::kButtonNames)
+            scopes << QString::fromLatin1(name);
+        QTest::newRow("Set Display") << QByteArray(command::kPictureSettings)
+                                     << (QStringList{displaycontrol::kWidth, displaycontrol::kHeight,
+                                                     displaycontrol::kKeepAspect, displaycontrol::kAntialias,
+                                                     displaycontrol::kAutoResolution, displaycontrol::kPictureSize}
+                                         << scopes);
+        QTest::newRow("Set Tree Appearence")
+            << QByteArray(command::kTreeSettings)
+            << (QStringList{treecontrol::kThumbSize, treecontrol::kExpandTree} << scopes);
+        QStringList batch = {batchcontrol::kModeRandom,   batchcontrol::kModeFiles,    batchcontrol::kTesuFolder,
+                             batchcontrol::kTesuBrowse,   batchcontrol::kSaveCopy,     batchcontrol::kPictureFolder,
+                             batchcontrol::kSameAsTesu,   batchcontrol::kPictureBrowse, batchcontrol::kType,
+                             batchcontrol::kWidth,        batchcontrol::kHeight,       batchcontrol::kKeepAspect,
+                             batchcontrol::kAntialias,    batchcontrol::kPrefix,       batchcontrol::kOffset,
+                             batchcontrol::kSameName,     batchcontrol::kCount,        batchcontrol::kOverwrite,
+                             batchcontrol::kCreate,       batchcontrol::kPreview,      batchcontrol::kTesuFileLabel,
+                             batchcontrol::kTesuFile,     batchcontrol::kPictureName,  batchcontrol::kPictureBar,
+                             batchcontrol::kBatchBar,     batchcontrol::kProgressLine, batchcontrol::kTimeLine,
+                             batchcontrol::kAbort};
+        for (const char* margin : batchcontrol::kMargins)
+            batch << QString::fromLatin1(margin);
+        QTest::newRow("Batch creation") << QByteArray(command::kBatch) << batch;
+    }
+
+private slots:
+    void everyControlExplainsItself_data() { AddDialogs(); }
+    void everyControlExplainsItself()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QStringList, controls);
+        Desktop desktop;
+        QDialog* dialog = Open(desktop, command);
+        QVERIFY(dialog);
+        QVERIFY(dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        QSet<QString> texts;
+        for (const QString& name : controls) {
+            QWidget* control = dialog->findChild<QWidget*>(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(!control->whatsThis().trimmed().isEmpty(), qPrintable(name + " has no What's This text"));
+            texts.insert(control->whatsThis());
+        }
+        // Explanations of their own, not one text for all (the margins of the batch share one).
+        QVERIFY(texts.size() >= controls.size() - 4);
+        dialog->reject();
+    }
+
+    void f1OpensTheDialogsHelp_data() { AddDialogs(); }
+    void f1OpensTheDialogsHelp()
+    {
+        QFETCH(QByteArray, command);
+        QFETCH(QStringList, controls);
+        Desktop desktop;
+        QDialog* dialog = Open(desktop, command);
+        QVERIFY(dialog);
+        QApplication::setActiveWindow(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QWidget* control = dialog->findChild<QWidget*>(controls.first());
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        QMessageBox* overview = OpenDialogOverview(*dialog);
+        QVERIFY(overview);
+        QCOMPARE(overview->text(), OverviewOf(command));
+        QVERIFY(overview->text().startsWith(dialog->windowTitle()));
+        // The dialog stays open behind its help.
+        QVERIFY(dialog->isVisible());
+        overview->close();
+        dialog->reject();
+    }
+};
+
+QTEST_MAIN(ContextHelpTest)
+#include "contexthelp_widgettest.moc"
