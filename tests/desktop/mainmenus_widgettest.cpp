@@ -217,9 +217,8 @@ private slots:
         QTest::newRow("empty View") << false << "&View"
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
-        QTest::newRow("empty Settings") << false << "&Settings" << QStringList{}
-                                      << QStringList{"&Picture display...", "&Tree display...",
-                                                     "&Function creation..."};
+        QTest::newRow("empty Settings") << false << "&Settings" << QStringList{"&Function creation..."}
+                                      << QStringList{"&Picture display...", "&Tree display..."};
         QTest::newRow("empty Help") << false << "&Help" << QStringList{"&About Tesu..."}
                                   << QStringList{"&Help Topics"};
 
@@ -234,9 +233,8 @@ private slots:
         QTest::newRow("document View") << true << "&View"
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
-        QTest::newRow("document Settings") << true << "&Settings" << QStringList{}
-                                      << QStringList{"&Picture display...", "&Tree display...",
-                                                     "&Function creation..."};
+        QTest::newRow("document Settings") << true << "&Settings" << QStringList{"&Function creation..."}
+                                      << QStringList{"&Picture display...", "&Tree display..."};
         QTest::newRow("document Window") << true << "&Window"
                                     << QStringList{"&Cascade", "&Tile", "&Arrange Icons", "&Next Pane", "S&plit",
                                                    "&Black background", "&Dark gray background",
