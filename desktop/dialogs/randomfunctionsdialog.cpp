@@ -5,6 +5,7 @@
 #include "appcontext.h"
 #include "calcjob.h"
 #include "calcwatcher.h"
+#include "dialoghelp.h"
 #include "inputpicture.h"
 #include "rasterimage.h"
 #include "storedform.h"
@@ -42,50 +43,85 @@ constexpr int kTerminalPictureSide = 18;
 // How long the preview waits for the typing to pause before it grows a new tree.
 constexpr int kPreviewDelayMs = 250;
 
-// A kind's field: its label and the weight that "Black and White" gives it.
+// A kind's field: its label, the weight that "Black and White" gives it, and what the kind
+// draws (for the field's help).
 struct KindField {
     NodeKind kind;
     const char* label;
     unsigned blackAndWhite;
+    const char* draws;
 };
 
 // The fields in the order the groups lay them out, column by column.
 const KindField kTerminalFields[] = {
-    {K_BW, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "BW(random)"), 1000},
-    {K_RGB, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "RGB(r, r, r)"), 0},
-    {K_X, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "X"), 2000},
-    {K_Y, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "Y"), 2000},
-    {K_R, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R"), 500},
-    {K_R2, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R2"), 500},
-    {K_R2C, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R2C(r, r)"), 1000},
-    {K_PHI, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "PHI"), 1000},
-    {K_XYM, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "XYM"), 0},
-    {K_CIR, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "CIR"), 0},
-    {K_SPIR, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "SPIR(random)"), 1000},
-    {K_SPIRC, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "SPIRC(r,r,r)"), 1000},
-    {K_PIC, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "PIC"), 0},
+    {K_BW, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "BW(random)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a grey of its own random shade")},
+    {K_RGB, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "RGB(r, r, r)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a colour of three random channels")},
+    {K_X, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "X"), 2000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the horizontal position, dark at the left and light at the right")},
+    {K_Y, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "Y"), 2000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the vertical position")},
+    {K_R, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the distance from the middle")},
+    {K_R2, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R2"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the square of the distance from the middle")},
+    {K_R2C, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "R2C(r, r)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the square of the distance from a random centre")},
+    {K_PHI, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "PHI"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the angle around the middle")},
+    {K_XYM, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "XYM"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the position as a colour: red follows x, green follows y, blue their mean")},
+    {K_CIR, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "CIR"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a turn of the plane as a colour: red follows -y, green follows x")},
+    {K_SPIR, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "SPIR(random)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a spiral around the middle, wound by a random amount")},
+    {K_SPIRC, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "SPIRC(r,r,r)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a spiral around a random centre")},
+    {K_PIC, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "PIC"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the loaded input picture (black while none is loaded)")},
 };
 const KindField kFunctionFields[] = {
-    {K_SIN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "sin(A)"), 500},
-    {K_COS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cos(A)"), 500},
-    {K_EXP, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "exp(A)"), 500},
-    {K_LN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "ln(A)"), 500},
-    {K_NEG, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "neg(A)"), 500},
-    {K_CURT, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "curt(A)"), 1000},
-    {K_CUB, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cub(A)"), 1000},
-    {K_PLUS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "plus(A,B)"), 500},
-    {K_MINUS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "minus(A,B)"), 500},
-    {K_TIMES, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "times(A,B)"), 500},
-    {K_DIV1, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "div1(A,B)"), 500},
-    {K_FMOD, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "fmod(A,B)"), 500},
-    {K_MIN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "min(A,B)"), 1000},
-    {K_MAXG, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "maxg(A,B)"), 0},
-    {K_MING, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "ming(A,B)"), 0},
-    {K_MAX, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "max(A,B)"), 1000},
-    {K_CROSS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cross(A,B)"), 0},
-    {K_RGB3, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "rgb(A,B,C)"), 0},
-    {K_IF, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "if(A,B,C)"), 1000},
-    {K_IF3, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "if3(A,B,C)"), 0},
+    {K_SIN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "sin(A)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the sine of its argument")},
+    {K_COS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cos(A)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the cosine of its argument")},
+    {K_EXP, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "exp(A)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the exponential of its argument")},
+    {K_LN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "ln(A)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the logarithm of its argument")},
+    {K_NEG, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "neg(A)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "its argument negated")},
+    {K_CURT, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "curt(A)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the cube root of its argument")},
+    {K_CUB, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cub(A)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the cube of its argument")},
+    {K_PLUS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "plus(A,B)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the sum of its two arguments")},
+    {K_MINUS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "minus(A,B)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the difference of its two arguments")},
+    {K_TIMES, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "times(A,B)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the product of its two arguments")},
+    {K_DIV1, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "div1(A,B)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a division of its two arguments")},
+    {K_FMOD, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "fmod(A,B)"), 500,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the remainder of dividing its first argument by its second")},
+    {K_MIN, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "min(A,B)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the smaller of its two arguments, channel by channel")},
+    {K_MAXG, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "maxg(A,B)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the brighter of its two arguments, as a whole colour")},
+    {K_MING, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "ming(A,B)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the darker of its two arguments, as a whole colour")},
+    {K_MAX, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "max(A,B)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the larger of its two arguments, channel by channel")},
+    {K_CROSS, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "cross(A,B)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "the cross product of its two arguments' colours")},
+    {K_RGB3, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "rgb(A,B,C)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "a colour made of one channel of each of its three arguments")},
+    {K_IF, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "if(A,B,C)"), 1000,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "its second or third argument, as its first argument chooses")},
+    {K_IF3, QT_TRANSLATE_NOOP("RandomFunctionsDialog", "if3(A,B,C)"), 0,
+     QT_TRANSLATE_NOOP("RandomFunctionsDialog", "one of its arguments, chosen channel by channel")},
 };
 
 // The order in which the weights are exchanged with their fields: the first refused field is
@@ -273,7 +309,6 @@ QWidget* RandomFunctionsDialog::Control(const QString& name) const
 void RandomFunctionsDialog::CreateControls()
 {
     setWindowTitle(tr("Random Functions"));
-    setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
     auto* digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
     const int numberWidth = fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 12;
@@ -306,12 +341,21 @@ void RandomFunctionsDialog::CreateControls()
                 picture->setObjectName(QStringLiteral("picture_") + QString::fromLatin1(KindName[field.kind].data()));
                 picture->setPixmap(TerminalPicture(field.kind, pictureSide, ratio));
                 picture->setFixedSize(kTerminalPictureSide, kTerminalPictureSide);
+                picture->setWhatsThis(tr("How %1 looks on its own: %2.").arg(tr(field.label), tr(field.draws)));
                 grid->addWidget(picture, row, column);
             }
             auto* label = new QLabel(tr(field.label), box);
             QLineEdit* edit = numberField(box, WeightControlName(field.kind));
             label->setBuddy(edit);
             m_weightFields[field.kind] = edit;
+            edit->setWhatsThis(
+                (pictures ? tr("How often a leaf of a random tree is %1, %2, in hundredths of a percent "
+                               "(10000 is always, 0 never). Apply brings the weights of this group to a sum "
+                               "of 10000.")
+                          : tr("How often a branching node of a random tree is %1, %2, in hundredths of a "
+                               "percent (10000 is always, 0 never). Apply brings the weights of this group to "
+                               "a sum of 10000."))
+                    .arg(tr(field.label), tr(field.draws)));
             grid->addWidget(label, row, column + 1);
             grid->addWidget(edit, row, column + 2);
             connect(edit, &QLineEdit::textEdited, this, [this] { SchedulePreview(kPreviewDelayMs); });
@@ -350,6 +394,14 @@ void RandomFunctionsDialog::CreateControls()
     QWidget* functions = weightGroup(tr("&Functions ( % * 100) "), kFunctionFields, false,
                                      randomcontrol::kFunctionCount, m_functionCount, randomcontrol::kFunctionOf,
                                      m_functionOf, randomcontrol::kFunctionRandom, m_functionRandom);
+    m_terminalCount->setWhatsThis(tr("How many kinds of terminal one random expression draws its leaves from, "
+                                     "at most as many as have a weight. Used when \"Use random number\" is off."));
+    m_terminalRandom->setWhatsThis(tr("On: every random expression draws how many kinds of terminal it uses "
+                                      "(3 to 13, most often 8). Off: it uses the number beside \"Use\"."));
+    m_functionCount->setWhatsThis(tr("How many kinds of function one random expression draws its nodes from, "
+                                     "at most as many as have a weight. Used when \"Use random number\" is off."));
+    m_functionRandom->setWhatsThis(tr("On: every random expression draws how many kinds of function it uses "
+                                      "(3 to 21, all equally often). Off: it uses the number beside \"Use\"."));
     // A click on a box takes its state at once and switches its count field.
     connect(m_terminalRandom, &QCheckBox::clicked, this, [this](bool on) {
         m_values.randomTerminals = on;
@@ -380,6 +432,12 @@ void RandomFunctionsDialog::CreateControls()
             grid->addWidget(field, at, 1, Qt::AlignLeft);
             connect(field, &QLineEdit::textEdited, this, [this] { SchedulePreview(kPreviewDelayMs); });
         };
+        m_maxLevel->setWhatsThis(tr("How many levels a random tree has at most, 1 to 20: the root is the first "
+                                    "level, and at the last every branch ends in a terminal."));
+        m_termLevel->setWhatsThis(tr("From which level on a branch may end early in a terminal, 1 to 20; "
+                                     "no higher than the maximum level."));
+        m_termProb->setWhatsThis(tr("The chance, from 0 to 1, that a branch ends early at a level where it "
+                                    "may. 0: every branch grows to the maximum level."));
         row(0, tr("Maximum level"), m_maxLevel);
         row(1, tr("Start terminating at level"), m_termLevel);
         row(2, tr("Terminating probability"), m_termProb);
@@ -395,6 +453,10 @@ void RandomFunctionsDialog::CreateControls()
         m_another = new QPushButton(tr("A&nother tree"), previewBox);
         m_another->setObjectName(QString::fromLatin1(randomcontrol::kAnotherTree));
         m_another->setAutoDefault(false);
+        m_preview->setWhatsThis(tr("A random tree grown from the values as they stand in this dialog, before "
+                                   "they are applied. Drawing it never changes the trees that New Random "
+                                   "makes."));
+        m_another->setWhatsThis(tr("Grows another random tree for the preview from the same values."));
         connect(m_another, &QPushButton::clicked, this, &RandomFunctionsDialog::AnotherPreview);
         auto* layout = new QVBoxLayout(previewBox);
         layout->addWidget(m_preview, 0, Qt::AlignHCenter);
@@ -417,11 +479,28 @@ void RandomFunctionsDialog::CreateControls()
     m_default->setObjectName(QString::fromLatin1(randomcontrol::kDefault));
     m_blackAndWhite->setObjectName(QString::fromLatin1(randomcontrol::kBlackAndWhite));
     m_ok->setDefault(true);
+    m_apply->setWhatsThis(tr("Checks the values and brings each group's weights to a sum of 10000, keeping "
+                             "their proportions; CIR and if3 take what the rounding leaves. Nothing is kept "
+                             "until OK."));
+    m_default->setWhatsThis(tr("Shows the weights and tree shape the program starts with, both \"Use random "
+                               "number\" boxes on."));
+    m_blackAndWhite->setWhatsThis(tr("Shows weights that leave out the colour terminals and functions, for "
+                                     "pictures mostly in shades of grey, with the default tree shape."));
     connect(buttons, &QDialogButtonBox::accepted, this, &RandomFunctionsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &RandomFunctionsDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { Apply(); });
     connect(m_default, &QPushButton::clicked, this, &RandomFunctionsDialog::SetDefaults);
     connect(m_blackAndWhite, &QPushButton::clicked, this, &RandomFunctionsDialog::SetBlackAndWhite);
+
+    InstallDialogHelp(*this, tr("Random Functions sets how the program grows random expressions for New "
+                                "Random, Generate Random and the batch.\n\n"
+                                "Each node kind has a weight in hundredths of a percent: terminals (the "
+                                "leaves) and functions are weighed in their own groups, each summing to "
+                                "10000. \"Use\" says how many kinds one expression draws from, or leave it "
+                                "to chance. The tree group sets how deep trees grow and how soon branches "
+                                "end.\n\n"
+                                "The preview shows a tree grown from the values as you type them. OK keeps "
+                                "the values for the next random expressions; Cancel forgets them."));
 
     // Weights on the left, the tree's shape and the preview on the right above the buttons.
     auto* side = new QVBoxLayout;

@@ -5,12 +5,16 @@
 #include "randomfunctionstesting.h"
 
 #include "calcjob.h"
+#include "dialoghelp.h"
 #include "raster.h"
 #include "rasterimage.h"
 #include "treetesting.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QSet>
 
 using namespace randomfunctionstesting;
 
@@ -492,6 +496,45 @@ private slots:
             if (picture)
                 QVERIFY2(!picture->pixmap().isNull(), KindName[kind].data());
         }
+    }
+
+    // Every control that takes input or acts explains itself (What's This); no two weight fields
+    // of a group say the same.
+    void controlsExplainThemselves()
+    {
+        DialogRig rig;
+        rig.Open();
+        QStringList names = {randomcontrol::kTerminalCount, randomcontrol::kTerminalRandom, randomcontrol::kFunctionCount,
+                             randomcontrol::kFunctionRandom, randomcontrol::kMaxLevel,      randomcontrol::kTermLevel,
+                             randomcontrol::kTermProb,      randomcontrol::kApply,         randomcontrol::kDefault,
+                             randomcontrol::kBlackAndWhite, randomcontrol::kPreview,       randomcontrol::kAnotherTree};
+        for (NodeKind kind = 0; kind < kKindCount; ++kind)
+            if (kind != kKindId)
+                names << RandomFunctionsDialog::WeightControlName(kind);
+        QSet<QString> texts;
+        for (const QString& name : names) {
+            QWidget* control = rig.dialog->Control(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(!control->whatsThis().isEmpty(), qPrintable(name));
+            QVERIFY2(!texts.contains(control->whatsThis()), qPrintable(name));
+            texts.insert(control->whatsThis());
+        }
+        QVERIFY(rig.dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    }
+
+    // F1 opens the dialog's own help text beside it.
+    void f1OpensHelpText()
+    {
+        DialogRig rig;
+        rig.Open();
+        QApplication::setActiveWindow(rig.dialog);
+        QVERIFY(QTest::qWaitForWindowActive(rig.dialog));
+        QVERIFY(!OpenDialogOverview(*rig.dialog));
+        QTest::keyClick(rig.Field(randomcontrol::kMaxLevel), Qt::Key_F1);
+        QMessageBox* overview = OpenDialogOverview(*rig.dialog);
+        QVERIFY(overview);
+        QVERIFY(overview->text().startsWith(QStringLiteral("Random Functions ")));
+        QVERIFY(rig.IsOpen());
     }
 };
 
