@@ -737,6 +737,14 @@ void RandomFunctionsDialog::accept()
     QDialog::accept();
 }
 
+void RandomFunctionsDialog::done(int result)
+{
+    m_previewTimer->stop();
+    CalcWatcher::Dispose(m_previewJob);
+    m_pendingTree.reset();
+    QDialog::done(result);
+}
+
 GenerationSettings RandomFunctionsDialog::Result() const
 {
     GenerationSettings settings = m_original;

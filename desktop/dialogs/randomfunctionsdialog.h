@@ -83,6 +83,8 @@ public:
 
 public slots:
     void accept() override;
+    // Closing stops the preview: nothing is drawn for a dialog that has gone.
+    void done(int result) override;
 
 signals:
     // OK with valid values: the new generation settings.
