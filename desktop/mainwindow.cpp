@@ -17,6 +17,7 @@
 #include "pictureview.h"
 #include "printing.h"
 #include "qtpicturedecoder.h"
+#include "randomfunctionsdialog.h"
 #include "settingsstore.h"
 #include "uiservices.h"
 
@@ -69,9 +70,8 @@ const char* const kDocumentCommands[] = {
 
 // Commands whose work comes with later parts of the program: shown, but disabled.
 const char* const kLaterCommands[] = {
-    command::kCustomCopy,    command::kSaveCustomBitmap,
-    command::kFunctionCreation, command::kHelpTopics,    command::kHelp,            command::kArrangeByName,
-    command::kAutoArrange,   command::kLineUp,
+    command::kCustomCopy,  command::kSaveCustomBitmap, command::kHelpTopics, command::kHelp,
+    command::kArrangeByName, command::kAutoArrange, command::kLineUp,
 };
 
 const char* const kBackgroundCommands[] = {command::kBlackBackground, command::kDarkGrayBackground,
@@ -253,7 +253,7 @@ void MainWindow::CreateActions()
             if (auto* documentWindow = qobject_cast<DocumentWindow*>(window))
                 documentWindow->GetPictureView()->SetFitToWindow(on);
     });
-    AddCommand(command::kFunctionCreation);
+    AddCommand(command::kFunctionCreation, &MainWindow::FunctionCreation);
 
     AddCommand(command::kCascade, &MainWindow::Cascade);
     AddCommand(command::kTile);
@@ -530,6 +530,19 @@ void MainWindow::Batch()
     auto* dialog = new BatchDialog(*this, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+}
+
+void MainWindow::FunctionCreation()
+{
+    // Modal over the main window; OK changes the settings of the next random trees and stores them.
+    auto* dialog = new RandomFunctionsDialog(*this, m_generationSettings, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    connect(dialog, &RandomFunctionsDialog::confirmed, this, [this](const GenerationSettings& settings) {
+        m_generationSettings = settings;
+        SaveGenerationSettings(m_store, m_generationSettings);
+    });
     dialog->show();
 }
 

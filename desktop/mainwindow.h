@@ -149,6 +149,7 @@ private:
     void PrintPreview();
     void PrintSetup();
     void Batch();
+    void FunctionCreation();
     void NextPane();
     void Cascade();
     void ArrangeIcons();

@@ -219,8 +219,9 @@ private slots:
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
         QTest::newRow("empty Settings") << false << "&Settings"
-                                      << QStringList{"&Picture display...", "&Tree display..."}
-                                      << QStringList{"&Function creation..."};
+                                      << QStringList{"&Picture display...", "&Tree display...",
+                                                     "&Function creation..."}
+                                      << QStringList{};
         QTest::newRow("empty Help") << false << "&Help" << QStringList{"&About Tesu..."}
                                   << QStringList{"&Help Topics"};
 
@@ -236,8 +237,9 @@ private slots:
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
         QTest::newRow("document Settings") << true << "&Settings"
-                                      << QStringList{"&Picture display...", "&Tree display..."}
-                                      << QStringList{"&Function creation..."};
+                                      << QStringList{"&Picture display...", "&Tree display...",
+                                                     "&Function creation..."}
+                                      << QStringList{};
         QTest::newRow("document Window") << true << "&Window"
                                     << QStringList{"&Cascade", "&Tile", "&Arrange Icons", "&Next Pane", "S&plit",
                                                    "&Black background", "&Dark gray background",
