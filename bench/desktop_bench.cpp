@@ -1,5 +1,7 @@
 // How fast the desktop program feels: the time from start to the first document shown, and
-// from New Random to the picture and every thumbnail shown, on the offscreen platform.
+// from New Random to the picture and every thumbnail shown, and what large trees cost: the
+// time the window is busy opening, editing a label in, copying and closing them, on the
+// offscreen platform.
 //
 // Each figure is the wall time of the whole user-visible step, events included, over many
 // runs; the program runs on a fresh settings file of its own. With --startup the process
@@ -13,10 +15,13 @@
 #include "pictureview.h"
 #include "unusualtrees.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,9 +38,37 @@ struct Figures {
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
         const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * (sorted.size() - 1))]; };
-        std::printf("%-44s runs %3zu   median %7.1f ms   90%% %7.1f ms   max %7.1f ms\n", what, sorted.size(), at(0.5),
+        std::printf("%-50s runs %3zu   median %7.1f ms   90%% %7.1f ms   max %7.1f ms\n", what, sorted.size(), at(0.5),
                     at(0.9), sorted.back());
     }
+};
+
+double Milliseconds(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The process's largest resident size so far.
+long PeakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The deepest node along the first arguments: a leaf whose every ancestor the edit touches.
+QModelIndex DeepestFirst(const QAbstractItemModel& model)
+{
+    QModelIndex at = model.index(0, 0);
+    while (model.rowCount(at) > 0)
+        at = model.index(0, 0, at);
+    return at;
+}
+
+struct LargeTree {
+    int nodes = 0;
+    Figures shown, opening, edit, editShown, copy, close;
+    long peakMegabytes = 0;
 };
 
 } // namespace
@@ -84,36 +117,69 @@ int main(int argc, char** argv)
     }
 
     // Large trees: opening one until the picture and every thumbnail are shown (or the tree
-    // is shown without thumbnails, above the limit). The window must stay usable meanwhile.
-    std::vector<std::pair<int, Figures>> large, blocked;
+    // is shown without thumbnails, above the limit), and the time the window cannot answer
+    // (it runs on the window's thread) for opening, a label edit, Copy in the tree and Close.
+    std::vector<LargeTree> large;
     desktop.Window().show();
     if (!QTest::qWaitForWindowExposed(&desktop.Window()))
         return 1;
     for (const int depth : {11, 13, 16}) {
-        Figures figures, opening;
+        LargeTree tree;
+        tree.nodes = (1 << (depth + 1)) - 1;
         const QString path = desktop.WriteFile(QStringLiteral("large%1.tesu").arg(depth),
                                                QByteArray::fromStdString(unusualtrees::BalancedArithmetic(depth)));
         for (int run = 0; run < (depth < 16 ? 5 : 2); ++run) {
             QElapsedTimer timer;
             timer.start();
             Document* doc = desktop.Window().OpenDocumentFile(path);
-            // The time the window cannot answer: opening runs on its thread.
-            opening.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            tree.opening.ms.push_back(Milliseconds(timer));
             if (!doc || !desktop.WaitForViews(600000))
                 return 1;
-            figures.ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            tree.shown.ms.push_back(Milliseconds(timer));
+
+            ExpressionTreeView* view = desktop.ActiveWindow()->TreeView();
+            for (const char* label : {"Y", "X", "Y"}) {
+                timer.restart();
+                // The edit as the label editor commits it, and the events it leaves behind.
+                if (!view->model()->setData(DeepestFirst(*view->model()), QString::fromLatin1(label)))
+                    return 1;
+                QCoreApplication::processEvents();
+                tree.edit.ms.push_back(Milliseconds(timer));
+                if (!desktop.WaitForViews(600000))
+                    return 1;
+                tree.editShown.ms.push_back(Milliseconds(timer));
+            }
+            view->setFocus();
+            view->setCurrentIndex(view->model()->index(0, 0));
+            timer.restart();
+            view->Copy();
+            QCoreApplication::processEvents();
+            tree.copy.ms.push_back(Milliseconds(timer));
+
+            timer.restart();
             desktop.Window().CloseDocument(*doc, false);
+            QCoreApplication::processEvents();
+            tree.close.ms.push_back(Milliseconds(timer));
         }
-        large.emplace_back((1 << (depth + 1)) - 1, figures);
-        blocked.emplace_back((1 << (depth + 1)) - 1, opening);
+        tree.peakMegabytes = PeakMegabytes();
+        large.push_back(tree);
     }
 
     std::printf("Default settings, %u cores\n", QThread::idealThreadCount());
     start.Print("start to first document shown");
     fresh.Print("New Random to picture and thumbnails shown");
-    for (std::size_t i = 0; i < large.size(); ++i) {
-        large[i].second.Print(QStringLiteral("open a tree of %1 nodes").arg(large[i].first).toLatin1().constData());
-        blocked[i].second.Print(QStringLiteral("  of which the window is busy").toLatin1().constData());
+    for (const LargeTree& tree : large) {
+        const auto line = [&](const char* what, const Figures& figures) {
+            const QString text = QString::fromLatin1(what);
+            figures.Print((text.contains(QLatin1String("%1")) ? text.arg(tree.nodes) : text).toLatin1().constData());
+        };
+        line("open a tree of %1 nodes", tree.shown);
+        line("  of which the window is busy", tree.opening);
+        line("  label edit: window busy", tree.edit);
+        line("  label edit to picture and thumbnails shown", tree.editShown);
+        line("  Copy in the tree: window busy", tree.copy);
+        line("  Close: window busy", tree.close);
+        std::printf("  largest resident size so far: %ld MB\n", tree.peakMegabytes);
     }
     return 0;
 }

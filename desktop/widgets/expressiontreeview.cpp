@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 namespace {
 
@@ -56,10 +57,18 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
     setModel(m_model);
     setItemDelegate(new LabelDelegate(this));
     header()->hide();
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The column is as wide as its rows, measured when what it shows changes size (rows come or
+    // go, open or close, a label changes), once per turn of the event loop. Qt's own resizing
+    // to contents measured every row again on every change of any row, thumbnails included: a
+    // tree of thousands of rows froze the window while its thumbnails arrived.
+    header()->setSectionResizeMode(0, QHeaderView::Fixed);
     header()->setStretchLastSection(false);
     // Deep rows of large trees are measured too; a few thousand rows are measured quickly.
     header()->setResizeContentsPrecision(10000);
+    m_measure = new QTimer(this);
+    m_measure->setSingleShot(true);
+    m_measure->setInterval(0);
+    connect(m_measure, &QTimer::timeout, this, [this] { resizeColumnToContents(0); });
     setRootIsDecorated(true);
     // Every row is one line beside a thumbnail or its placeholder of the same size: the view
     // measures one row instead of every row of a tree of many thousands.
@@ -137,6 +146,18 @@ ExpressionTreeView::ExpressionTreeView(AppContext& app, Document& document, QWid
             DiscardEditing();
     });
     connect(m_model, &ExpressionModel::expressionShown, this, &ExpressionTreeView::FollowExpression);
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_model, changed, this, &ExpressionTreeView::MeasureColumnLater);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ExpressionTreeView::MeasureColumnLater);
+    // A changed label widens the column when it needs more room; it never narrows it, which
+    // only a measure of every row could (rows going or closing measure them all).
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+                    WidenColumnFor(first, last);
+            });
+    connect(this, &QTreeView::expanded, this, &ExpressionTreeView::MeasureColumnLater);
+    connect(this, &QTreeView::collapsed, this, &ExpressionTreeView::MeasureColumnLater);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
         if (!m_app.Settings().ExpandTree)
             return;
@@ -248,7 +269,42 @@ void ExpressionTreeView::SetThumbnailSize(int size)
     }
     const QSize shown = m_thumbnailSize > 0 ? QSize(m_thumbnailSize, m_thumbnailSize) : QSize();
     setIconSize(shown);
+    MeasureColumnLater();
     RedoThumbnails();
+}
+
+void ExpressionTreeView::MeasureColumnLater()
+{
+    m_measure->start();
+}
+
+void ExpressionTreeView::WidenColumnFor(const QModelIndex& first, const QModelIndex& last)
+{
+    if (m_measure->isActive())
+        return;   // every row is measured anyway
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = header()->sectionSize(0);
+    for (int row = first.row(); row <= last.row(); ++row) {
+        const QModelIndex index = first.siblingAtRow(row);
+        if (!visualRect(index).isValid())
+            continue;   // under a closed branch
+        int depth = rootIsDecorated() ? 1 : 0;
+        for (QModelIndex above = index.parent(); above.isValid(); above = above.parent())
+            ++depth;
+        width = std::max(width, depth * indentation() + itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    if (width > header()->sectionSize(0))
+        header()->resizeSection(0, width);
+}
+
+int ExpressionTreeView::ColumnWidth()
+{
+    if (m_measure->isActive()) {
+        m_measure->stop();
+        resizeColumnToContents(0);
+    }
+    return header()->sectionSize(0);
 }
 
 void ExpressionTreeView::Refresh(int thumbnailSize)

@@ -14,6 +14,7 @@ class AppContext;
 class CalcWatcher;
 class Document;
 class ExpressionModel;
+class QTimer;
 class QMenu;
 class QMimeData;
 class QPainter;
@@ -31,6 +32,9 @@ public:
 
     Document& GetDocument() const { return m_document; }
     ExpressionModel* Model() const { return m_model; }
+    // The width of the tree's column: as wide as its widest row that shows, measured now if a
+    // change since is not measured yet.
+    int ColumnWidth();
 
     // Thumbnails: their size (0: none), whether they are calculated, attached or off because
     // the tree is too large.
@@ -107,6 +111,8 @@ private:
     friend class TreePicture;
 
     void FollowExpression();
+    void MeasureColumnLater();
+    void WidenColumnFor(const QModelIndex& first, const QModelIndex& last);
     // Calculates the thumbnails the rows lack; RedoThumbnails drops them all first.
     void StartThumbnails();
     void RedoThumbnails();
@@ -132,6 +138,7 @@ private:
         QString reason;
     };
     std::optional<Refusal> m_finishRefusal;
+    QTimer* m_measure = nullptr;
     QMenu* m_treeMenu = nullptr;
     QMenu* m_emptyAreaMenu = nullptr;
     // Where the mouse was pressed, in viewport coordinates: a dragged row hangs from there.

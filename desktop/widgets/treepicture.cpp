@@ -62,7 +62,7 @@ QRect TreePicture::Extent() const
             last = below;
         height = std::max(view.visualRect(last).bottom() + 1, 1);
     }
-    const int width = view.header()->sectionSize(0);
+    const int width = view.ColumnWidth();
     return QRect(-view.horizontalScrollBar()->value(), -view.verticalScrollBar()->value(), std::max(width, 1),
                  height);
 }

@@ -21,6 +21,7 @@
 #include <QFont>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +74,19 @@ std::shared_ptr<Expression> Copy(const Document& doc, const ExprNode* root)
     copy->CopyFrom(root);
     return copy;
 }
+
+// Counts how often a view measures one of its items (each row measured once per count).
+class MeasureCounter final : public QProxyStyle {
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_ItemViewItem)
+            ++measured;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+    mutable long long measured = 0;
+};
 
 } // namespace
 
@@ -205,6 +219,11 @@ private slots:
         Document* doc = desktop.Window().OpenDocumentFile(desktop.WriteFile(QStringLiteral("large.tesu"), text));
         QVERIFY(doc);
         ExpressionTreeView* tree = desktop.Window().WindowOf(*doc)->TreeView();
+        auto* counter = new MeasureCounter;
+        counter->setParent(tree);
+        tree->setStyle(counter);
+        const int width = tree->ColumnWidth();
+        counter->measured = 0;
         QSignalSpy changes(tree->model(), &QAbstractItemModel::dataChanged);
         QSignalSpy layouts(tree->model(), &QAbstractItemModel::layoutChanged);
         QVERIFY(desktop.WaitForViews(60000));
@@ -217,6 +236,15 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(2047));
         for (const QModelIndex& index : {rows.front(), rows[1000], rows.back()})
             QVERIFY(!IconImage(index).isNull());
+        // Thumbnails leave the column as wide as it was: its rows are not measured again for
+        // each run (a million measurements froze the window for seconds).
+        QCOMPARE(tree->ColumnWidth(), width);
+        QVERIFY2(counter->measured <= 4 * static_cast<long long>(rows.size()),
+                 qPrintable(QString::number(counter->measured)));
+
+        // A longer label widens the column to show it whole.
+        QVERIFY(tree->model()->setData(rows.back(), QStringLiteral("SPIRC(0.5,0.25,0.125)")));
+        QVERIFY(tree->ColumnWidth() > width);
     }
 
     // A tree whose thumbnails would take too much memory shows none, and the status bar says
