@@ -12,6 +12,7 @@
 #include "imagetypes.h"
 #include "keyboardsplit.h"
 #include "messageboxsink.h"
+#include "picturecommands.h"
 #include "picturepane.h"
 #include "picturepath.h"
 #include "pictureview.h"
@@ -65,13 +66,13 @@ const char* const kDocumentCommands[] = {
     command::kGenerateRandom, command::kClose,     command::kCloseAll,    command::kSave,
     command::kSaveAs,         command::kSaveBitmap, command::kPrint,      command::kPrintPreview,
     command::kCopy,           command::kNextPane,  command::kPreviousPane, command::kCascade,
-    command::kTile,           command::kArrangeIcons, command::kSplit,
+    command::kTile,           command::kArrangeIcons, command::kSplit,     command::kCustomCopy,
+    command::kSaveCustomBitmap,
 };
 
 // Commands whose work comes with later parts of the program: shown, but disabled.
 const char* const kLaterCommands[] = {
-    command::kCustomCopy,  command::kSaveCustomBitmap, command::kHelpTopics, command::kHelp,
-    command::kArrangeByName, command::kAutoArrange, command::kLineUp,
+    command::kHelpTopics, command::kHelp, command::kArrangeByName, command::kAutoArrange, command::kLineUp,
 };
 
 const char* const kBackgroundCommands[] = {command::kBlackBackground, command::kDarkGrayBackground,
@@ -198,6 +199,10 @@ void MainWindow::CreateActions()
             window->GetPictureView()->SaveBitmap();
     });
     AddCommand(command::kSaveCustomBitmap);
+    connect(Action(command::kSaveCustomBitmap), &QAction::triggered, this, [this] {
+        if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
+            OpenCustomSave(*this);
+    });
     AddCommand(command::kLoadPicture, &MainWindow::LoadPicture);
     // The File menu of open documents names the same command "&Load Picture...".
     m_loadPictureInFileMenu = new QAction(tr("&Load Picture..."), this);
@@ -221,6 +226,10 @@ void MainWindow::CreateActions()
     AddCommand(command::kCopy, &MainWindow::Copy);
     AddCommand(command::kPaste, &MainWindow::Paste);
     AddCommand(command::kCustomCopy);
+    connect(Action(command::kCustomCopy), &QAction::triggered, this, [this] {
+        if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
+            OpenCustomCopy(*this);
+    });
 
     QAction* toolbar = AddCommand(command::kToolbar);
     toolbar->setCheckable(true);
@@ -607,6 +616,8 @@ Document* MainWindow::AddDocument(std::unique_ptr<Document> document)
     connect(tree, &ExpressionTreeView::settingsRequested, this, [this] { Trigger(command::kTreeSettings); });
     PictureView* picture = window->GetPictureView();
     connect(picture, &PictureView::settingsRequested, this, [this] { Trigger(command::kPictureSettings); });
+    connect(picture, &PictureView::customCopyRequested, this, [this] { Trigger(command::kCustomCopy); });
+    connect(picture, &PictureView::customSaveRequested, this, [this] { Trigger(command::kSaveCustomBitmap); });
     picture->ContextMenu()->addSeparator();
     picture->ContextMenu()->addAction(Action(command::kFitToWindow));
     window->show();

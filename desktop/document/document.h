@@ -103,6 +103,9 @@ public:
     // is calculated again with `antialias`; `followsPictureSize` decides what a later change
     // of the input picture does to it.
     void SetDisplay(QSize size, bool antialias, bool followsPictureSize);
+    // The margin mode of the last custom copy confirmed in this document (0 to 4).
+    int ClipMargins() const { return m_clipMargins; }
+    void SetClipMargins(int mode) { m_clipMargins = mode; }
 
     // The input picture was replaced: the views calculate again, at the picture's size when the
     // document follows it.
@@ -146,6 +149,7 @@ private:
     bool m_trimming = false;
     QString m_filePath;
     QString m_title;
+    int m_clipMargins = 0;
     bool m_antialias = false;
     bool m_followsPictureSize = false;
 };

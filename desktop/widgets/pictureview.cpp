@@ -58,9 +58,9 @@ PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
         return action;
     };
     add(command::kCopy, &PictureView::Copy, true);
-    add(command::kCustomCopy, [] {}, false);
+    add(command::kCustomCopy, &PictureView::customCopyRequested, true);
     add(command::kSaveBitmap, &PictureView::SaveBitmap, true);
-    add(command::kSaveCustomBitmap, [] {}, false);
+    add(command::kSaveCustomBitmap, &PictureView::customSaveRequested, true);
     QAction* settingsEntry = m_contextMenu->addAction(tr("&Setting..."));
     settingsEntry->setObjectName(QStringLiteral("pictureMenuSettings"));
     settingsEntry->setStatusTip(CommandPrompt(command::kPictureSettings));
@@ -405,17 +405,8 @@ void PictureView::SaveBitmap()
     const QStringList filters = SaveImageTypeFilterEntries();
     SettingsStore& store = m_app.Store();
     int selected = InitialSaveType(filters, store.ReadInt("Bitmap", "FilterLoad", -1));
-    // The document's name with the type's extension, in the document's folder when it has one.
-    QString name = m_document.Title().left(1023);
-    if (name.endsWith(QLatin1String(".tesu"), Qt::CaseInsensitive))
-        name.chop(5);
-    if (name.endsWith(QLatin1Char('.')))
-        name.chop(1);
     const QString extension = selected < filters.size() ? FirstExtension(filters[selected]) : QString();
-    if (!extension.isEmpty())
-        name += QLatin1Char('.') + extension;
-    const QString proposed =
-        m_document.FilePath().isEmpty() ? name : QFileInfo(m_document.FilePath()).dir().filePath(name);
+    const QString proposed = ProposedFileName(extension);
     const QString path = m_app.Ui().SaveFileName(this, tr("Save Bitmap as.."), proposed, filters, selected,
                                                   extension.isEmpty() ? QStringLiteral("png") : extension);
     if (path.isEmpty())
@@ -432,6 +423,18 @@ void PictureView::SaveBitmap()
         return;
     }
     store.WriteInt("Bitmap", "FilterLoad", selected);
+}
+
+QString PictureView::ProposedFileName(const QString& extension) const
+{
+    QString name = m_document.Title().left(1023);
+    if (name.endsWith(QLatin1String(".tesu"), Qt::CaseInsensitive))
+        name.chop(5);
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return m_document.FilePath().isEmpty() ? name : QFileInfo(m_document.FilePath()).dir().filePath(name);
 }
 
 void PictureView::PrintPage(QPainter& painter, const QRect& page) const

@@ -62,6 +62,9 @@ public:
     // calculated for them first.
     void Copy();
     void SaveBitmap();
+    // The name a picture file of this document is offered under: the document's name with
+    // `extension` (none when empty), in the document's folder when it has one.
+    QString ProposedFileName(const QString& extension) const;
     // Draws the picture on a printer page: the title at the bottom, the picture scaled by a
     // whole factor and centred. Nothing when the picture is not ready.
     void PrintPage(QPainter& painter, const QRect& page) const;
@@ -80,6 +83,9 @@ signals:
     void progressed(int columns);
     // The context menu's "&Setting...": the picture display settings.
     void settingsRequested();
+    // The context menu's "C&ustom Copy..." and "Save C&ustom Bitmap...".
+    void customCopyRequested();
+    void customSaveRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -228,11 +228,12 @@ private slots:
         QTest::newRow("document File") << true << "&File"
                                   << QStringList{"&New", "New &Random", "&Generate Random", "&Open...", "&Close",
                                                  "Clos&e All", "&Save", "Save &As...", "Save &Bitmap...",
-                                                 "&Load Picture...", "&Batch Creation...", "&Print...",
-                                                 "Print Pre&view", "P&rint Setup...", "E&xit"}
-                                  << QStringList{"Save C&ustom Bitmap...", "&Unload picture", "Recent File"};
-        QTest::newRow("document Edit") << true << "&Edit" << QStringList{"&Copy"}
-                                  << QStringList{"&Undo", "&Redo", "Cu&t", "&Paste", "C&ustom Copy..."};
+                                                 "Save C&ustom Bitmap...", "&Load Picture...",
+                                                 "&Batch Creation...", "&Print...", "Print Pre&view",
+                                                 "P&rint Setup...", "E&xit"}
+                                  << QStringList{"&Unload picture", "Recent File"};
+        QTest::newRow("document Edit") << true << "&Edit" << QStringList{"&Copy", "C&ustom Copy..."}
+                                  << QStringList{"&Undo", "&Redo", "Cu&t", "&Paste"};
         QTest::newRow("document View") << true << "&View"
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
                                   << QStringList{"By &Name", "&Auto Arrange", "Lin&e up Icons"};
@@ -287,8 +288,8 @@ private slots:
              {command::kGenerateRandom, command::kClose, command::kCloseAll, command::kSave, command::kSaveAs,
               command::kSaveBitmap, command::kPrint, command::kPrintPreview, command::kCopy, command::kNextPane,
               command::kPreviousPane, command::kCascade, command::kTile, command::kArrangeIcons, command::kSplit,
-              command::kBlackBackground, command::kDarkGrayBackground, command::kGrayBackground,
-              command::kWhiteBackground})
+              command::kCustomCopy, command::kSaveCustomBitmap, command::kBlackBackground,
+              command::kDarkGrayBackground, command::kGrayBackground, command::kWhiteBackground})
             QTest::newRow(name) << QByteArray(name);
     }
 

@@ -1,8 +1,11 @@
-// The settings and batch dialogs' context help: every control the user sets or reads has its
+// The settings, batch and custom copy and save dialogs' context help: every control the user sets or reads has its
 // own explanation, the title bar carries the question mark, and F1 opens the dialog's help.
 #include "batchdialog.h"
+#include "clipdialog.h"
+#include "customsavedialog.h"
 #include "dialoghelp.h"
 #include "displaydialog.h"
+#include "marginbox.h"
 #include "scopebox.h"
 #include "settingsdialogtesting.h"
 #include "treedialog.h"
@@ -24,6 +27,10 @@ QDialog* Open(Desktop& desktop, const QByteArray& command)
         dialog = desktop.Window().findChild<TreeDialog*>();
     else if (command == command::kBatch)
         dialog = desktop.Window().findChild<BatchDialog*>();
+    else if (command == command::kCustomCopy)
+        dialog = desktop.Window().findChild<ClipDialog*>();
+    else if (command == command::kSaveCustomBitmap)
+        dialog = desktop.Window().findChild<CustomSaveDialog*>();
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
@@ -33,6 +40,10 @@ QString OverviewOf(const QByteArray& command)
         return DisplayDialog::Overview();
     if (command == command::kTreeSettings)
         return TreeDialog::Overview();
+    if (command == command::kCustomCopy)
+        return ClipDialog::Overview();
+    if (command == command::kSaveCustomBitmap)
+        return CustomSaveDialog::Overview();
     return BatchDialog::Overview();
 }
 
@@ -69,6 +80,19 @@ private:
         for (const char* margin : batchcontrol::kMargins)
             batch << QString::fromLatin1(margin);
         QTest::newRow("Batch creation") << QByteArray(command::kBatch) << batch;
+        QStringList margins;
+        for (const char* margin : MarginBox::kButtonNames)
+            margins << QString::fromLatin1(margin);
+        QTest::newRow("Copy to Clipboard")
+            << QByteArray(command::kCustomCopy)
+            << (QStringList{clipcontrol::kWidth, clipcontrol::kHeight, clipcontrol::kKeepAspect, clipcontrol::kProgress,
+                            clipcontrol::kCopy, clipcontrol::kAbort}
+                << margins);
+        QTest::newRow("Save Bitmap as..")
+            << QByteArray(command::kSaveCustomBitmap)
+            << (QStringList{customsavecontrol::kWidth, customsavecontrol::kHeight, customsavecontrol::kKeepAspect,
+                            customsavecontrol::kAntialias, customsavecontrol::kPreview}
+                << margins);
     }
 
 private slots:

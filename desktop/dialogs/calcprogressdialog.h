@@ -1,0 +1,71 @@
+// The progress of a picture calculated for a file: "Calculating name", how much is ready, and
+// "Abort". At the end the picture takes its margins and is saved.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class AppContext;
+class CalcWatcher;
+class Document;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The dialog's controls by their object names.
+namespace progresscontrol {
+inline constexpr char kBar[] = "progressBar";
+inline constexpr char kText[] = "progressText";
+inline constexpr char kAbort[] = "abort";
+} // namespace progresscontrol
+
+class CalcProgressDialog final : public QDialog {
+    Q_OBJECT
+public:
+    struct Job {
+        QString fileName;      // the picture's file; its extension chooses the type
+        int width = 0;         // the picture calculated, before its margins
+        int height = 0;
+        int marginMode = 0;    // 0 to 4, see aspectmargins.h
+        bool antialias = false;
+    };
+    enum class Ending {
+        Running,
+        Saved,        // the file holds the picture
+        Failed,       // the picture could not be calculated or saved; the user was told
+        Aborted,      // the user stopped it; nothing was written
+    };
+
+    // Starts calculating the document's picture at once. The expression and the input picture
+    // are copied: the document may change meanwhile.
+    CalcProgressDialog(AppContext& app, const Document& document, const Job& job, QWidget* parent = nullptr);
+    ~CalcProgressDialog() override;
+
+    Ending GetEnding() const { return m_ending; }
+    const Job& GetJob() const { return m_job; }
+
+    // Shows `columns` of the picture's columns as done.
+    void ShowProgress(int columns);
+
+    // "Abort", Escape and the close box: stops the calculation and ends the dialog as cancelled.
+    void reject() override;
+
+    // The dialog's help text, shown by F1.
+    static QString Overview();
+
+signals:
+    // The dialog has ended: saved, failed or aborted (see GetEnding).
+    void ended();
+
+private:
+    void Finish();
+    void End(Ending ending);
+
+    AppContext& m_app;
+    Job m_job;
+    CalcWatcher* m_watcher = nullptr;
+    Ending m_ending = Ending::Running;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_text = nullptr;
+    QPushButton* m_abort = nullptr;
+};
