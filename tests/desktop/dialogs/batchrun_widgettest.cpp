@@ -121,8 +121,16 @@ private slots:
 
         Click(dialog, batchcontrol::kCreate);
         QVERIFY(dialog.IsRunning());
-        QCOMPARE(Label(dialog, batchcontrol::kProgressLine)->text(), QStringLiteral("0 pictures of 3 ready (0%)"));
-        QCOMPARE(dialog.ControlAs<ElidedPathLabel>(batchcontrol::kPictureName)->text(), bmp + "/" + pictures[0]);
+        // The run counts against 3 and names a picture of its own. A worker may have finished
+        // the first picture while the run started (its report is handed over as Create
+        // returns), so the count may have begun.
+        const QString line = Label(dialog, batchcontrol::kProgressLine)->text();
+        const QRegularExpressionMatch counted =
+            QRegularExpression(QStringLiteral("^(\\d) pictures? of 3 ready \\((\\d+)%\\)$")).match(line);
+        QVERIFY2(counted.hasMatch(), qPrintable(line));
+        QCOMPARE(counted.captured(2).toInt(), counted.captured(1).toInt() * 100 / 3);
+        const QString named = dialog.ControlAs<ElidedPathLabel>(batchcontrol::kPictureName)->text();
+        QVERIFY2(named.startsWith(bmp + "/") && pictures.contains(named.mid(bmp.size() + 1)), qPrintable(named));
         QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kPictureBar)->maximum(), x);
         QCOMPARE(dialog.ControlAs<QProgressBar>(batchcontrol::kBatchBar)->maximum(), 3);
         QVERIFY(WaitUntil([&dialog] { return !dialog.IsRunning(); }));
