@@ -60,6 +60,10 @@ bool NoThumbnails(const ExpressionTreeView& tree)
 class DocumentSignalsTest : public QObject {
     Q_OBJECT
 private slots:
+    // Jobs let go end on their own, and a test that counts them must not see those of the one
+    // before it.
+    void cleanup() { QVERIFY2(WaitUntil([] { return JobsLetGo() == 0; }, 60000), "jobs let go did not end"); }
+
     // Generate Random while both views calculate: aboutToChange, then expressionChanged. When
     // the document is about to change, the tree has let its thumbnails go and still shows the
     // former expression; when it has changed, the former expression is the undo step's, the
@@ -165,7 +169,10 @@ private slots:
         QSignalSpy thumbnails(tree, &ExpressionTreeView::thumbnailsAttached);
         QSignalSpy progress(picture, &PictureView::progressed);
         QVERIFY(doc.GenerateRandom());
-        QCOMPARE(JobsLetGo(), qsizetype(2));
+        // Neither former job can have ended: its end is a queued call and no event has run.
+        QVERIFY(oldTreeJob && oldPictureJob);
+        QCOMPARE(oldTreeJob->parent(), QCoreApplication::instance());
+        QCOMPARE(oldPictureJob->parent(), QCoreApplication::instance());
 
         // The new jobs are given up as well (their window closes later): only the former
         // ones can report from here on.
