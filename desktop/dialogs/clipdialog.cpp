@@ -5,6 +5,7 @@
 #include "aspectmargins.h"
 #include "calcwatcher.h"
 #include "dialoghelp.h"
+#include "dialogparts.h"
 #include "document.h"
 #include "inputpicture.h"
 #include "marginbox.h"
@@ -33,12 +34,7 @@ ClipDialog::ClipDialog(AppContext& app, const Document& document, const Values& 
 
     m_x = MakeSizeEdit(*this, clipcontrol::kWidth);
     m_y = MakeSizeEdit(*this, clipcontrol::kHeight);
-    auto* xLabel = new QLabel(tr("&X ="), this);
-    auto* yLabel = new QLabel(tr("&Y ="), this);
-    xLabel->setBuddy(m_x);
-    yLabel->setBuddy(m_y);
-    m_keepAspect = new QCheckBox(tr("keep aspect"), this);
-    m_keepAspect->setObjectName(QString::fromLatin1(clipcontrol::kKeepAspect));
+    m_keepAspect = MakeKeepAspectBox(*this, clipcontrol::kKeepAspect);
     m_margins = new MarginBox(this);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QString::fromLatin1(clipcontrol::kProgress));
@@ -66,8 +62,6 @@ ClipDialog::ClipDialog(AppContext& app, const Document& document, const Values& 
     m_x->setWhatsThis(tr("The width of the picture to copy in pixels, 1 to 4096. The picture is calculated anew at "
                          "this size."));
     m_y->setWhatsThis(tr("The height of the picture to copy in pixels, 1 to 4096."));
-    m_keepAspect->setWhatsThis(tr("Keeps the ratio of width and height: typing one of them changes the other. The "
-                                  "ratio is the one the sizes have when this box is clicked."));
     m_progress->setWhatsThis(tr("How many of the picture's columns are calculated."));
     m_copy->setWhatsThis(tr("Calculates the picture at the size above, adds the margins and puts it on the "
                             "clipboard. The dialog stays open for further copies."));
@@ -75,23 +69,15 @@ ClipDialog::ClipDialog(AppContext& app, const Document& document, const Values& 
     m_ok->setWhatsThis(tr("Closes the dialog and keeps the size and the margins for the next copy."));
     m_cancel->setWhatsThis(tr("Closes the dialog without keeping the size and the margins."));
 
-    auto* sizes = new QGridLayout;
-    sizes->addWidget(xLabel, 0, 0);
-    sizes->addWidget(m_x, 0, 1);
-    sizes->addWidget(new QLabel(tr("Pixel"), this), 0, 2);
-    sizes->addWidget(yLabel, 1, 0);
-    sizes->addWidget(m_y, 1, 1);
-    sizes->addWidget(new QLabel(tr("Pixel"), this), 1, 2);
+    QGridLayout* sizes =
+        MakeSizeRows(*this, *new QLabel(tr("&X ="), this), *m_x, *new QLabel(tr("&Y ="), this), *m_y);
     sizes->setColumnStretch(3, 1);
     auto* left = new QVBoxLayout;
     left->addLayout(sizes);
     left->addWidget(m_keepAspect);
     left->addWidget(m_margins);
     left->addWidget(m_progress);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutBesideButtons(*this, left, buttons);
 
     m_x->setText(QString::number(values.x));
     m_y->setText(QString::number(values.y));

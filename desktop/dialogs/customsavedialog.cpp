@@ -2,6 +2,7 @@
 #include "customsavedialog.h"
 
 #include "dialoghelp.h"
+#include "dialogparts.h"
 #include "marginbox.h"
 #include "numberfield.h"
 #include "savepreview.h"
@@ -62,19 +63,13 @@ CustomSaveDialog::CustomSaveDialog(UiServices& ui, const Values& values, const Q
     auto* yLabel = new QLabel(tr("Y Pixel"), panel);
     xLabel->setBuddy(m_x);
     yLabel->setBuddy(m_y);
-    m_keepAspect = new QCheckBox(tr("keep aspect"), panel);
-    m_keepAspect->setObjectName(QString::fromLatin1(customsavecontrol::kKeepAspect));
-    m_antialias = new QCheckBox(tr("antialias"), panel);
-    m_antialias->setObjectName(QString::fromLatin1(customsavecontrol::kAntialias));
+    m_keepAspect = MakeKeepAspectBox(*panel, customsavecontrol::kKeepAspect);
+    m_antialias = MakeAntialiasBox(*panel, customsavecontrol::kAntialias);
     m_margins = new MarginBox(panel);
 
     m_x->setWhatsThis(tr("The width of the picture to save in pixels, 1 to 4096. The picture is calculated anew at "
                          "this size."));
     m_y->setWhatsThis(tr("The height of the picture to save in pixels, 1 to 4096."));
-    m_keepAspect->setWhatsThis(tr("Keeps the ratio of width and height: typing one of them changes the other. The "
-                                  "ratio is the one the sizes have when this box is clicked."));
-    m_antialias->setWhatsThis(tr("Calculates four points per pixel for smoother edges; the picture takes four times "
-                                 "as long."));
 
     auto* sizes = new QGridLayout;
     sizes->addWidget(xLabel, 0, 0);

@@ -9,6 +9,7 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class ScopeBox;
+class SizeCoupling;
 class UiServices;
 
 // The dialog's controls by their object names (the scopes: ScopeBox::kButtonNames).
@@ -50,16 +51,11 @@ public:
     static QString Overview();
 
 private:
-    void TakeRatio();
-    void Couple(QLineEdit& changed, QLineEdit& other, bool changedIsX);
     void TakePictureSize();
 
     UiServices& m_ui;
     Values m_values;
     QSize m_inputPicture;
-    // X / Y, which "keep aspect" preserves: taken at the start, when "keep aspect" is clicked
-    // and by "X,Y of Picture".
-    double m_ratio = 0.0;
     QLineEdit* m_x = nullptr;
     QLineEdit* m_y = nullptr;
     QCheckBox* m_keepAspect = nullptr;
@@ -67,4 +63,6 @@ private:
     QCheckBox* m_autoResolution = nullptr;
     QPushButton* m_pictureSize = nullptr;
     ScopeBox* m_scope = nullptr;
+    // "X,Y of Picture" takes the picture's shape for "keep aspect".
+    SizeCoupling* m_coupling = nullptr;
 };

@@ -41,3 +41,13 @@ void ScopeBox::SetScope(int scope)
         button->setChecked(false);
     group->setExclusive(true);
 }
+
+void ScopeBox::ChainTabOrder(QWidget* before, QWidget* after)
+{
+    QWidget* previous = before;
+    for (QRadioButton* button : m_buttons) {
+        setTabOrder(previous, button);
+        previous = button;
+    }
+    setTabOrder(previous, after);
+}

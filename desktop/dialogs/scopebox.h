@@ -26,6 +26,8 @@ public:
     // Checks the scope's button; any other number leaves none checked.
     void SetScope(int scope);
     QRadioButton* Button(int scope) const { return m_buttons[scope]; }
+    // Tab goes from `before` through the three buttons to `after`.
+    void ChainTabOrder(QWidget* before, QWidget* after);
 
 private:
     QRadioButton* m_buttons[3] = {};

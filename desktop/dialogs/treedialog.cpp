@@ -2,8 +2,10 @@
 #include "treedialog.h"
 
 #include "dialoghelp.h"
+#include "dialogparts.h"
 #include "numberfield.h"
 #include "scopebox.h"
+#include "sizefield.h"
 #include "viewsettings.h"
 
 #include <QCheckBox>
@@ -12,8 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 TreeDialog::TreeDialog(UiServices& ui, const Values& values, QWidget* parent)
@@ -22,12 +22,7 @@ TreeDialog::TreeDialog(UiServices& ui, const Values& values, QWidget* parent)
     setObjectName(QStringLiteral("treeDialog"));
     setWindowTitle(tr("Set Tree Appearence"));
 
-    m_thumbSize = new QLineEdit(this);
-    m_thumbSize->setObjectName(QString::fromLatin1(treecontrol::kThumbSize));
-    m_thumbSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    m_thumbSize->setAlignment(Qt::AlignRight);
-    m_thumbSize->setMaxLength(10);
-    m_thumbSize->setMaximumWidth(m_thumbSize->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 24);
+    m_thumbSize = MakeSizeEdit(*this, treecontrol::kThumbSize);
     auto* sizeLabel = new QLabel(tr("Thumbnail size"), this);
     sizeLabel->setBuddy(m_thumbSize);
     m_expandTree = new QCheckBox(tr("&Expand tree after creation"), this);
@@ -47,14 +42,7 @@ TreeDialog::TreeDialog(UiServices& ui, const Values& values, QWidget* parent)
     m_expandTree->setWhatsThis(tr("Opens every branch of a tree when the tree is built; otherwise only the topmost "
                                   "item shows."));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
-    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
-    ok->setObjectName(QString::fromLatin1(treecontrol::kOk));
-    cancel->setObjectName(QString::fromLatin1(treecontrol::kCancel));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TreeDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TreeDialog::reject);
+    QDialogButtonBox* buttons = MakeOkCancelColumn(*this, treecontrol::kOk, treecontrol::kCancel);
 
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(sizeLabel);
@@ -68,17 +56,12 @@ TreeDialog::TreeDialog(UiServices& ui, const Values& values, QWidget* parent)
     left->addWidget(m_scope);
     left->addStretch(1);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addWidget(buttons, 0, Qt::AlignTop);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOutBesideButtons(*this, left, buttons);
 
     setTabOrder(m_thumbSize, m_expandTree);
-    setTabOrder(m_expandTree, m_scope->Button(0));
-    setTabOrder(m_scope->Button(0), m_scope->Button(1));
-    setTabOrder(m_scope->Button(1), m_scope->Button(2));
-    setTabOrder(m_scope->Button(2), ok);
-    setTabOrder(ok, cancel);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    m_scope->ChainTabOrder(m_expandTree, ok);
+    setTabOrder(ok, buttons->button(QDialogButtonBox::Cancel));
 
     m_thumbSize->setText(QString::number(values.thumbSize));
     m_expandTree->setChecked(values.expandTree);

@@ -337,12 +337,9 @@ private slots:
     {
         Desktop desktop;
         PictureView* view = desktop.ActiveWindow()->GetPictureView();
-        QAction* entry = view->ContextMenu()->findChild<QAction*>(QStringLiteral("pictureMenuSettings"));
-        QVERIFY(entry);
-        QVERIFY(entry->isEnabled());
-        entry->trigger();
-        auto* dialog = desktop.Window().findChild<DisplayDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
+        auto* dialog =
+            OpenFromEntry<DisplayDialog>(desktop, {view->ContextMenu()}, QStringLiteral("pictureMenuSettings"));
+        QVERIFY(dialog);
         dialog->reject();
     }
 };

@@ -7,10 +7,14 @@
 #include "mainwindow.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+
+#include <initializer_list>
 
 namespace settingsdialogtesting {
 
@@ -21,6 +25,23 @@ Dialog* OpenFromMenu(Desktop& desktop, const char* command)
     desktop.Window().Trigger(command);
     auto* dialog = desktop.Window().findChild<Dialog*>();
     return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Triggers the entry named `entry` of the first of `menus` that has it, and gives the dialog it
+// opened (null when there is no such entry, it is disabled or no dialog opened).
+template <typename Dialog>
+Dialog* OpenFromEntry(Desktop& desktop, std::initializer_list<QMenu*> menus, const QString& entry)
+{
+    for (QMenu* menu : menus) {
+        if (auto* action = menu->findChild<QAction*>(entry)) {
+            if (!action->isEnabled())
+                return nullptr;
+            action->trigger();
+            auto* dialog = desktop.Window().findChild<Dialog*>();
+            return dialog && dialog->isVisible() ? dialog : nullptr;
+        }
+    }
+    return nullptr;
 }
 
 template <typename T = QWidget>

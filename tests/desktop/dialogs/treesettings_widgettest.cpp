@@ -222,15 +222,8 @@ private slots:
         QFETCH(QString, entry);
         Desktop desktop;
         ExpressionTreeView* tree = desktop.ActiveWindow()->TreeView();
-        QAction* action = nullptr;
-        for (QMenu* menu : {tree->TreeMenu(), tree->EmptyAreaMenu()})
-            if (!action)
-                action = menu->findChild<QAction*>(entry);
-        QVERIFY(action);
-        QVERIFY(action->isEnabled());
-        action->trigger();
-        auto* dialog = desktop.Window().findChild<TreeDialog*>();
-        QVERIFY(dialog && dialog->isVisible());
+        auto* dialog = OpenFromEntry<TreeDialog>(desktop, {tree->TreeMenu(), tree->EmptyAreaMenu()}, entry);
+        QVERIFY(dialog);
         dialog->reject();
     }
 };

@@ -7,6 +7,7 @@
 #include "documentwindow.h"
 #include "mainwindow.h"
 #include "pictureview.h"
+#include "pictureviewtesting.h"
 #include "rasterimage.h"
 #include "settingsstore.h"
 #include "treetesting.h"
@@ -19,21 +20,6 @@
 #include <QTest>
 
 namespace {
-
-// Resizes the view so that its viewport (the pane the picture is drawn in) gets `area`.
-bool GiveViewport(PictureView& view, const QSize& area)
-{
-    if (!view.window()->isVisible()) {
-        view.window()->show();
-        if (!QTest::qWaitForWindowExposed(view.window()))
-            return false;
-    }
-    for (int attempt = 0; attempt < 4 && view.viewport()->size() != area; ++attempt) {
-        view.resize(view.size() + (area - view.viewport()->size()));
-        QCoreApplication::processEvents();
-    }
-    return view.viewport()->size() == area;
-}
 
 // Waits for the view's finished picture of `size`.
 bool WaitForPictureOf(PictureView& view, QSize size)

@@ -10,6 +10,7 @@
 #include "imagetypes.h"
 #include "mainwindow.h"
 #include "pictureview.h"
+#include "pictureviewtesting.h"
 #include "settingsstore.h"
 #include "treetesting.h"
 
@@ -34,22 +35,6 @@ std::function<void(SettingsStore&)> DisplaySize(int width, int height, int pictu
         store.WriteInt("Display", "DisplayY", height);
         store.WriteInt("Display", "PictureResolution", pictureResolution);
     };
-}
-
-// Resizes the view so that its viewport (the area the picture is drawn in) gets `area`.
-bool GiveViewport(PictureView& view, const QSize& area)
-{
-    // Hidden widgets are laid out only when they are shown.
-    if (!view.window()->isVisible()) {
-        view.window()->show();
-        if (!QTest::qWaitForWindowExposed(view.window()))
-            return false;
-    }
-    for (int attempt = 0; attempt < 4 && view.viewport()->size() != area; ++attempt) {
-        view.resize(view.size() + (area - view.viewport()->size()));
-        QCoreApplication::processEvents();
-    }
-    return view.viewport()->size() == area;
 }
 
 QImage ViewportImage(PictureView& view)
