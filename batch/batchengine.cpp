@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "inputpicture.h"
 #include "recordingpicture.h"
+#include "embeddedtext.h"
 #include "storedform.h"
 #include "expression.h"
 #include "textarchive.h"
@@ -74,6 +75,7 @@ struct BatchEngine::Slot {
     std::string tesuPath;
     std::string sourcePath;
     std::string tesuText;
+    std::string pictureText;       // the expression's text that the picture file carries
     bool writePicture = false;
     bool writeTesu = false;
     bool pictureKept = false;      // the picture file was there and is left as it was
@@ -479,11 +481,13 @@ void BatchEngine::PrepareNext()
     if (m_params.createMode == 1 && !slot.tesuPath.empty() && SameFile(slot.tesuPath, slot.sourcePath))
         slot.tesuPath.clear();
     slot.tesuText.clear();
+    slot.pictureText.clear();
     slot.input.reset();
     slot.started = Clock::now();
 
     if (!PrepareExpression(slot))
         return;
+    slot.pictureText = EmbeddedExpressionText(slot.expression);
     // The first picture is ready to be made: every check has passed.
     if (!m_outputReady) {
         if (!m_host.PrepareOutput(m_params)) {
@@ -668,6 +672,7 @@ void BatchEngine::FinishCalculated(Slot& slot)
     slot.formats = m_formats;
     save.m_formats = slot.formats.get();
     save.m_picture = slot.picturePath;
+    save.m_pictureText = slot.pictureText;
     save.m_writePicture = slot.writePicture;
     save.m_tesu = slot.tesuPath;
     save.m_tesuText = slot.tesuText;

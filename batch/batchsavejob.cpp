@@ -13,7 +13,7 @@ int BatchSaveJob::Run()
     if (!IsAborted()) {
         if (m_writePicture) {
             const std::vector<ImageFormat> none;
-            if (!m_raster || SaveImageFile(*m_raster, m_picture, m_formats ? *m_formats : none, m_reason) !=
+            if (!m_raster || SaveImageFile(*m_raster, m_picture, m_formats ? *m_formats : none, m_reason, m_pictureText) !=
                                   kSaveOk) {
                 if (m_reason.empty())
                     m_reason = "there is no picture";

@@ -21,6 +21,7 @@ public:
     const Raster* m_raster = nullptr;
     const std::vector<ImageFormat>* m_formats = nullptr;
     std::string m_picture;
+    std::string m_pictureText;   // the expression's text that the picture carries
     bool m_writePicture = false;
     std::string m_tesu;
     std::string m_tesuText;

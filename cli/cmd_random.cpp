@@ -10,6 +10,7 @@
 #include "random15.h"
 #include "renderoutput.h"
 #include "expression.h"
+#include "embeddedtext.h"
 #include "storedform.h"
 
 #include <cstdio>
@@ -92,7 +93,7 @@ int RunRandom(const RandomOptions& options)
             return 1;
         }
     }
-    return options.render.empty() ? 0 : SavePicture(raster, plan);
+    return options.render.empty() ? 0 : SavePicture(raster, plan, EmbeddedExpressionText(expression));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "commandoptions.h"
 #include "commandpicture.h"
+#include "embeddedtext.h"
 #include "consolemessages.h"
 #include "loadexpression.h"
 #include "imageformats.h"
@@ -52,7 +53,9 @@ int RunRender(const RenderCommand& options)
     if (const int status =
             RenderPicture(expression.GetRoot(), picture.InputFor(expression), options.request, plan, subject, raster))
         return status;
-    return SavePicture(raster, plan);
+    // The picture carries its expression, naming the input picture that was sampled.
+    const std::string picturePath = options.request.picture.empty() ? expression.m_pictureFile : options.request.picture;
+    return SavePicture(raster, plan, EmbeddedExpressionText(expression, picturePath));
 }
 
 int RunFormats()
@@ -74,7 +77,8 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
 {
     auto options = std::make_shared<RenderCommand>();
     CLI::App* cmd = app.add_subcommand("render", "Render a .tesu file into an image file");
-    cmd->add_option("file", options->file, "The .tesu file; - reads standard input")->required();
+    cmd->add_option("file", options->file, "The .tesu file, or a picture that carries its expression; - reads standard input")
+        ->required();
     cmd->add_option("-o,--output", options->output,
                     "The image file, whose extension chooses the type; - writes to standard output")
         ->required();
@@ -91,13 +95,16 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                 "  tesu-cli render a.tesu -o a.png --picture photo.jpg   the picture that PIC nodes sample\n"
                 "  tesu-cli render a.tesu -o a.png -v 2>render.log       progress lines in a log\n"
                 "  tesu-cli random | tesu-cli render - -o - --type jpg > a.jpg\n"
+                "  tesu-cli render a.png -o big.png --size 2000x2000       again, from the expression a.png carries\n"
                 "\n"
                 "A progress bar shows on standard error when it is a terminal; elsewhere -v prints\n"
                 "plain lines instead, and -q shows nothing.\n"
                 "Nothing is written when the options, the file or the tree are at fault, when the\n"
                 "picture the file names cannot be loaded (unless --allow-missing-picture), or when the\n"
                 "render is stopped (Ctrl+C: status 130; SIGTERM: status 143). A file that uses PIC\n"
-                "and names no picture renders with a black one after a warning.");
+                "and names no picture renders with a black one after a warning.\n"
+                "PNG and JPEG files carry the expression they were rendered from (the input picture by\n"
+                "its file name only); other types carry none.");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });
 }
 

@@ -8,9 +8,11 @@
 class Expression;
 
 // Reads `file` ("-": standard input) into `expression` (whose context supplies messages and
-// the input picture). Files are read up to kMaxExpressionFileBytes. On failure prints what
-// went wrong, and where in the text, on standard error and returns false.
-bool LoadExpressionFile(const std::string& file, Expression& expression);
+// the input picture). The file is ".tesu" text, read up to kMaxExpressionFileBytes, or a
+// picture that carries its expression (whose picture names are then found beside it).
+// `fromPicture`, when given, tells which. On failure prints what went wrong on standard error
+// (where in the text; for a file that is no text, what it is) and returns false.
+bool LoadExpressionFile(const std::string& file, Expression& expression, bool* fromPicture = nullptr);
 
 // The path that the expression's picture names are relative to: the file's own, or for
 // standard input a name in the working folder.

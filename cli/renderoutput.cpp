@@ -171,18 +171,18 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
     return 0;
 }
 
-int SavePicture(const Raster& raster, const RenderPlan& plan)
+int SavePicture(const Raster& raster, const RenderPlan& plan, const std::string& expressionText)
 {
     std::string reason;
     if (plan.output == kStandardStream) {
         std::string bytes;
-        if (EncodeImage(raster, plan.format, bytes, reason) != kSaveOk) {
+        if (EncodeImage(raster, plan.format, bytes, reason, expressionText) != kSaveOk) {
             std::fprintf(stderr, "tesu-cli: %s: %s\n", SaveImageErrorText(plan.output).c_str(), reason.c_str());
             return 1;
         }
         return WriteStandardOutput(bytes) ? 0 : 1;
     }
-    if (SaveImageFile(raster, plan.output, {plan.format}, reason) != kSaveOk) {
+    if (SaveImageFile(raster, plan.output, {plan.format}, reason, expressionText) != kSaveOk) {
         std::fprintf(stderr, "tesu-cli: %s: %s\n", SaveImageErrorText(plan.output).c_str(), reason.c_str());
         return 1;
     }

@@ -45,5 +45,6 @@ int PlanRender(const RenderRequest& request, const std::string& output, RenderPl
 int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest& request, const RenderPlan& plan,
                   const std::string& subject, Raster& raster);
 
-// Writes the rendered picture where the plan says; returns 0, or 1 after printing why.
-int SavePicture(const Raster& raster, const RenderPlan& plan);
+// Writes the rendered picture where the plan says, with the ".tesu" text of its expression in the
+// file's metadata where the type keeps it; returns 0, or 1 after printing why.
+int SavePicture(const Raster& raster, const RenderPlan& plan, const std::string& expressionText);

@@ -56,6 +56,12 @@ QString TesuFilter()
     return QCoreApplication::translate("MainWindow", "Tesu Files (*.tesu)");
 }
 
+// The file dialogs' entry for pictures that carry their expression.
+QString TesuPictureFilter()
+{
+    return QCoreApplication::translate("MainWindow", "Tesu pictures (*.png *.jpg *.jpeg)");
+}
+
 // Where the main window's place and its bars are kept.
 const std::string kMisc = "Misc";
 const std::string kWindowGeometry = "WindowGeometry";
@@ -689,15 +695,18 @@ Document* MainWindow::OpenDocumentFile(const QString& path)
     auto document = std::make_unique<Document>(*this);
     if (!document->Open(full))
         return nullptr;
-    m_recentFiles.Add(document->FilePath());
-    RebuildRecentMenus();
+    // A picture's expression opens without a file of its own.
+    if (!document->FilePath().isEmpty()) {
+        m_recentFiles.Add(document->FilePath());
+        RebuildRecentMenus();
+    }
     return AddDocument(std::move(document));
 }
 
 void MainWindow::Open()
 {
     int selected = 0;
-    const QString path = m_ui.OpenFileName(this, tr("Open"), {TesuFilter(), tr("All Files (*)")}, selected);
+    const QString path = m_ui.OpenFileName(this, tr("Open"), {TesuFilter(), TesuPictureFilter(), tr("All Files (*)")}, selected);
     if (!path.isEmpty())
         OpenDocumentFile(path);
 }
@@ -1031,13 +1040,14 @@ void MainWindow::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     activateWindow();
     // Opening may show message boxes: not inside the drop.
-    QTimer::singleShot(0, this, [this, files] { DropFiles(files); });
+    const bool openPictures = event->modifiers().testFlag(Qt::ControlModifier);
+    QTimer::singleShot(0, this, [this, files, openPictures] { DropFiles(files, openPictures); });
 }
 
-void MainWindow::DropFiles(const QStringList& files)
+void MainWindow::DropFiles(const QStringList& files, bool openPictures)
 {
     // One file whose name does not end in ".tesu" (compared as written) is a picture.
-    if (files.size() == 1 && !files.first().endsWith(QLatin1String(".tesu"), Qt::CaseSensitive)) {
+    if (!openPictures && files.size() == 1 && !files.first().endsWith(QLatin1String(".tesu"), Qt::CaseSensitive)) {
         LoadChosenPicture(files.first(), 0);
         return;
     }

@@ -78,7 +78,9 @@ public:
     QUndoGroup* UndoGroup() const { return m_undoGroup; }
 
     // Files dropped on the window, in order: ".tesu" files open, one other file is the picture.
-    void DropFiles(const QStringList& files);
+    // With `openPictures` (Ctrl held) every file opens as a document: a picture opens the
+    // expression it carries.
+    void DropFiles(const QStringList& files, bool openPictures = false);
     // The input picture commands.
     void LoadPicture();
     void UnloadPicture();

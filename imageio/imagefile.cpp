@@ -2,6 +2,7 @@
 #include "imagefile.h"
 
 #include "fileio.h"
+#include "pictureexpression.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -61,7 +62,8 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
 namespace {
 
 // The raster encoded into `encoded`, which the caller writes or copies.
-int Encode(const Raster& raster, const ImageFormat& format, QByteArray& encoded, std::string& reason)
+int Encode(const Raster& raster, const ImageFormat& format, const std::string& expressionText, QByteArray& encoded,
+           std::string& reason)
 {
     if (raster.IsNull()) {
         reason = "there is no picture";
@@ -70,12 +72,16 @@ int Encode(const Raster& raster, const ImageFormat& format, QByteArray& encoded,
     // A read-only view of the pixels: Format_RGB32 has the raster's layout (0xffRRGGBB words,
     // the top byte ignored) and its rows are exactly width words apart. Any conversion an
     // encoder makes works on a copy, so the raster stays unchanged.
-    const QImage image(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
+    QImage image(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
                        static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
     if (image.isNull()) {
         reason = "there is no picture";
         return kSaveEmptyRaster;
     }
+    // The image's own text, not QImageWriter::setText, which folds runs of white space (a
+    // picture name may hold two spaces). Setting it copies no pixels.
+    if (!expressionText.empty() && KeepsExpressionText(format))
+        image.setText(QString::fromLatin1(kExpressionTextKey), QString::fromStdString(expressionText));
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, QByteArray::fromStdString(format.codec));
@@ -88,11 +94,12 @@ int Encode(const Raster& raster, const ImageFormat& format, QByteArray& encoded,
 
 } // namespace
 
-int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason)
+int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason,
+                const std::string& expressionText)
 {
     bytes.clear();
     QByteArray encoded;
-    if (const int status = Encode(raster, format, encoded, reason); status != kSaveOk)
+    if (const int status = Encode(raster, format, expressionText, encoded, reason); status != kSaveOk)
         return status;
     try {
         bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
@@ -104,7 +111,7 @@ int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& by
 }
 
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable,
-                  std::string& reason)
+                  std::string& reason, const std::string& expressionText)
 {
     reason.clear();
     const ImageFormat* format = FindWriteFormat(fileName, writable);
@@ -117,7 +124,7 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
     // a failed save leaves the former file as it was. The encoder's own buffer is written, not
     // a copy of it: a 4096 x 4096 BMP is 48 MB.
     QByteArray bytes;
-    const int encoded = Encode(raster, *format, bytes, reason);
+    const int encoded = Encode(raster, *format, expressionText, bytes, reason);
     if (encoded != kSaveOk)
         return encoded;
     WriteStep failed = WriteStep::None;

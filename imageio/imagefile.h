@@ -31,14 +31,17 @@ const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vecto
 // file, is refused. The former file stays intact unless the new one was written completely.
 // Returns kSaveOk or a failure code, and with `reason` a short text of why it failed ("No such
 // file or directory", "no image type has the extension ".foo"").
+// `expressionText`, the ".tesu" text of the picture's expression, goes into the file's own text
+// metadata where its type keeps text (see KeepsExpressionText); other types are written without it.
 int SaveImageFile(const Raster& raster, const std::string& fileName);
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable);
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable,
-                  std::string& reason);
+                  std::string& reason, const std::string& expressionText = {});
 
-// The raster encoded in memory as a file of the format; kSaveOk, or kSaveEmptyRaster or
-// kSaveEncodeFailed with a reason.
-int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason);
+// The raster encoded in memory as a file of the format, with the expression's text as above;
+// kSaveOk, or kSaveEmptyRaster or kSaveEncodeFailed with a reason.
+int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason,
+                const std::string& expressionText = {});
 
 // Why no format was found for the file name.
 std::string NoFormatText(const std::string& fileName);

@@ -2,9 +2,11 @@
 #include "document.h"
 
 #include "appcontext.h"
+#include "embeddedtext.h"
 #include "expressionstep.h"
 #include "sentence.h"
 #include "fileio.h"
+#include "pictureexpression.h"
 #include "storedform.h"
 #include "textarchive.h"
 #include "uiservices.h"
@@ -140,6 +142,22 @@ bool Document::Open(const QString& path)
                             .arg(QFileInfo(path).fileName(), error);
         }
     }
+    // A picture that Tesu saved carries its expression; its input picture is found beside it.
+    // The document is a new one: saving it never writes over the picture.
+    PictureExpression picture;
+    const bool fromPicture = !loaded && DescribeFileContent(bytes).empty() && ReadPictureExpression(file, picture);
+    if (fromPicture) {
+        if (picture.text.empty()) {
+            error = tr("\"%1\" is %2").arg(QFileInfo(path).fileName(), QString::fromStdString(NoPictureExpressionText(picture)));
+        } else {
+            TextArchiveReader reader(picture.text, file);
+            loaded = state->Read(reader, state->ResetPool()) != nullptr;
+            if (!loaded)
+                error = tr("the expression that \"%1\" carries: %2 (at character %3)")
+                            .arg(QFileInfo(path).fileName(), QString::fromStdString(state->LastReadFailure().reason),
+                                 QString::number(state->LastReadFailure().offset + 1));
+        }
+    }
     if (!loaded) {
         m_app.Ui().Message(m_app.DialogOwner(), tr("Tesu"),
                            tr("Error loading TESU function\n\n%1:\n%2").arg(path, error),
@@ -148,6 +166,12 @@ bool Document::Open(const QString& path)
     }
     // An opened document starts with one sample per pixel, whatever the setting.
     m_antialias = false;
+    if (fromPicture) {
+        m_filePath.clear();
+        SetTitle(QFileInfo(path).completeBaseName());
+        Reset(std::move(state), true);
+        return true;
+    }
     m_filePath = QString::fromStdString(file);
     SetTitle(QFileInfo(m_filePath).fileName());
     Reset(std::move(state), false);
@@ -172,6 +196,11 @@ bool Document::Save(const QString& path)
     SetTitle(QFileInfo(m_filePath).fileName());
     m_undo.setClean();
     return true;
+}
+
+std::string Document::PictureText() const
+{
+    return EmbeddedExpressionText(*m_expression);
 }
 
 void Document::SetState(std::shared_ptr<Expression> state, std::optional<NodePath> focus,

@@ -31,7 +31,8 @@ public:
 
     // How a document starts. The default expression; a new random one (modified until saved);
     // a copy of a branch of another document (the same); a ".tesu" file (false after a
-    // message saying why it cannot be read).
+    // message saying why it cannot be read), or a picture that carries its expression, which
+    // opens as a new document, modified and without a file.
     bool StartDefault();
     bool StartRandom();
     void StartFromBranch(const ExprNode* branch);
@@ -41,6 +42,9 @@ public:
     bool Save(const QString& path);
 
     const Expression& Tree() const { return *m_expression; }
+    // The ".tesu" text that a picture of the expression carries: the input picture is named by
+    // its file name only.
+    std::string PictureText() const;
     // The current state itself: each change makes a new one, so that a state never changes.
     const std::shared_ptr<Expression>& State() const { return m_expression; }
     // A new, empty expression with this document's context.

@@ -413,7 +413,8 @@ void PictureView::SaveBitmap()
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::string reason;
-    const int result = SaveImageFile(*picture, path.toStdString(), WritableImageFormats(), reason);
+    const int result =
+        SaveImageFile(*picture, path.toStdString(), WritableImageFormats(), reason, m_document.PictureText());
     QGuiApplication::restoreOverrideCursor();
     if (result != 0) {
         QString text = QString::fromStdString(SaveImageErrorText(path.toStdString()));

@@ -206,7 +206,7 @@ TEST(ShowCommand, FailuresSayWhereAndWhy)
     }
 }
 
-TEST(ShowCommand, BinaryFilesAreNoExpressionFilesAndTheirBytesAreNotPrinted)
+TEST(ShowCommand, FilesThatAreNoTextSayWhatTheyAreAndTheirBytesAreNotPrinted)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
@@ -216,10 +216,10 @@ TEST(ShowCommand, BinaryFilesAreNoExpressionFilesAndTheirBytesAreNotPrinted)
     };
     const std::string file = folder.File("picture.tesu");
     const Case cases[] = {
-        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-         "\"" + file + "\" is not a Tesu expression file: " + file + ":2:1: binary data, not text (byte 0x1A)"},
-        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10),
-         "\"" + file + "\" is not a Tesu expression file: " + file + ":1:5: binary data, not text (byte 0x00)"},
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "\"" + file + "\" is a PNG picture that carries no Tesu expression"},
+        {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "\"" + file + "\" is a JPEG picture that carries no Tesu expression"},
+        {std::string("\x01\x02\x1a\x00", 4),
+         "\"" + file + "\" is binary data, not a Tesu expression file: it holds no expression"},
         // Text with a byte of no UTF-8 character: the byte is escaped.
         {"caf\xE9[X[]]", file + ":1:1: unknown node name \"caf\\xE9\""},
     };
@@ -236,8 +236,8 @@ TEST(ShowCommand, BinaryFilesAreNoExpressionFilesAndTheirBytesAreNotPrinted)
     }
     // From standard input, it is named so.
     const CliResult piped = RunCli({"show", "-"}, std::string("\x89PNG\r\n\x1a\n", 8));
-    EXPECT_EQ(piped.err, "tesu-cli: Error loading TESU function: standard input is not a Tesu expression file: "
-                         "standard input:2:1: binary data, not text (byte 0x1A)\n");
+    EXPECT_EQ(piped.err, "tesu-cli: Error loading TESU function: standard input is a PNG picture that carries no Tesu "
+                         "expression\n");
 }
 
 TEST(ShowCommand, LargeFilesAndNonRegularFilesAreRefusedAtOnce)

@@ -1,0 +1,118 @@
+// Reading the expression text of picture files through Qt's image readers.
+#include "pictureexpression.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+bool ReadFrom(QImageReader& reader, PictureExpression& picture)
+{
+    picture = {};
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return false;
+    const std::vector<ImageFormat> formats = FormatsFromNames({format.toStdString()});
+    if (!formats.empty()) {
+        picture.kind = formats.front().kind;
+        picture.type = formats.front().description;
+    } else {
+        picture.type = format.toUpper().toStdString();
+    }
+    const QString key = QString::fromLatin1(kExpressionTextKey);
+    // The reader's own text folds runs of white space; the decoded image keeps the text as
+    // written. A picture too large to decode still gives the folded text.
+    QString text = reader.text(key);
+    if (text.isEmpty())
+        return true;
+    const QImage image = reader.read();
+    if (!image.isNull() && !image.text(key).isEmpty())
+        text = image.text(key);
+    picture.text = text.toStdString();
+    return true;
+}
+
+// "a PNG", "an SVG", "an Apple Icon": an abbreviation is spoken letter by letter.
+std::string WithArticle(const std::string& type)
+{
+    if (type.empty())
+        return "a";
+    const bool abbreviation = type.size() > 1 && std::isupper(static_cast<unsigned char>(type[0])) &&
+                              std::isupper(static_cast<unsigned char>(type[1]));
+    const std::string_view vowelSounds = abbreviation ? "AEFHILMNORSX" : "AEIOUaeiou";
+    return (vowelSounds.find(type[0]) != std::string_view::npos ? "an " : "a ") + type;
+}
+
+} // namespace
+
+bool KeepsExpressionText(int formatKind)
+{
+    return formatKind == kFormatPng || formatKind == kFormatJpeg;
+}
+
+bool KeepsExpressionText(const ImageFormat& format)
+{
+    return KeepsExpressionText(format.kind);
+}
+
+bool ReadPictureExpression(const std::string& path, PictureExpression& picture)
+{
+    // A pipe or a device would be read until it ends, if ever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        picture = {};
+        return false;
+    }
+    QImageReader reader(QString::fromStdString(path));
+    reader.setDecideFormatFromContent(true);
+    return ReadFrom(reader, picture);
+}
+
+bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& picture)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return ReadFrom(reader, picture);
+}
+
+std::string DescribeFileContent(std::string_view bytes)
+{
+    struct Signature {
+        std::size_t offset;
+        std::string_view magic;
+        const char* what;
+    };
+    using namespace std::string_view_literals;
+    static constexpr std::array<Signature, 9> kSignatures{{
+        {0, "PK\x03\x04"sv, "a ZIP archive"},
+        {0, "PK\x05\x06"sv, "a ZIP archive"},
+        {0, "\x1f\x8b"sv, "gzip-compressed data"},
+        {0, "BZh"sv, "bzip2-compressed data"},
+        {0, "\xFD" "7zXZ\x00"sv, "xz-compressed data"},
+        {0, "7z\xBC\xAF\x27\x1C"sv, "a 7-Zip archive"},
+        {257, "ustar"sv, "a tar archive"},
+        {0, "%PDF-"sv, "a PDF document"},
+        {0, "\x7F" "ELF"sv, "a program (ELF)"},
+    }};
+    for (const Signature& s : kSignatures)
+        if (bytes.size() >= s.offset + s.magic.size() && bytes.substr(s.offset, s.magic.size()) == s.magic)
+            return s.what;
+    return {};
+}
+
+std::string NoPictureExpressionText(const PictureExpression& picture)
+{
+    const std::string what = WithArticle(picture.type) + " picture";
+    if (!KeepsExpressionText(picture.kind))
+        return what + ", a type that carries no Tesu expression";
+    return what + " that carries no Tesu expression";
+}

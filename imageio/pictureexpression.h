@@ -1,0 +1,37 @@
+// The expression that a picture file carries in its own text metadata, and what other files are.
+#pragma once
+
+#include "imageformats.h"
+
+#include <string>
+#include <string_view>
+
+// The key of the text that holds the expression: a PNG text chunk of this key, or a JPEG
+// comment "Tesu: ...".
+inline constexpr const char* kExpressionTextKey = "Tesu";
+
+// Whether files of the format keep the expression's text. Qt's writers write an image's text
+// for PNG and JPEG only; TIFF, BMP, GIF, WebP and the others are written without it.
+bool KeepsExpressionText(const ImageFormat& format);
+bool KeepsExpressionText(int formatKind);
+
+// What a picture file holds.
+struct PictureExpression {
+    int kind = kFormatOther;   // the picture's kind of format
+    std::string type;          // the picture's type as the format lists name it ("PNG", "JPEG")
+    std::string text;          // the expression's ".tesu" text; empty when the picture carries none
+};
+
+// Reads the expression of the picture at `path`, or of a picture's bytes. False when they are
+// no picture that an image reader knows, and for a path that names no regular file; a picture
+// that carries no expression is read with an empty text.
+bool ReadPictureExpression(const std::string& path, PictureExpression& picture);
+bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& picture);
+
+// What a file that holds no ".tesu" text is, for messages, from its first bytes: "a ZIP
+// archive", "a PDF document", ...; empty when its kind is not known.
+std::string DescribeFileContent(std::string_view bytes);
+
+// Why a picture holds no expression: "a PNG picture that carries no Tesu expression", and for
+// a type that keeps none "a BMP picture, a type that carries no Tesu expression".
+std::string NoPictureExpressionText(const PictureExpression& picture);
