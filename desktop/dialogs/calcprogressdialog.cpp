@@ -21,7 +21,7 @@
 #include <algorithm>
 
 CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document, const Job& job, QWidget* parent)
-    : QDialog(parent), m_app(app), m_job(job)
+    : QDialog(parent), m_app(app), m_job(job), m_pictureText(document.PictureText())
 {
     setObjectName(QStringLiteral("calcProgressDialog"));
     setWindowTitle(tr("Calculating %1").arg(QFileInfo(job.fileName).fileName()));
@@ -123,7 +123,7 @@ void CalcProgressDialog::Finish()
     // stays intact unless the new one is complete.
     std::string reason;
     const std::string path = m_job.fileName.toStdString();
-    if (SaveImageFile(picture, path, WritableImageFormats(), reason) != kSaveOk) {
+    if (SaveImageFile(picture, path, WritableImageFormats(), reason, m_pictureText) != kSaveOk) {
         QString text = QString::fromStdString(SaveImageErrorText(path));
         if (!reason.empty())
             text += QStringLiteral("\n\n") + QString::fromStdString(reason);

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <string>
+
 class AppContext;
 class CalcWatcher;
 class Document;
@@ -36,8 +38,8 @@ public:
         Aborted,      // the user stopped it; nothing was written
     };
 
-    // Starts calculating the document's picture at once. The expression and the input picture
-    // are copied: the document may change meanwhile.
+    // Starts calculating the document's picture at once. The expression (also as the text the
+    // file carries) and the input picture are copied: the document may change meanwhile.
     CalcProgressDialog(AppContext& app, const Document& document, const Job& job, QWidget* parent = nullptr);
     ~CalcProgressDialog() override;
 
@@ -63,6 +65,7 @@ private:
 
     AppContext& m_app;
     Job m_job;
+    std::string m_pictureText;   // the expression's text, as the file carries it
     CalcWatcher* m_watcher = nullptr;
     Ending m_ending = Ending::Running;
     QProgressBar* m_bar = nullptr;

@@ -148,7 +148,12 @@ bool Document::Open(const QString& path)
     const bool fromPicture = !loaded && DescribeFileContent(bytes).empty() && ReadPictureExpression(file, picture);
     if (fromPicture) {
         if (picture.text.empty()) {
-            error = tr("\"%1\" is %2").arg(QFileInfo(path).fileName(), QString::fromStdString(NoPictureExpressionText(picture)));
+            const QString type = QString::fromStdString(picture.type);
+            error = KeepsExpressionText(picture.kind)
+                        ? tr("\"%1\" is a picture of type %2 that carries no Tesu expression")
+                              .arg(QFileInfo(path).fileName(), type)
+                        : tr("\"%1\" is a picture of type %2, a type that carries no Tesu expression")
+                              .arg(QFileInfo(path).fileName(), type);
         } else {
             TextArchiveReader reader(picture.text, file);
             loaded = state->Read(reader, state->ResetPool()) != nullptr;

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(window.Documents().size(), before);
         QCOMPARE(desktop.ui.messages.size(), std::size_t(1));
         QVERIFY(desktop.ui.messages.front().text.contains(
-            QStringLiteral("\"saved.bmp\" is a BMP picture, a type that carries no Tesu expression")));
+            QStringLiteral("\"saved.bmp\" is a picture of type BMP, a type that carries no Tesu expression")));
     }
 
     // Dropped alone, a picture is the input picture; with Ctrl held, its expression opens.

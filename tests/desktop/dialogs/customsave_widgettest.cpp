@@ -6,6 +6,7 @@
 #include "document.h"
 #include "documentwindow.h"
 #include "marginbox.h"
+#include "pictureexpression.h"
 #include "rasterimage.h"
 #include "savepreview.h"
 #include "settingsdialogtesting.h"
@@ -182,6 +183,11 @@ private slots:
         if (MarginRatio(mode, a, b))
             AddAspectMargins(expected, a, b);
         QVERIFY(file.convertToFormat(QImage::Format_RGB32) == RasterToImage(expected));
+        // The file carries the expression it was calculated from.
+        PictureExpression carried;
+        QVERIFY(ReadPictureExpression(path.toStdString(), carried));
+        QVERIFY(!carried.text.empty());
+        QCOMPARE(carried.text, desktop.ActiveDocument()->PictureText());
         SettingsStore& store = desktop.Store();
         QCOMPARE(store.ReadInt("Bitmap", "XPixel", kAbsent), size.width());
         QCOMPARE(store.ReadInt("Bitmap", "YPixel", kAbsent), size.height());

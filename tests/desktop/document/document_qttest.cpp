@@ -136,7 +136,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
-                             << QStringLiteral("\"picture.tesu\" is a PNG picture that carries no Tesu expression");
+                             << QStringLiteral("\"picture.tesu\" is a picture of type PNG that carries no Tesu expression");
         QTest::newRow("binary") << QByteArray("\x01\x02\x1a\x00", 4)
                                 << QStringLiteral("\"picture.tesu\" is not a Tesu expression file: binary data, not text "
                                                   "(byte 0x01) (at character 1)");
