@@ -942,13 +942,13 @@ QString MainWindow::MessagePaneText() const
 void MainWindow::Print()
 {
     if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
-        m_printing->Print(*window, this);
+        m_printing->Print(*this, *window, this);
 }
 
 void MainWindow::PrintPreview()
 {
     if (DocumentWindow* window = ActiveWindow(); window && FinishEditing(window->GetDocument()))
-        m_printing->Preview(*window, this);
+        m_printing->Preview(*this, *window, this);
 }
 
 void MainWindow::PrintSetup()

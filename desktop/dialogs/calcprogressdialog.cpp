@@ -24,7 +24,8 @@ CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document
     : QDialog(parent), m_app(app), m_job(job), m_pictureText(document.PictureText())
 {
     setObjectName(QStringLiteral("calcProgressDialog"));
-    setWindowTitle(tr("Calculating %1").arg(QFileInfo(job.fileName).fileName()));
+    const QString name = job.fileName.isEmpty() ? job.name : QFileInfo(job.fileName).fileName();
+    setWindowTitle(tr("Calculating %1").arg(name));
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QString::fromLatin1(progresscontrol::kBar));
     m_bar->setRange(0, std::clamp(job.width, 0, 65535));
@@ -80,9 +81,9 @@ CalcProgressDialog::~CalcProgressDialog()
 QString CalcProgressDialog::Overview()
 {
     return tr("Calculating\n\n"
-              "The picture is calculated at the size chosen and then saved to the file named in the title. "
-              "\"Abort\", Escape or closing this window stops it: then no file is written, and a file of that "
-              "name stays as it was.");
+              "The picture is calculated at the size chosen and then saved to the file named in the title, or "
+              "printed. \"Abort\", Escape or closing this window stops it: then nothing is written or printed, and "
+              "a file of that name stays as it was.");
 }
 
 void CalcProgressDialog::ShowProgress(int columns)
@@ -117,6 +118,11 @@ void CalcProgressDialog::Finish()
         m_app.Ui().Message(this, tr("Tesu"), tr("There is not enough memory for the picture with its margins."),
                            UiServices::Icon::Error);
         End(Ending::Failed);
+        return;
+    }
+    if (m_job.fileName.isEmpty()) {
+        m_picture = std::move(picture);
+        End(Ending::Calculated);
         return;
     }
     // The picture is written beside the file and renamed over it: a former file of that name

@@ -2,6 +2,8 @@
 // "Abort". At the end the picture takes its margins and is saved.
 #pragma once
 
+#include "raster.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -25,7 +27,9 @@ class CalcProgressDialog final : public QDialog {
     Q_OBJECT
 public:
     struct Job {
-        QString fileName;      // the picture's file; its extension chooses the type
+        QString fileName;      // the picture's file, its extension choosing the type; empty to keep
+                               // the picture (see TakePicture) instead of saving it
+        QString name;          // what the title names when there is no file
         int width = 0;         // the picture calculated, before its margins
         int height = 0;
         int marginMode = 0;    // 0 to 4, see aspectmargins.h
@@ -34,6 +38,7 @@ public:
     enum class Ending {
         Running,
         Saved,        // the file holds the picture
+        Calculated,   // the picture is calculated and kept, for a job without a file
         Failed,       // the picture could not be calculated or saved; the user was told
         Aborted,      // the user stopped it; nothing was written
     };
@@ -44,6 +49,8 @@ public:
     ~CalcProgressDialog() override;
 
     Ending GetEnding() const { return m_ending; }
+    // The picture of a job without a file once it is calculated, with its margins.
+    Raster TakePicture() { return std::move(m_picture); }
     const Job& GetJob() const { return m_job; }
 
     // Shows `columns` of the picture's columns as done.
@@ -66,6 +73,7 @@ private:
     AppContext& m_app;
     Job m_job;
     std::string m_pictureText;   // the expression's text, as the file carries it
+    Raster m_picture;
     CalcWatcher* m_watcher = nullptr;
     Ending m_ending = Ending::Running;
     QProgressBar* m_bar = nullptr;

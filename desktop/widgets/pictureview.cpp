@@ -438,22 +438,3 @@ QString PictureView::ProposedFileName(const QString& extension) const
     return m_document.FilePath().isEmpty() ? name : QFileInfo(m_document.FilePath()).dir().filePath(name);
 }
 
-void PictureView::PrintPage(QPainter& painter, const QRect& page) const
-{
-    if (!m_ready || m_image.isNull())
-        return;
-    QFont font = painter.font();
-    font.setPixelSize(100);
-    painter.save();
-    painter.setFont(font);
-    painter.drawText(page, Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine, m_document.Title());
-    painter.restore();
-    const QSize size = m_image.size();
-    const int scale = std::min(page.width() / size.width(), page.height() / size.height());
-    if (scale <= 0)
-        return;
-    const QRect target(page.left() + ((page.width() - scale * size.width()) >> 1),
-                       page.top() + ((page.height() - scale * size.height()) >> 1), scale * size.width(),
-                       scale * size.height());
-    painter.drawImage(target, m_image);
-}

@@ -65,9 +65,6 @@ public:
     // The name a picture file of this document is offered under: the document's name with
     // `extension` (none when empty), in the document's folder when it has one.
     QString ProposedFileName(const QString& extension) const;
-    // Draws the picture on a printer page: the title at the bottom, the picture scaled by a
-    // whole factor and centred. Nothing when the picture is not ready.
-    void PrintPage(QPainter& painter, const QRect& page) const;
 
     QMenu* ContextMenu() const { return m_contextMenu; }
 
