@@ -1,8 +1,13 @@
-// Reading the expression text of picture files through Qt's image readers.
+// Reading the expression text of picture files through Qt's image readers, and of TIFF files
+// from their description.
 #include "pictureexpression.h"
+
+#include "fileio.h"
+#include "tiffdescription.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -39,6 +44,21 @@ bool ReadFrom(QImageReader& reader, PictureExpression& picture)
     return true;
 }
 
+std::string ExpressionPrefix()
+{
+    return std::string(kExpressionTextKey) + ": ";
+}
+
+// The expression in a TIFF file's description; empty when the file carries none, or when its
+// first directory cannot be read (Qt's reader knew it as a TIFF file all the same).
+std::string TiffExpressionText(std::string_view bytes)
+{
+    std::string description, reason;
+    if (!ReadTiffDescription(bytes, ExpressionPrefix().size() + kMaxExpressionFileBytes, description, reason))
+        return {};
+    return ExpressionFromDescription(description);
+}
+
 // "a PNG", "an SVG", "an Apple Icon": an abbreviation is spoken letter by letter.
 std::string WithArticle(const std::string& type)
 {
@@ -54,7 +74,7 @@ std::string WithArticle(const std::string& type)
 
 bool KeepsExpressionText(int formatKind)
 {
-    return formatKind == kFormatPng || formatKind == kFormatJpeg;
+    return formatKind == kFormatPng || formatKind == kFormatJpeg || formatKind == kFormatTiff;
 }
 
 bool KeepsExpressionText(const ImageFormat& format)
@@ -72,7 +92,18 @@ bool ReadPictureExpression(const std::string& path, PictureExpression& picture)
     }
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
-    return ReadFrom(reader, picture);
+    if (!ReadFrom(reader, picture))
+        return false;
+    if (picture.kind == kFormatTiff) {
+        // Mapped, not read: the description is wherever the directory says, and a picture may
+        // be large.
+        QFile file(QString::fromStdString(path));
+        const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+        if (mapped != nullptr)
+            picture.text = TiffExpressionText(
+                std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size())));
+    }
+    return true;
 }
 
 bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& picture)
@@ -81,7 +112,24 @@ bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& pictu
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return ReadFrom(reader, picture);
+    if (!ReadFrom(reader, picture))
+        return false;
+    if (picture.kind == kFormatTiff)
+        picture.text = TiffExpressionText(bytes);
+    return true;
+}
+
+std::string ExpressionDescription(std::string_view text)
+{
+    return ExpressionPrefix().append(text);
+}
+
+std::string ExpressionFromDescription(std::string_view description)
+{
+    const std::string prefix = ExpressionPrefix();
+    if (!description.starts_with(prefix))
+        return {};
+    return std::string(description.substr(prefix.size()));
 }
 
 std::string DescribeFileContent(std::string_view bytes)
