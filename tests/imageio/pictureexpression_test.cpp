@@ -1,4 +1,5 @@
 // The expression text in picture files: which types keep it, exactly as written, and what other files are.
+#include "fileio.h"
 #include "handmadetiff.h"
 #include "imagefile.h"
 #include "pictureexpression.h"
@@ -99,8 +100,9 @@ TEST(PictureExpressionText, TheTextLeavesThePixelsAlone)
     }
 }
 
-// A TIFF file's description is the expression only when it has the form Tesu writes; the
-// description of another program is none, in either byte order, from a file and from bytes.
+// A TIFF file's description is the expression only when it has the form Tesu writes, and
+// holds no more than a ".tesu" file may; the description of another program is none, in either
+// byte order, from a file and from bytes.
 TEST(PictureExpressionText, OnlyATesuDescriptionOfATiffFileIsAnExpression)
 {
     QTemporaryDir dir;
@@ -109,6 +111,7 @@ TEST(PictureExpressionText, OnlyATesuDescriptionOfATiffFileIsAnExpression)
         std::optional<std::string> description;
         std::string text;
     };
+    const std::string largest(kMaxExpressionFileBytes, 'X');
     const Case cases[] = {
         {"Tesu: plus[X[],Y[]]", "plus[X[],Y[]]"},
         {"Tesu: " + kText, kText},
@@ -117,10 +120,12 @@ TEST(PictureExpressionText, OnlyATesuDescriptionOfATiffFileIsAnExpression)
         {"tesu: plus[X[],Y[]]", ""},
         {"", ""},
         {std::nullopt, ""},
+        {"Tesu: " + largest, largest},
+        {"Tesu: " + largest + "X", ""},
     };
     for (const bool little : {true, false}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE((little ? "II, " : "MM, ") + c.description.value_or("no description"));
+            SCOPED_TRACE((little ? "II, " : "MM, ") + c.description.value_or("no description").substr(0, 40));
             const std::string bytes = handmadetiff::Tiff(little, c.description);
             const std::string path = dir.filePath(QStringLiteral("hand.tif")).toStdString();
             QFile file(QString::fromStdString(path));
