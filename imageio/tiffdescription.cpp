@@ -118,11 +118,8 @@ bool PlanTiffDescription(std::string_view tiff, std::string_view description, Ti
         return false;
     }
     const ByteOrder order = directory.order;
+    // The count holds the closing NUL.
     const std::uint64_t valueBytes = std::uint64_t(description.size()) + 1;
-    if (valueBytes > kMaxOffset) {
-        reason = "the description is longer than a TIFF file may hold";
-        return false;
-    }
 
     // The kept entries and the new one, in ascending order of their tags (sorted stably below,
     // so that entries of one tag keep their order).
