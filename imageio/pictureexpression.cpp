@@ -15,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -51,13 +52,32 @@ std::string ExpressionPrefix()
 
 // The expression in a TIFF file's description; empty when the file carries none, or when its
 // first directory cannot be read (Qt's reader knew it as a TIFF file all the same).
-std::string TiffExpressionText(std::string_view bytes)
+// `tiff`: the file's bytes, or a TiffSource.
+template <typename Tiff>
+std::string TiffExpressionText(const Tiff& tiff)
 {
     std::string description, reason;
-    if (!ReadTiffDescription(bytes, ExpressionPrefix().size() + kMaxExpressionFileBytes, description, reason))
+    if (!ReadTiffDescription(tiff, ExpressionPrefix().size() + kMaxExpressionFileBytes, description, reason))
         return {};
     return ExpressionFromDescription(description);
 }
+
+// A file read piece by piece where the directory points: a picture may be large.
+class FileSource final : public TiffSource {
+public:
+    explicit FileSource(QFile& file) : m_file(file) {}
+    bool Read(std::uint64_t offset, std::size_t size, std::string& out) const override
+    {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ||
+            !m_file.seek(static_cast<qint64>(offset)))
+            return false;
+        out.resize(size);
+        return m_file.read(out.data(), static_cast<qint64>(size)) == static_cast<qint64>(size);
+    }
+
+private:
+    QFile& m_file;
+};
 
 // "a PNG", "an SVG", "an Apple Icon": an abbreviation is spoken letter by letter.
 std::string WithArticle(const std::string& type)
@@ -95,13 +115,9 @@ bool ReadPictureExpression(const std::string& path, PictureExpression& picture)
     if (!ReadFrom(reader, picture))
         return false;
     if (picture.kind == kFormatTiff) {
-        // Mapped, not read: the description is wherever the directory says, and a picture may
-        // be large.
         QFile file(QString::fromStdString(path));
-        const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-        if (mapped != nullptr)
-            picture.text = TiffExpressionText(
-                std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(file.size())));
+        if (file.open(QIODevice::ReadOnly))
+            picture.text = TiffExpressionText(FileSource(file));
     }
     return true;
 }

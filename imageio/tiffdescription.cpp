@@ -50,32 +50,52 @@ struct ByteOrder {
     }
 };
 
-// The first image's directory: where it is, its entries (12 bytes each) and the offset of the next.
+// The first image's directory: its entries (12 bytes each) and the offset of the next.
 struct Directory {
     ByteOrder order;
-    std::string_view entries;
+    std::string entries;
     std::uint32_t next = 0;
 
     std::size_t Count() const { return entries.size() / kEntrySize; }
-    std::string_view Entry(std::size_t index) const { return entries.substr(index * kEntrySize, kEntrySize); }
+    std::string_view Entry(std::size_t index) const
+    {
+        return std::string_view(entries).substr(index * kEntrySize, kEntrySize);
+    }
     std::uint16_t Tag(std::size_t index) const { return order.U16(Entry(index), 0); }
 };
 
-bool ReadFirstDirectory(std::string_view tiff, Directory& directory, std::string& reason)
+// Bytes held in memory.
+class MemorySource final : public TiffSource {
+public:
+    explicit MemorySource(std::string_view bytes) : m_bytes(bytes) {}
+    bool Read(std::uint64_t offset, std::size_t size, std::string& out) const override
+    {
+        if (offset > m_bytes.size() || size > m_bytes.size() - offset)
+            return false;
+        out.assign(m_bytes.substr(static_cast<std::size_t>(offset), size));
+        return true;
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+bool ReadFirstDirectory(const TiffSource& tiff, Directory& directory, std::string& reason)
 {
-    if (tiff.size() < kHeaderSize) {
+    std::string header;
+    if (!tiff.Read(0, kHeaderSize, header)) {
         reason = "the TIFF header is cut short";
         return false;
     }
-    if (tiff.substr(0, 2) == "II") {
+    if (header.compare(0, 2, "II") == 0) {
         directory.order.little = true;
-    } else if (tiff.substr(0, 2) == "MM") {
+    } else if (header.compare(0, 2, "MM") == 0) {
         directory.order.little = false;
     } else {
         reason = "the bytes are no TIFF file (no byte order mark)";
         return false;
     }
-    const std::uint16_t magic = directory.order.U16(tiff, 2);
+    const std::uint16_t magic = directory.order.U16(header, 2);
     if (magic == kBigTiffMagic) {
         reason = "the file is a BigTIFF file, whose directories are not read here";
         return false;
@@ -84,23 +104,25 @@ bool ReadFirstDirectory(std::string_view tiff, Directory& directory, std::string
         reason = "the bytes are no TIFF file (the header's number is not 42)";
         return false;
     }
-    const std::uint64_t offset = directory.order.U32(tiff, 4);
-    if (offset < kHeaderSize || offset + 2 > tiff.size()) {
+    const std::uint64_t offset = directory.order.U32(header, 4);
+    std::string countBytes;
+    if (offset < kHeaderSize || !tiff.Read(offset, 2, countBytes)) {
         reason = "the first directory's offset lies outside the file";
         return false;
     }
-    const std::uint64_t count = directory.order.U16(tiff, static_cast<std::size_t>(offset));
+    const std::uint64_t count = directory.order.U16(countBytes, 0);
     if (count == 0) {
         reason = "the first directory is empty";
         return false;
     }
-    const std::uint64_t end = offset + 2 + count * kEntrySize + 4;
-    if (end > tiff.size()) {
+    std::string rest;
+    if (!tiff.Read(offset + 2, static_cast<std::size_t>(count * kEntrySize + 4), rest)) {
         reason = "the first directory runs past the end of the file";
         return false;
     }
-    directory.entries = tiff.substr(static_cast<std::size_t>(offset) + 2, static_cast<std::size_t>(count) * kEntrySize);
-    directory.next = directory.order.U32(tiff, static_cast<std::size_t>(end) - 4);
+    directory.next = directory.order.U32(rest, rest.size() - 4);
+    rest.resize(rest.size() - 4);
+    directory.entries = std::move(rest);
     return true;
 }
 
@@ -111,7 +133,7 @@ bool PlanTiffDescription(std::string_view tiff, std::string_view description, Ti
 {
     edit = {};
     Directory directory;
-    if (!ReadFirstDirectory(tiff, directory, reason))
+    if (!ReadFirstDirectory(MemorySource(tiff), directory, reason))
         return false;
     if (description.find('\0') != std::string_view::npos) {
         reason = "the description holds a NUL character";
@@ -186,7 +208,8 @@ bool SetTiffDescription(std::string& tiff, std::string_view description, std::st
     return true;
 }
 
-bool ReadTiffDescription(std::string_view tiff, std::size_t maxBytes, std::string& description, std::string& reason)
+bool ReadTiffDescription(const TiffSource& tiff, std::size_t maxBytes, std::string& description,
+                         std::string& reason)
 {
     description.clear();
     Directory directory;
@@ -207,19 +230,20 @@ bool ReadTiffDescription(std::string_view tiff, std::size_t maxBytes, std::strin
             reason = "the description is longer than " + std::to_string(maxBytes) + " bytes";
             return false;
         }
-        std::string_view value;
+        std::string value;
         if (count <= kInlineBytes) {
-            value = entry.substr(8, static_cast<std::size_t>(count));
-        } else {
-            const std::uint64_t offset = order.U32(entry, 8);
-            if (offset + count > tiff.size()) {
-                reason = "the description runs past the end of the file";
-                return false;
-            }
-            value = tiff.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+            value.assign(entry.substr(8, static_cast<std::size_t>(count)));
+        } else if (!tiff.Read(order.U32(entry, 8), static_cast<std::size_t>(count), value)) {
+            reason = "the description runs past the end of the file";
+            return false;
         }
         description.assign(value.substr(0, value.find('\0')));
         return true;
     }
     return true;
+}
+
+bool ReadTiffDescription(std::string_view tiff, std::size_t maxBytes, std::string& description, std::string& reason)
+{
+    return ReadTiffDescription(MemorySource(tiff), maxBytes, description, reason);
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,19 @@ bool PlanTiffDescription(std::string_view tiff, std::string_view description, Ti
 // Applies the plan above to the bytes; on failure they stay as they were.
 bool SetTiffDescription(std::string& tiff, std::string_view description, std::string& reason);
 
+// The bytes of a TIFF file, read piece by piece: a file need not be read or mapped whole, and a
+// file that shrinks while it is read gives a short piece, never a fault.
+class TiffSource {
+public:
+    virtual ~TiffSource() = default;
+    // The `size` bytes at `offset` into `out`; false when they are not all there.
+    virtual bool Read(std::uint64_t offset, std::size_t size, std::string& out) const = 0;
+};
+
 // Reads the description of the TIFF file's first image, up to its first NUL; empty when there is
 // none. False with a reason for bytes that are no TIFF file, a directory or a description that
 // runs past the end, a description that is no ASCII text or that is longer than `maxBytes`.
 // Only the first directory is read, and nothing beyond the bytes given.
+bool ReadTiffDescription(const TiffSource& tiff, std::size_t maxBytes, std::string& description,
+                         std::string& reason);
 bool ReadTiffDescription(std::string_view tiff, std::size_t maxBytes, std::string& description, std::string& reason);
