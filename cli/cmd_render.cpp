@@ -103,8 +103,8 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                 "picture the file names cannot be loaded (unless --allow-missing-picture), or when the\n"
                 "render is stopped (Ctrl+C: status 130; SIGTERM: status 143). A file that uses PIC\n"
                 "and names no picture renders with a black one after a warning.\n"
-                "PNG and JPEG files carry the expression they were rendered from (the input picture by\n"
-                "its file name only); other types carry none.");
+                "PNG, JPEG and TIFF files carry the expression they were rendered from (the input\n"
+                "picture by its file name only); other types carry none.");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });
 }
 

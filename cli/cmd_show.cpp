@@ -72,8 +72,8 @@ void AddShowCommand(CLI::App& app, std::function<int()>& run)
                 "  tesu-cli random | tesu-cli show - --tree\n"
                 "  tesu-cli show a.png                  the expression a picture saved by Tesu carries\n"
                 "\n"
-                "Pictures that Tesu saves as PNG or JPEG carry their expression, with the input picture\n"
-                "named by its file name, found beside the picture. Picture names in the text are\n"
+                "Pictures that Tesu saves as PNG, JPEG or TIFF carry their expression, with the input\n"
+                "picture named by its file name, found beside the picture. Picture names in the text are\n"
                 "relative to the file's folder (for standard input, the working folder). A .tesu file larger than " +
                 std::to_string(kMaxExpressionFileBytes >> 20) + " MiB is refused.");
     cmd->callback([options, &run] { run = [options] { return RunShow(*options); }; });

@@ -59,7 +59,7 @@ QString TesuFilter()
 // The file dialogs' entry for pictures that carry their expression.
 QString TesuPictureFilter()
 {
-    return QCoreApplication::translate("MainWindow", "Tesu pictures (*.png *.jpg *.jpeg)");
+    return QCoreApplication::translate("MainWindow", "Tesu pictures (*.png *.jpg *.jpeg *.tif *.tiff)");
 }
 
 // Where the main window's place and its bars are kept.

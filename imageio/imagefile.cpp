@@ -3,6 +3,7 @@
 
 #include "fileio.h"
 #include "pictureexpression.h"
+#include "tiffdescription.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -79,8 +80,11 @@ int Encode(const Raster& raster, const ImageFormat& format, const std::string& e
         return kSaveEmptyRaster;
     }
     // The image's own text, not QImageWriter::setText, which folds runs of white space (a
-    // picture name may hold two spaces). Setting it copies no pixels.
-    if (!expressionText.empty() && KeepsExpressionText(format))
+    // picture name may hold two spaces). Setting it copies no pixels. Qt's TIFF writer writes
+    // no text: the description goes into its bytes below.
+    const bool withText = !expressionText.empty() && KeepsExpressionText(format);
+    const bool tiff = format.kind == kFormatTiff;
+    if (withText && !tiff)
         image.setText(QString::fromLatin1(kExpressionTextKey), QString::fromStdString(expressionText));
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
@@ -88,6 +92,18 @@ int Encode(const Raster& raster, const ImageFormat& format, const std::string& e
     if (!writer.write(image)) {
         reason = "the " + format.description + " encoder failed: " + writer.errorString().toStdString();
         return kSaveEncodeFailed;
+    }
+    if (withText && tiff) {
+        // A picture is never written without its text: bytes that take no description fail.
+        TiffDescriptionEdit edit;
+        std::string why;
+        if (!PlanTiffDescription(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
+                                 ExpressionDescription(expressionText), edit, why)) {
+            reason = "the " + format.description + " description could not be written: " + why;
+            return kSaveEncodeFailed;
+        }
+        encoded.append(edit.appended.data(), static_cast<qsizetype>(edit.appended.size()));
+        std::copy(edit.firstDirectory.begin(), edit.firstDirectory.end(), encoded.begin() + 4);
     }
     return kSaveOk;
 }

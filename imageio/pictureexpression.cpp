@@ -1,8 +1,13 @@
-// Reading the expression text of picture files through Qt's image readers.
+// Reading the expression text of picture files through Qt's image readers, and of TIFF files
+// from their description.
 #include "pictureexpression.h"
+
+#include "fileio.h"
+#include "tiffdescription.h"
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -10,6 +15,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 
 namespace {
 
@@ -39,6 +45,40 @@ bool ReadFrom(QImageReader& reader, PictureExpression& picture)
     return true;
 }
 
+std::string ExpressionPrefix()
+{
+    return std::string(kExpressionTextKey) + ": ";
+}
+
+// The expression in a TIFF file's description; empty when the file carries none, or when its
+// first directory cannot be read (Qt's reader knew it as a TIFF file all the same).
+// `tiff`: the file's bytes, or a TiffSource.
+template <typename Tiff>
+std::string TiffExpressionText(const Tiff& tiff)
+{
+    std::string description, reason;
+    if (!ReadTiffDescription(tiff, ExpressionPrefix().size() + kMaxExpressionFileBytes, description, reason))
+        return {};
+    return ExpressionFromDescription(description);
+}
+
+// A file read piece by piece where the directory points: a picture may be large.
+class FileSource final : public TiffSource {
+public:
+    explicit FileSource(QFile& file) : m_file(file) {}
+    bool Read(std::uint64_t offset, std::size_t size, std::string& out) const override
+    {
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ||
+            !m_file.seek(static_cast<qint64>(offset)))
+            return false;
+        out.resize(size);
+        return m_file.read(out.data(), static_cast<qint64>(size)) == static_cast<qint64>(size);
+    }
+
+private:
+    QFile& m_file;
+};
+
 // "a PNG", "an SVG", "an Apple Icon": an abbreviation is spoken letter by letter.
 std::string WithArticle(const std::string& type)
 {
@@ -54,7 +94,7 @@ std::string WithArticle(const std::string& type)
 
 bool KeepsExpressionText(int formatKind)
 {
-    return formatKind == kFormatPng || formatKind == kFormatJpeg;
+    return formatKind == kFormatPng || formatKind == kFormatJpeg || formatKind == kFormatTiff;
 }
 
 bool KeepsExpressionText(const ImageFormat& format)
@@ -72,7 +112,14 @@ bool ReadPictureExpression(const std::string& path, PictureExpression& picture)
     }
     QImageReader reader(QString::fromStdString(path));
     reader.setDecideFormatFromContent(true);
-    return ReadFrom(reader, picture);
+    if (!ReadFrom(reader, picture))
+        return false;
+    if (picture.kind == kFormatTiff) {
+        QFile file(QString::fromStdString(path));
+        if (file.open(QIODevice::ReadOnly))
+            picture.text = TiffExpressionText(FileSource(file));
+    }
+    return true;
 }
 
 bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& picture)
@@ -81,7 +128,24 @@ bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& pictu
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return ReadFrom(reader, picture);
+    if (!ReadFrom(reader, picture))
+        return false;
+    if (picture.kind == kFormatTiff)
+        picture.text = TiffExpressionText(bytes);
+    return true;
+}
+
+std::string ExpressionDescription(std::string_view text)
+{
+    return ExpressionPrefix().append(text);
+}
+
+std::string ExpressionFromDescription(std::string_view description)
+{
+    const std::string prefix = ExpressionPrefix();
+    if (!description.starts_with(prefix))
+        return {};
+    return std::string(description.substr(prefix.size()));
 }
 
 std::string DescribeFileContent(std::string_view bytes)

@@ -6,14 +6,22 @@
 #include <string>
 #include <string_view>
 
-// The key of the text that holds the expression: a PNG text chunk of this key, or a JPEG
-// comment "Tesu: ...".
+// The key of the text that holds the expression: a PNG text chunk of this key, a JPEG comment
+// "Tesu: ..." or a TIFF description "Tesu: ...".
 inline constexpr const char* kExpressionTextKey = "Tesu";
 
-// Whether files of the format keep the expression's text. Qt's writers write an image's text
-// for PNG and JPEG only; TIFF, BMP, GIF, WebP and the others are written without it.
+// Whether files of the format keep the expression's text: PNG and JPEG through Qt's writers,
+// TIFF in the description that is added to the bytes Qt's writer makes. BMP, GIF, WebP and the
+// others are written without it.
 bool KeepsExpressionText(const ImageFormat& format);
 bool KeepsExpressionText(int formatKind);
+
+// The expression's text as a picture's description: "Tesu: " and the text, the form that Qt
+// gives the JPEG comment, so that a description that another program wrote is not taken for an
+// expression.
+std::string ExpressionDescription(std::string_view text);
+// The expression's text in such a description; empty for any other description.
+std::string ExpressionFromDescription(std::string_view description);
 
 // What a picture file holds.
 struct PictureExpression {

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,7 +40,7 @@ protected:
 
 TEST_F(PictureExpression, PicturesOfTypesWithTextRoundTrip)
 {
-    for (const std::string extension : {"png", "jpg", "jpeg", "PNG"}) {
+    for (const std::string extension : {"png", "jpg", "jpeg", "PNG", "tif", "tiff"}) {
         SCOPED_TRACE(extension);
         const std::string tesu = Path("a.tesu");
         const std::string picture = Path("a." + extension);
@@ -76,11 +77,14 @@ TEST_F(PictureExpression, StandardOutputAndStandardInputCarryIt)
 {
     const std::string tesu = Path("a.tesu");
     WriteFile(tesu, "rgb[X[],sin[Y[]],BW[0.25]]");
-    const CliResult encoded = RunCli({"render", tesu, "-o", "-", "--type", "png", "--size", "16x16"});
-    ASSERT_EQ(encoded.status, 0) << encoded.err;
-    const CliResult shown = RunCli({"show", "-"}, encoded.out);
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_EQ(shown.out, "rgb[X[],sin[Y[]],BW[0.250000]]\n");
+    for (const std::string type : {"png", "tiff"}) {
+        SCOPED_TRACE(type);
+        const CliResult encoded = RunCli({"render", tesu, "-o", "-", "--type", type, "--size", "16x16"});
+        ASSERT_EQ(encoded.status, 0) << encoded.err;
+        const CliResult shown = RunCli({"show", "-"}, encoded.out);
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        EXPECT_EQ(shown.out, "rgb[X[],sin[Y[]],BW[0.250000]]\n");
+    }
 }
 
 TEST_F(PictureExpression, TheInputPictureIsNamedByItsFileNameAndFoundBesideThePicture)
@@ -132,7 +136,7 @@ TEST_F(PictureExpression, PicturesWithoutOneSaySo)
     };
     const Case cases[] = {
         {"a.bmp", "a BMP picture, a type that carries no Tesu expression"},
-        {"a.tif", "a TIFF picture, a type that carries no Tesu expression"},
+        {"a.ppm", "a Portable Pixmap picture, a type that carries no Tesu expression"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -151,15 +155,18 @@ TEST_F(PictureExpression, PicturesWithoutOneSaySo)
         EXPECT_FALSE(fs::exists(Path("x.png")));
     }
 
-    // A PNG that another program saved.
+    // Pictures of types that carry text, saved by another program.
     QImage plain(8, 8, QImage::Format_RGB32);
     plain.fill(Qt::red);
-    const std::string png = Path("plain.png");
-    ASSERT_TRUE(plain.save(QString::fromStdString(png)));
-    const CliResult shown = RunCli({"show", png});
-    EXPECT_EQ(shown.status, 1);
-    EXPECT_EQ(shown.err,
-              "tesu-cli: Error loading TESU function: \"" + png + "\" is a PNG picture that carries no Tesu expression\n");
+    for (const auto& [name, type] : {std::pair{"plain.png", "PNG"}, std::pair{"plain.tif", "TIFF"}}) {
+        SCOPED_TRACE(name);
+        const std::string picture = Path(name);
+        ASSERT_TRUE(plain.save(QString::fromStdString(picture)));
+        const CliResult shown = RunCli({"show", picture});
+        EXPECT_EQ(shown.status, 1);
+        EXPECT_EQ(shown.err, "tesu-cli: Error loading TESU function: \"" + picture + "\" is a " + type +
+                                 " picture that carries no Tesu expression\n");
+    }
 }
 
 TEST_F(PictureExpression, OtherFilesSayWhatTheyAre)
@@ -193,15 +200,18 @@ TEST_F(PictureExpression, OtherFilesSayWhatTheyAre)
 
 TEST_F(PictureExpression, BatchPicturesCarryTheExpressionOfTheirFiles)
 {
-    const CliResult run = RunCli({"batch", "--count", "2", "--seed", "5", "--type", "png", "--size", "24x24",
-                                  "--bitmap-dir", Path("out"), "--save-copy", "--default-settings", "-q"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    for (const std::string number : {"000001", "000002"}) {
-        SCOPED_TRACE(number);
-        const std::string picture = Path("out/TesuPic" + number + ".png");
-        EXPECT_EQ(Shown(picture), Shown(Path("out/TesuPic" + number + ".tesu")));
-        ASSERT_EQ(RunCli({"render", picture, "-o", Path("again.png"), "--size", "24x24"}).status, 0);
-        EXPECT_EQ(Pixels(Path("again.png")), Pixels(picture));
+    for (const std::string type : {"png", "tif"}) {
+        SCOPED_TRACE(type);
+        const CliResult run = RunCli({"batch", "--count", "2", "--seed", "5", "--type", type, "--size", "24x24",
+                                      "--bitmap-dir", Path(type), "--save-copy", "--default-settings", "-q"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const std::string number : {"000001", "000002"}) {
+            SCOPED_TRACE(number);
+            const std::string picture = Path(type + "/TesuPic" + number + "." + type);
+            EXPECT_EQ(Shown(picture), Shown(Path(type + "/TesuPic" + number + ".tesu")));
+            ASSERT_EQ(RunCli({"render", picture, "-o", Path("again.png"), "--size", "24x24"}).status, 0);
+            EXPECT_EQ(Pixels(Path("again.png")), Pixels(picture));
+        }
     }
 }
 

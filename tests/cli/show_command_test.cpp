@@ -218,6 +218,9 @@ TEST(ShowCommand, FilesThatAreNoTextSayWhatTheyAreAndTheirBytesAreNotPrinted)
     const Case cases[] = {
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "\"" + file + "\" is a PNG picture that carries no Tesu expression"},
         {std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), "\"" + file + "\" is a JPEG picture that carries no Tesu expression"},
+        // TIFF headers whose first directory lies beyond the end of the file.
+        {std::string("II*\0\x08\0\0\0", 8), "\"" + file + "\" is a TIFF picture that carries no Tesu expression"},
+        {std::string("MM\0*\xFF\xFF\xFF\xF0", 8), "\"" + file + "\" is a TIFF picture that carries no Tesu expression"},
         {std::string("\x01\x02\x1a\x00", 4),
          "\"" + file + "\" is binary data, not a Tesu expression file: it holds no expression"},
         // Text with a byte of no UTF-8 character: the byte is escaped.

@@ -28,6 +28,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("PNG") << QStringLiteral("saved.png");
         QTest::newRow("JPEG") << QStringLiteral("saved.jpg");
+        QTest::newRow("TIFF") << QStringLiteral("saved.tif");
     }
 
     void savedBitmapOpensAsItsExpression()
@@ -52,7 +53,7 @@ private slots:
         desktop.ui.fileAnswers.push_back(picture);
         window.Trigger(command::kOpen);
         QVERIFY(desktop.ui.messages.empty());
-        QVERIFY(desktop.ui.fileQuestions.back().filters.contains(QStringLiteral("Tesu pictures (*.png *.jpg *.jpeg)")));
+        QVERIFY(desktop.ui.fileQuestions.back().filters.contains(QStringLiteral("Tesu pictures (*.png *.jpg *.jpeg *.tif *.tiff)")));
         QCOMPARE(window.Documents().size(), before + 1);
         Document* opened = desktop.ActiveDocument();
         QVERIFY(opened != original);

@@ -1,14 +1,19 @@
 // The expression text in picture files: which types keep it, exactly as written, and what other files are.
+#include "fileio.h"
+#include "handmadetiff.h"
 #include "imagefile.h"
 #include "pictureexpression.h"
 
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,7 +38,7 @@ TEST(PictureExpressionText, EveryWritableTypeKeepsItOrNone)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Raster raster = TestPicture();
-    int keeping = 0;
+    std::vector<std::string> keeping;
     for (const ImageFormat& format : WritableImageFormats()) {
         SCOPED_TRACE(format.description);
         const std::string extension = SplitPatterns(format.patterns).front().substr(1);
@@ -48,7 +53,8 @@ TEST(PictureExpressionText, EveryWritableTypeKeepsItOrNone)
             EXPECT_EQ(picture.type, format.description);
         }
         EXPECT_EQ(picture.text, KeepsExpressionText(format) ? kText : std::string());
-        keeping += KeepsExpressionText(format) ? 1 : 0;
+        if (KeepsExpressionText(format))
+            keeping.push_back(format.description);
 
         // The bytes in memory are those of the file.
         std::string bytes;
@@ -57,32 +63,105 @@ TEST(PictureExpressionText, EveryWritableTypeKeepsItOrNone)
         ASSERT_TRUE(ReadPictureExpressionBytes(bytes, fromBytes));
         EXPECT_EQ(fromBytes.text, picture.text);
     }
-    // PNG and JPEG are written on every platform that Tesu runs on.
-    EXPECT_EQ(keeping, 2);
+    // PNG and JPEG are written on every platform that Tesu runs on, TIFF wherever Qt's plugin is.
+    std::vector<std::string> expected = {"JPEG", "PNG"};
+    if (FindWriteFormat("a.tif", WritableImageFormats()) != nullptr)
+        expected.push_back("TIFF");
+    EXPECT_EQ(keeping, expected);
 }
 
-// The text changes no pixel, and a picture saved without one carries none.
+// The text changes no pixel, and a picture saved without one carries none. The lossless types
+// that keep it: PNG through Qt's writer, TIFF with the description added to Qt's bytes.
 TEST(PictureExpressionText, TheTextLeavesThePixelsAlone)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const Raster raster = TestPicture();
-    const std::string with = dir.filePath(QStringLiteral("with.png")).toStdString();
-    const std::string without = dir.filePath(QStringLiteral("without.png")).toStdString();
-    std::string reason;
-    ASSERT_EQ(SaveImageFile(raster, with, WritableImageFormats(), reason, kText), kSaveOk);
-    ASSERT_EQ(SaveImageFile(raster, without), kSaveOk);
-    const QImage a = QImage(QString::fromStdString(with)).convertToFormat(QImage::Format_RGB32);
-    const QImage b = QImage(QString::fromStdString(without)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(a.size(), QSize(raster.Width(), raster.Height()));
-    EXPECT_EQ(a, b);
-    for (int y = 0; y < raster.Height(); ++y)
-        for (int x = 0; x < raster.Width(); ++x)
-            EXPECT_EQ(a.pixel(x, y), raster.Pixel(x, y) | 0xff000000u) << x << "," << y;
-    PictureExpression picture;
-    ASSERT_TRUE(ReadPictureExpression(without, picture));
-    EXPECT_EQ(picture.type, "PNG");
-    EXPECT_EQ(picture.text, "");
+    for (const auto& [extension, type] : {std::pair{".png", "PNG"}, std::pair{".tif", "TIFF"}}) {
+        SCOPED_TRACE(type);
+        const std::string with = dir.filePath(QStringLiteral("with")).toStdString() + extension;
+        const std::string without = dir.filePath(QStringLiteral("without")).toStdString() + extension;
+        std::string reason;
+        ASSERT_EQ(SaveImageFile(raster, with, WritableImageFormats(), reason, kText), kSaveOk) << reason;
+        ASSERT_EQ(SaveImageFile(raster, without), kSaveOk);
+        const QImage a = QImage(QString::fromStdString(with)).convertToFormat(QImage::Format_RGB32);
+        const QImage b = QImage(QString::fromStdString(without)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(a.size(), QSize(raster.Width(), raster.Height()));
+        EXPECT_EQ(a, b);
+        for (int y = 0; y < raster.Height(); ++y)
+            for (int x = 0; x < raster.Width(); ++x)
+                EXPECT_EQ(a.pixel(x, y), raster.Pixel(x, y) | 0xff000000u) << x << "," << y;
+        PictureExpression picture;
+        ASSERT_TRUE(ReadPictureExpression(without, picture));
+        EXPECT_EQ(picture.type, type);
+        EXPECT_EQ(picture.text, "");
+        ASSERT_TRUE(ReadPictureExpression(with, picture));
+        EXPECT_EQ(picture.text, kText);
+    }
+}
+
+// A TIFF file's description is the expression only when it has the form Tesu writes, and
+// holds no more than a ".tesu" file may; the description of another program is none, in either
+// byte order, from a file and from bytes.
+TEST(PictureExpressionText, OnlyATesuDescriptionOfATiffFileIsAnExpression)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        std::optional<std::string> description;
+        std::string text;
+    };
+    const std::string largest(kMaxExpressionFileBytes, 'X');
+    const Case cases[] = {
+        {"Tesu: plus[X[],Y[]]", "plus[X[],Y[]]"},
+        {"Tesu: " + kText, kText},
+        {"Scanned by another program", ""},
+        {"Tesu plus[X[],Y[]]", ""},
+        {"tesu: plus[X[],Y[]]", ""},
+        {"", ""},
+        {std::nullopt, ""},
+        {"Tesu: " + largest, largest},
+        {"Tesu: " + largest + "X", ""},
+    };
+    for (const bool little : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((little ? "II, " : "MM, ") + c.description.value_or("no description").substr(0, 40));
+            const std::string bytes = handmadetiff::Tiff(little, c.description);
+            const std::string path = dir.filePath(QStringLiteral("hand.tif")).toStdString();
+            QFile file(QString::fromStdString(path));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())), static_cast<qint64>(bytes.size()));
+            file.close();
+            PictureExpression fromFile, fromBytes;
+            ASSERT_TRUE(ReadPictureExpression(path, fromFile));
+            ASSERT_TRUE(ReadPictureExpressionBytes(bytes, fromBytes));
+            for (const PictureExpression& picture : {fromFile, fromBytes}) {
+                EXPECT_EQ(picture.kind, kFormatTiff);
+                EXPECT_EQ(picture.type, "TIFF");
+                EXPECT_EQ(picture.text, c.text);
+            }
+        }
+    }
+}
+
+// A text that no description can hold fails the save instead of writing the picture without it.
+TEST(PictureExpressionText, ATiffThatCannotTakeTheTextIsNotWritten)
+{
+    const std::vector<ImageFormat> writable = WritableImageFormats();
+    const ImageFormat* tiff = FindWriteFormat("a.tif", writable);
+    ASSERT_NE(tiff, nullptr);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string withNul("plus[X[],\0Y[]]", 15);
+    std::string bytes = "left over", reason;
+    EXPECT_EQ(EncodeImage(TestPicture(), *tiff, bytes, reason, withNul), kSaveEncodeFailed);
+    EXPECT_EQ(reason, "the TIFF description could not be written: the description holds a NUL character");
+    EXPECT_EQ(bytes, "");
+    const std::string path = dir.filePath(QStringLiteral("a.tif")).toStdString();
+    reason.clear();
+    EXPECT_EQ(SaveImageFile(TestPicture(), path, {*tiff}, reason, withNul), kSaveEncodeFailed);
+    EXPECT_EQ(reason, "the TIFF description could not be written: the description holds a NUL character");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
 }
 
 TEST(PictureExpressionText, FilesThatAreNoPicturesAreNoneAndKnownKindsAreNamed)
@@ -127,7 +206,7 @@ TEST(PictureExpressionText, PicturesWithoutOneAreNamedWithTheirType)
         {kFormatPng, "PNG", "a PNG picture that carries no Tesu expression"},
         {kFormatJpeg, "JPEG", "a JPEG picture that carries no Tesu expression"},
         {kFormatBmp, "BMP", "a BMP picture, a type that carries no Tesu expression"},
-        {kFormatTiff, "TIFF", "a TIFF picture, a type that carries no Tesu expression"},
+        {kFormatTiff, "TIFF", "a TIFF picture that carries no Tesu expression"},
         {kFormatOther, "XPM", "an XPM picture, a type that carries no Tesu expression"},
         {kFormatOther, "SVG", "an SVG picture, a type that carries no Tesu expression"},
         {kFormatOther, "Apple Icon", "an Apple Icon picture, a type that carries no Tesu expression"},
