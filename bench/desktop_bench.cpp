@@ -4,9 +4,12 @@
 // offscreen platform.
 //
 // Each figure is the wall time of the whole user-visible step, events included, over many
-// runs; the program runs on a fresh settings file of its own. With --startup the process
+// runs; the program runs on a fresh settings file of its own. With --largest-save the process
+// measures only the largest antialiased Custom Save (see LargestSave). With --startup the process
 // measures one start from the entry of main(), the Qt application included, to the main
 // window shown and its first document's picture and thumbnails done, and prints it.
+#include "calcprogressdialog.h"
+#include "document.h"
 #include "documentwindow.h"
 #include "desktoptesting.h"
 #include "expressiontreeview.h"
@@ -20,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -65,6 +69,60 @@ QModelIndex DeepestFirst(const QAbstractItemModel& model)
     return at;
 }
 
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A 4096 x 4096 antialiased Custom Save of a tree of 511 nodes, as the program runs it: the
+// time to the file written, the cores it kept busy, the longest time the window could not
+// answer (a 5 ms timer's longest gap) and the largest resident size before and after.
+int LargestSave()
+{
+    Desktop desktop;
+    const QString tree = desktop.WriteFile(QStringLiteral("tree.tesu"),
+                                           QByteArray::fromStdString(unusualtrees::BalancedArithmetic(8)));
+    Document* document = desktop.Window().OpenDocumentFile(tree);
+    if (!document || !desktop.WaitForViews(600000))
+        return 1;
+    const long before = PeakMegabytes();
+    CalcProgressDialog::Job job;
+    job.fileName = desktop.Path(QStringLiteral("largest.png"));
+    job.width = 4096;
+    job.height = 4096;
+    job.antialias = true;
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = timer.nsecsElapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    });
+    tick.start();
+    CalcProgressDialog progress(desktop.Window(), *document, job, &desktop.Window());
+    progress.show();
+    while (progress.GetEnding() == CalcProgressDialog::Ending::Running)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double wall = Milliseconds(timer);
+    const double cpu = CpuSeconds() - cpuBefore;
+    if (progress.GetEnding() != CalcProgressDialog::Ending::Saved)
+        return 1;
+    std::printf("Custom Save 4096 x 4096 antialiased, tree of 511 nodes, %u cores\n", QThread::idealThreadCount());
+    std::printf("  to the file written: %.0f ms, cores busy on average: %.2f\n", wall, cpu * 1000.0 / wall);
+    std::printf("  longest time the window could not answer: %.0f ms\n", static_cast<double>(longestGap) / 1e6);
+    std::printf("  largest resident size: %ld MB before, %ld MB after (the raster alone: 64 MB)\n", before,
+                PeakMegabytes());
+    return 0;
+}
+
 struct LargeTree {
     int nodes = 0;
     Figures shown, opening, edit, editShown, copy, close;
@@ -88,6 +146,8 @@ int main(int argc, char** argv)
                     static_cast<double>(sinceEntry.nsecsElapsed()) / 1e6);
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--largest-save") == 0)
+        return LargestSave();
     const int starts = 20;
     const int randoms = 100;
 
