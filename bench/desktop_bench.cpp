@@ -78,8 +78,9 @@ double CpuSeconds()
 }
 
 // A 4096 x 4096 antialiased Custom Save of a tree of 511 nodes, as the program runs it: the
-// time to the file written, the cores it kept busy, the longest time the window could not
-// answer (a 5 ms timer's longest gap) and the largest resident size before and after.
+// time to the progress dialog shown and to the file written, the cores it kept busy, the longest
+// time the window could not answer once the dialog shows (a 5 ms timer's longest gap) and the
+// largest resident size before and after.
 int LargestSave()
 {
     Desktop desktop;
@@ -99,25 +100,38 @@ int LargestSave()
     timer.start();
     qint64 last = 0;
     qint64 longestGap = 0;
+    qint64 longestGapEnd = 0;
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = timer.nsecsElapsed();
-        longestGap = std::max(longestGap, now - last);
+        if (now - last > longestGap) {
+            longestGap = now - last;
+            longestGapEnd = now;
+        }
         last = now;
     });
     tick.start();
     CalcProgressDialog progress(desktop.Window(), *document, job, &desktop.Window());
+    const double made = Milliseconds(timer);
     progress.show();
+    const double shown = Milliseconds(timer);
+    last = timer.nsecsElapsed();
     while (progress.GetEnding() == CalcProgressDialog::Ending::Running)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double wall = Milliseconds(timer);
+    // The timer's next tick tells how long the last step kept the window from answering.
+    const qint64 ended = timer.nsecsElapsed();
+    while (last < ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double cpu = CpuSeconds() - cpuBefore;
     if (progress.GetEnding() != CalcProgressDialog::Ending::Saved)
         return 1;
     std::printf("Custom Save 4096 x 4096 antialiased, tree of 511 nodes, %u cores\n", QThread::idealThreadCount());
-    std::printf("  to the file written: %.0f ms, cores busy on average: %.2f\n", wall, cpu * 1000.0 / wall);
-    std::printf("  longest time the window could not answer: %.0f ms\n", static_cast<double>(longestGap) / 1e6);
+    std::printf("  to the dialog made: %.0f ms, shown: %.0f ms; to the file written: %.0f ms, cores busy on average: %.2f\n", made, shown,
+                wall, cpu * 1000.0 / wall);
+    std::printf("  then the longest time the window could not answer: %.0f ms, ending %.0f ms after the start\n",
+                static_cast<double>(longestGap) / 1e6, static_cast<double>(longestGapEnd) / 1e6);
     std::printf("  largest resident size: %ld MB before, %ld MB after (the raster alone: 64 MB)\n", before,
                 PeakMegabytes());
     return 0;

@@ -19,9 +19,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <system_error>
 
 CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document, const Job& job, QWidget* parent)
-    : QDialog(parent), m_app(app), m_job(job), m_pictureText(document.PictureText())
+    : QDialog(parent), m_app(app), m_job(job), m_pictureText(document.PictureText()), m_writeTarget(this)
 {
     setObjectName(QStringLiteral("calcProgressDialog"));
     const QString name = job.fileName.isEmpty() ? job.name : QFileInfo(job.fileName).fileName();
@@ -59,6 +60,7 @@ CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document
     request.height = job.height;
     request.antialias = job.antialias;
     request.engine = CalcEngine::Fast;
+    request.completedOnly = true;
     m_watcher = new CalcWatcher(request, this);
     if (!m_watcher->Started()) {
         const QString why = m_watcher->FailureText();
@@ -76,6 +78,9 @@ CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document
 CalcProgressDialog::~CalcProgressDialog()
 {
     CalcWatcher::Dispose(m_watcher);
+    m_writeTarget.Detach();
+    if (m_writer.joinable())
+        m_writer.join();
 }
 
 QString CalcProgressDialog::Overview()
@@ -126,10 +131,35 @@ void CalcProgressDialog::Finish()
         return;
     }
     // The picture is written beside the file and renamed over it: a former file of that name
-    // stays intact unless the new one is complete.
-    std::string reason;
-    const std::string path = m_job.fileName.toStdString();
-    if (SaveImageFile(picture, path, WritableImageFormats(), reason, m_pictureText) != kSaveOk) {
+    // stays intact unless the new one is complete. A large picture takes seconds to encode: it
+    // is written on a worker, and the window keeps answering meanwhile. Nothing is left to
+    // abort then.
+    m_writing = true;
+    m_abort->setEnabled(false);
+    m_text->setText(tr("Writing the file..."));
+    // The dialog's thread leaves the picture alone until the writer has ended.
+    m_picture = std::move(picture);
+    const auto write = [this, path = m_job.fileName.toStdString(), formats = WritableImageFormats()] {
+        std::string reason;
+        const bool saved = SaveImageFile(m_picture, path, formats, reason, m_pictureText) == kSaveOk;
+        m_writeTarget.Post([this, saved, reason] { WriteEnded(saved, reason); });
+    };
+    try {
+        m_writer = std::thread(write);
+    } catch (const std::system_error&) {
+        // No thread to be had: written here, the window waits for it.
+        write();
+    }
+}
+
+void CalcProgressDialog::WriteEnded(bool saved, const std::string& reason)
+{
+    if (m_writer.joinable())
+        m_writer.join();
+    m_writing = false;
+    m_picture = Raster();
+    if (!saved) {
+        const std::string path = m_job.fileName.toStdString();
         QString text = QString::fromStdString(SaveImageErrorText(path));
         if (!reason.empty())
             text += QStringLiteral("\n\n") + QString::fromStdString(reason);
@@ -142,6 +172,10 @@ void CalcProgressDialog::Finish()
 
 void CalcProgressDialog::reject()
 {
+    // The file being written is finished either way: stopping it now would leave nothing
+    // behind that an abort promises.
+    if (m_writing)
+        return;
     if (m_ending != Ending::Running) {
         QDialog::reject();
         return;

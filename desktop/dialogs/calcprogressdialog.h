@@ -2,12 +2,14 @@
 // "Abort". At the end the picture takes its margins and is saved.
 #pragma once
 
+#include "queuedtarget.h"
 #include "raster.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <string>
+#include <thread>
 
 class AppContext;
 class CalcWatcher;
@@ -68,12 +70,16 @@ signals:
 
 private:
     void Finish();
+    void WriteEnded(bool saved, const std::string& reason);
     void End(Ending ending);
 
     AppContext& m_app;
     Job m_job;
     std::string m_pictureText;   // the expression's text, as the file carries it
-    Raster m_picture;
+    Raster m_picture;            // calculated, for TakePicture or while the file is written
+    bool m_writing = false;      // the file is being written: nothing can be aborted
+    QueuedTarget m_writeTarget;  // the writer's end, told on the dialog's thread
+    std::thread m_writer;
     CalcWatcher* m_watcher = nullptr;
     Ending m_ending = Ending::Running;
     QProgressBar* m_bar = nullptr;

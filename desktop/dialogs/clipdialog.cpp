@@ -147,6 +147,7 @@ void ClipDialog::CopyPicture()
     request.width = size->width();
     request.height = size->height();
     request.engine = CalcEngine::Fast;
+    request.completedOnly = true;
     m_marginMode = m_margins->Mode();
     m_watcher = new CalcWatcher(request, this);
     if (!m_watcher->Started()) {

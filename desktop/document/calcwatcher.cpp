@@ -52,7 +52,9 @@ CalcWatcher::CalcWatcher(const Request& request, QObject* parent)
     job.m_engine = request.engine;
     if (request.thumbnails)
         job.m_imageList = &task.images;
-    if (!task.target.Create(request.width, request.height)) {
+    const bool made = request.completedOnly ? task.target.CreateForOverwrite(request.width, request.height)
+                                            : task.target.Create(request.width, request.height);
+    if (!made) {
         m_startFailure = tr("there is not enough memory for a picture of %1 x %2").arg(request.width).arg(request.height);
         return;
     }

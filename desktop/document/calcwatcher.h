@@ -23,6 +23,10 @@ public:
         bool antialias = false;
         bool thumbnails = false;                     // every branch, in pre-order, instead of the picture
         CalcEngine engine = CalcEngine::Fast;
+        // Only a completed picture is used: its pixels are left without a value until they
+        // are calculated, instead of being cleared first on the caller's thread (for a
+        // 4096 x 4096 picture that took half a second on a loaded machine).
+        bool completedOnly = false;
     };
 
     // Copies the tree and starts the job. A request that cannot start (no memory for the
