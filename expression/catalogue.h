@@ -36,6 +36,9 @@ struct GenerationSettings {
     int UseRandFunc = 1;
     int NumConsts = 13;
     int NumFuncs = 20;
+    // Draw again while a new random picture is dull (one colour, next to no detail). Off, the
+    // generator gives exactly the expression of its seed.
+    bool SkipDull = false;
 
     GenerationSettings();
 };

@@ -117,6 +117,7 @@ void SaveGenerationSettings(SettingsStore& store, const GenerationSettings& sett
     store.WriteInt(kSection, "UseRandFunc", settings.UseRandFunc);
     store.WriteInt(kSection, "NumConsts", settings.NumConsts);
     store.WriteInt(kSection, "NumFuncs", settings.NumFuncs);
+    store.WriteInt(kSection, "SkipDull", settings.SkipDull ? 1 : 0);
 }
 
 void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store)
@@ -124,4 +125,6 @@ void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store)
     NothingStored nothing;
     SettingsStore& source = store != nullptr ? *store : nothing;
     InitCatalogue(settings, [&source](GenerationSettings& loaded) { LoadGenerationSettings(source, loaded); });
+    // Read whatever the weights hold: it is no part of the tree's shape.
+    settings.SkipDull = source.ReadInt(kSection, "SkipDull", 0) != 0;
 }

@@ -11,10 +11,11 @@
 // then restores every default); all-zero function weights stop it after the weights.
 void LoadGenerationSettings(SettingsStore& store, GenerationSettings& settings);
 
-// Writes every value of the "Prob" section: the 33 weights, then the tree shape.
+// Writes every value of the "Prob" section: the 33 weights, the tree shape, then whether dull
+// pictures are skipped.
 void SaveGenerationSettings(SettingsStore& store, const GenerationSettings& settings);
 
-// Start-up of the catalogue with the stored settings. A null store is read as one that
+// Start-up of the catalogue with the stored settings, and "SkipDull" (off when absent). A null store is read as one that
 // holds nothing, so it gives exactly what a first start gives: the default weights read
 // from their stored form and divided by their sums, which are not exactly 1.
 void InitCatalogueFromStore(GenerationSettings& settings, SettingsStore* store);

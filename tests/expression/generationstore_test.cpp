@@ -28,6 +28,12 @@ const std::vector<StoredWeight> kWeights = {
     {31, "Rgbf", 700},  {32, "If", 700},    {33, "If3", 700},
 };
 
+std::vector<std::string> WithSkipDull(std::vector<std::string> names)
+{
+    names.push_back("SkipDull");
+    return names;
+}
+
 const std::vector<std::string> kShapeNames = {"Maxlevel",     "Termlevel", "Termprob", "UseRandConst",
                                               "UseRandFunc", "NumConsts", "NumFuncs"};
 
@@ -103,6 +109,7 @@ TEST_F(GenerationStore, ReadsTheWeightsThenTheTreeShape)
     Started();
     std::vector<std::string> expected = WeightNames();
     expected.insert(expected.end(), kShapeNames.begin(), kShapeNames.end());
+    expected.push_back("SkipDull");
     EXPECT_EQ(store.Reads(), ProbKeys(expected));
 }
 
@@ -114,16 +121,17 @@ TEST_F(GenerationStore, SavingTheDefaultsStoresTheDocumentedValues)
 
     std::vector<std::string> expectedOrder = WeightNames();
     expectedOrder.insert(expectedOrder.end(), kShapeNames.begin(), kShapeNames.end());
+    expectedOrder.push_back("SkipDull");
     EXPECT_EQ(store.Writes(), ProbKeys(expectedOrder));   // "id" is never written
     for (const auto& weight : kWeights)
         EXPECT_EQ(store.Text("Prob", weight.name), std::to_string(weight.defaultHundredths)) << weight.name;
     const std::pair<const char*, const char*> shape[] = {
         {"Maxlevel", "8"},    {"Termlevel", "3"}, {"Termprob", "2000"}, {"UseRandConst", "1"},
-        {"UseRandFunc", "1"}, {"NumConsts", "13"}, {"NumFuncs", "20"},
+        {"UseRandFunc", "1"}, {"NumConsts", "13"}, {"NumFuncs", "20"}, {"SkipDull", "0"},
     };
     for (const auto& [name, text] : shape)
         EXPECT_EQ(store.Text("Prob", name), text) << name;
-    EXPECT_EQ(store.Values().size(), 40u);
+    EXPECT_EQ(store.Values().size(), 41u);
 }
 
 TEST_F(GenerationStore, SavingRoundsToTheNearestHundredthOfAPercent)
@@ -167,6 +175,7 @@ TEST_F(GenerationStore, SaveThenLoadGivesTheSameSettings)
     saved.UseRandFunc = 1;
     saved.NumConsts = 7;
     saved.NumFuncs = 15;
+    saved.SkipDull = true;
     SaveGenerationSettings(store, saved);
 
     const GenerationSettings loaded = Started();
@@ -179,6 +188,7 @@ TEST_F(GenerationStore, SaveThenLoadGivesTheSameSettings)
     EXPECT_EQ(loaded.UseRandFunc, 1);
     EXPECT_EQ(loaded.NumConsts, 7);
     EXPECT_EQ(loaded.NumFuncs, 15);
+    EXPECT_TRUE(loaded.SkipDull);
 
     const auto firstValues = store.Values();
     SaveGenerationSettings(store, loaded);
@@ -200,7 +210,7 @@ TEST_F(GenerationStore, AllZeroTerminalsGiveEveryDefaultAndStopReading)
     ExpectBuiltInDefaults(settings);
     // The restored defaults are taken as written, not divided by their sum as an empty store's are.
     EXPECT_EQ(settings.Prob, GenerationSettings().Prob);
-    EXPECT_EQ(store.Reads(), ProbKeys(WeightNames()));
+    EXPECT_EQ(store.Reads(), ProbKeys(WithSkipDull(WeightNames())));
 }
 
 TEST_F(GenerationStore, LoadAloneLeavesAllZeroTerminalsAndTheShapeUntouched)
@@ -229,7 +239,7 @@ TEST_F(GenerationStore, AllZeroFunctionsStayZeroAndStopReading)
     }
     EXPECT_EQ(settings.Maxlevel, 8);
     EXPECT_EQ(settings.NumFuncs, 20);
-    EXPECT_EQ(store.Reads(), ProbKeys(WeightNames()));
+    EXPECT_EQ(store.Reads(), ProbKeys(WithSkipDull(WeightNames())));
 }
 
 struct NormalisationCase {
@@ -273,7 +283,7 @@ TEST_F(GenerationStore, WeightsNotSummingToOneAreDividedBySum)
             EXPECT_DOUBLE_EQ(settings.Prob[kind], weight) << KindName[kind];
         // The other group keeps its defaults, and the shape is still read.
         EXPECT_DOUBLE_EQ(settings.Prob[terminals ? 24 : 1], terminals ? 0.07 : 0.1);
-        EXPECT_EQ(store.Reads().size(), 40u);
+        EXPECT_EQ(store.Reads().size(), 41u);
     }
 }
 
@@ -362,7 +372,7 @@ TEST_F(GenerationStore, FractionsAreSummedInKindOrderAndOnlyExactlyOneIsLeftAlon
             EXPECT_EQ(settings.Prob[weight.kind], fraction / sum) << weight.name;
         }
         EXPECT_EQ(settings.Prob[13], 0.0);
-        EXPECT_EQ(store.Reads().size(), 40u);
+        EXPECT_EQ(store.Reads().size(), 41u);
     }
 }
 
@@ -444,3 +454,29 @@ TEST_F(GenerationStore, OutOfRangeValuesAreLimited)
 }
 
 } // namespace
+
+TEST(GenerationStoreSkipDull, IsOffUnlessStoredAndReadWhateverTheWeightsHold)
+{
+    const struct {
+        const char* stored;   // null: absent
+        bool allZeroTerminals;
+        bool expected;
+    } cases[] = {
+        {nullptr, false, false}, {"0", false, false}, {"1", false, true},
+        {"7", false, true},      {"1", true, true},   {"not a number", false, false},
+    };
+    for (const auto& c : cases) {
+        MemoryStore store;
+        if (c.stored)
+            store.Put("Prob", "SkipDull", c.stored);
+        if (c.allZeroTerminals)
+            for (const char* name : {"BW", "RGB", "X", "Y", "R", "R2", "R2C", "PHI", "XYM", "CIR", "SPIR", "SPIRC", "PIC"})
+                store.Put("Prob", name, "0");
+        GenerationSettings settings;
+        InitCatalogueFromStore(settings, &store);
+        EXPECT_EQ(settings.SkipDull, c.expected) << (c.stored ? c.stored : "absent");
+    }
+    GenerationSettings fresh;
+    InitCatalogueFromStore(fresh, nullptr);
+    EXPECT_FALSE(fresh.SkipDull);
+}
