@@ -673,7 +673,15 @@ Document* MainWindow::NewRandomDocument()
     auto document = std::make_unique<Document>(*this);
     if (!document->StartRandom())
         return nullptr;
-    return AddDocument(std::move(document));
+    Document* added = AddDocument(std::move(document));
+    ReportSkippedDull(*added);
+    return added;
+}
+
+void MainWindow::ReportSkippedDull(const Document& document)
+{
+    if (const int skipped = document.SkippedDullPictures(); skipped > 0)
+        statusBar()->showMessage(tr("Skipped %n dull picture(s)", "", skipped), 5000);
 }
 
 Document* MainWindow::NewDocumentFromBranch(const ExprNode* branch)
@@ -813,8 +821,8 @@ void MainWindow::CloseAll()
 
 void MainWindow::GenerateRandom()
 {
-    if (Document* document = ActiveDocument(); document && FinishEditing(*document))
-        document->GenerateRandom();
+    if (Document* document = ActiveDocument(); document && FinishEditing(*document) && document->GenerateRandom())
+        ReportSkippedDull(*document);
 }
 
 void MainWindow::Copy()

@@ -144,6 +144,8 @@ private:
     void SaveAs();
     void Close();
     void GenerateRandom();
+    // Tells in the status bar how many dull pictures the last random draw passed over.
+    void ReportSkippedDull(const Document& document);
     void Copy();
     void Cut();
     void Paste();

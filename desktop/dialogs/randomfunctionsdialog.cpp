@@ -2,6 +2,8 @@
 // Default, Black and White and OK, the terminals' pictures and the live preview.
 #include "randomfunctionsdialog.h"
 
+#include "skipdull.h"
+
 #include "appcontext.h"
 #include "calcjob.h"
 #include "calcwatcher.h"
@@ -280,6 +282,7 @@ RandomFunctionsDialog::RandomFunctionsDialog(AppContext& app, const GenerationSe
     m_values.randomFunctions = settings.UseRandFunc != 0;
     m_values.terminalCount = settings.NumConsts;
     m_values.functionCount = settings.NumFuncs;
+    m_values.skipDull = settings.SkipDull;
 
     m_previewSeed = QRandomGenerator::global()->generate();
     CreateControls();
@@ -441,6 +444,18 @@ void RandomFunctionsDialog::CreateControls()
         row(0, tr("Maximum level"), m_maxLevel);
         row(1, tr("Start terminating at level"), m_termLevel);
         row(2, tr("Terminating probability"), m_termProb);
+        m_skipDull = new QCheckBox(tr("S&kip dull pictures"), treeBox);
+        m_skipDull->setObjectName(QString::fromLatin1(randomcontrol::kSkipDull));
+        m_skipDull->setWhatsThis(tr("On: a new random expression whose picture is nearly one colour, or shows "
+                                    "next to no detail, is passed over and another is drawn, up to 20 times; "
+                                    "the status bar says how many were skipped. Off: every draw is kept, so "
+                                    "that a seed gives the same expression as in any other program of this "
+                                    "kind."));
+        grid->addWidget(m_skipDull, 3, 0, 1, 2);
+        connect(m_skipDull, &QCheckBox::clicked, this, [this](bool on) {
+            m_values.skipDull = on;
+            SchedulePreview(0);
+        });
         grid->setColumnStretch(2, 1);
     }
 
@@ -533,6 +548,7 @@ void RandomFunctionsDialog::CreateControls()
     chain(m_maxLevel);
     chain(m_termLevel);
     chain(m_termProb);
+    chain(m_skipDull);
     chain(m_another);
     chain(m_ok);
     chain(m_cancel);
@@ -577,6 +593,7 @@ void RandomFunctionsDialog::ShowValues()
     m_terminalRandom->setChecked(m_values.randomTerminals);
     showCount(InFunctions, m_functionOf, m_functionCount, m_values.functionCount);
     m_functionRandom->setChecked(m_values.randomFunctions);
+    m_skipDull->setChecked(m_values.skipDull);
 }
 
 bool RandomFunctionsDialog::TakeValues()
@@ -758,6 +775,7 @@ GenerationSettings RandomFunctionsDialog::Result() const
     settings.UseRandFunc = m_values.randomFunctions ? 1 : 0;
     settings.NumConsts = m_values.terminalCount;
     settings.NumFuncs = m_values.functionCount;
+    settings.SkipDull = m_values.skipDull;
     return settings;
 }
 
@@ -839,10 +857,9 @@ void RandomFunctionsDialog::StartPreview()
     // The same seed for the same values: a changed value shows what it does to the same draws.
     Random15 random(m_previewSeed);
     auto tree = std::make_unique<Expression>(ExprContext{&m_previewMessages, nullptr, &settings, &random});
-    tree->ResetPool();
-    std::string text, error;
-    if (!tree->Generate() || !tree->GetRoot() || !SettleToStoredForm(*tree, std::string(), text, error)) {
-        ShowPreviewNote(tr("No tree: %1").arg(QString::fromStdString(error)));
+    const RandomDraw draw = GenerateSkippingDull(*tree, std::string(), settings.SkipDull, &m_app.Picture().Picture());
+    if (!draw.made) {
+        ShowPreviewNote(tr("No tree: %1").arg(QString::fromStdString(draw.error)));
         return;
     }
     tree->SetContext({});

@@ -41,6 +41,7 @@ inline constexpr char kFunctionRandom[] = "functionRandom";
 inline constexpr char kMaxLevel[] = "maxLevel";
 inline constexpr char kTermLevel[] = "termLevel";
 inline constexpr char kTermProb[] = "termProb";
+inline constexpr char kSkipDull[] = "skipDull";
 inline constexpr char kPreview[] = "preview";
 inline constexpr char kAnotherTree[] = "anotherTree";
 } // namespace randomcontrol
@@ -106,6 +107,7 @@ private:
         bool randomFunctions = true;
         int terminalCount = 13;
         int functionCount = 20;
+        bool skipDull = false;
     };
     void CreateControls();
     // The exchange of the values with the fields, in both directions. Taking them back stops
@@ -128,6 +130,7 @@ private:
     Values m_values;
 
     std::array<QLineEdit*, kKindCount> m_weightFields{};
+    QCheckBox* m_skipDull = nullptr;
     QLineEdit* m_terminalCount = nullptr;
     QLabel* m_terminalOf = nullptr;
     QCheckBox* m_terminalRandom = nullptr;

@@ -1,6 +1,9 @@
 // A document's start, files, changes and undo history.
 #include "document.h"
 
+#include "inputpicture.h"
+#include "skipdull.h"
+
 #include "appcontext.h"
 #include "embeddedtext.h"
 #include "expressionstep.h"
@@ -65,12 +68,13 @@ bool Document::GenerateInto(Expression& expression)
 {
     // The picture shows the expression as its file will hold it, so that saving it and
     // opening it again gives the same picture.
-    expression.ResetPool();
-    std::string text, error;
-    if (expression.Generate() && expression.GetRoot() && SettleToStoredForm(expression, std::string(), text, error))
+    const RandomDraw draw = GenerateSkippingDull(expression, std::string(), m_app.Generation().SkipDull,
+                                                 &m_app.Picture().Picture());
+    m_skippedDull = draw.skipped;
+    if (draw.made)
         return true;
     m_app.Ui().Message(m_app.DialogOwner(), tr("Tesu"),
-                       tr("Can not create random expression\n\n%1").arg(QString::fromStdString(error)),
+                       tr("Can not create random expression\n\n%1").arg(QString::fromStdString(draw.error)),
                        UiServices::Icon::Error);
     return false;
 }

@@ -57,6 +57,9 @@ public:
     // "&Generate Random": a new random expression, as its file will hold it, as one undo step.
     // False after a message when none could be made.
     bool GenerateRandom();
+    // How many dull pictures the last new random expression passed over ("Skip dull
+    // pictures" on).
+    int SkippedDullPictures() const { return m_skippedDull; }
     // The node to select after the last change (its path), for the views; none after the
     // document started or opened.
     const std::optional<NodePath>& Focus() const { return m_focus; }
@@ -154,6 +157,7 @@ private:
     QString m_filePath;
     QString m_title;
     int m_clipMargins = 0;
+    int m_skippedDull = 0;
     bool m_antialias = false;
     bool m_followsPictureSize = false;
 };

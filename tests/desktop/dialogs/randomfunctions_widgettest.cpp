@@ -4,10 +4,14 @@
 // in the program and in the store.
 #include "randomfunctionstesting.h"
 
+#include "application.h"
 #include "calcjob.h"
+#include "document.h"
 #include "dialoghelp.h"
 #include "raster.h"
 #include "rasterimage.h"
+#include "random15.h"
+#include "skipdull.h"
 #include "treetesting.h"
 
 #include <QAction>
@@ -15,6 +19,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QSet>
+#include <QStatusBar>
 
 using namespace randomfunctionstesting;
 
@@ -520,6 +525,56 @@ private slots:
             texts.insert(control->whatsThis());
         }
         QVERIFY(rig.dialog->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    }
+
+    // "Skip dull pictures" shows what the store holds, is kept with the generation settings on
+    // OK, and then New Random passes over a dull first draw and says so.
+    void skipDullPictures_data()
+    {
+        QTest::addColumn<int>("stored");   // -1: nothing stored
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("nothing stored") << -1 << false;
+        QTest::newRow("off") << 0 << false;
+        QTest::newRow("on") << 1 << true;
+    }
+
+    void skipDullPictures()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, shown);
+        DialogRig rig([&](SettingsStore& store) {
+            if (stored >= 0)
+                store.WriteInt(kProb, "SkipDull", stored);
+        });
+        rig.Open();
+        auto* box = rig.dialog->ControlAs<QCheckBox>(QString::fromLatin1(randomcontrol::kSkipDull));
+        QCOMPARE(box->isChecked(), shown);
+        QCOMPARE(rig.Generation().SkipDull, shown);
+        if (!shown)
+            box->click();
+        rig.Click(randomcontrol::kOk);
+        QVERIFY(!rig.IsOpen());
+        QVERIFY(rig.Generation().SkipDull);
+        QCOMPARE(rig.Store().ReadInt(kProb, "SkipDull", -1), 1);
+
+        // A seed whose first draw is dull: New Random shows a later, lively draw.
+        std::uint32_t seed = 0;
+        RandomDraw expected;
+        for (std::uint32_t candidate = 1; candidate < 1000 && expected.skipped == 0; ++candidate) {
+            Random15 random(candidate);
+            Expression expression({nullptr, nullptr, &rig.Generation(), &random});
+            expected = GenerateSkippingDull(expression, std::string(), true, nullptr);
+            seed = candidate;
+        }
+        QVERIFY(expected.skipped > 0);
+        rig.desktop.App().Random().Seed(seed);
+        rig.desktop.Window().Trigger(command::kNewRandom);
+        Document* document = rig.desktop.ActiveDocument();
+        QVERIFY(document);
+        QCOMPARE(ExpressionText(document->Tree()), expected.text);
+        QCOMPARE(document->SkippedDullPictures(), expected.skipped);
+        QVERIFY(rig.desktop.Window().statusBar()->currentMessage().startsWith(QStringLiteral("Skipped ")));
+        QVERIFY(rig.desktop.WaitForViews());
     }
 
     // F1 opens the dialog's own help text beside it.
