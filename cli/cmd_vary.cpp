@@ -298,6 +298,8 @@ void AddVaryCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
     AddRenderOptions(*cmd, options->request);
+    cmd->get_option("--type")->description(
+        "Image type of the pictures of --render, as an extension: png (default), jpg, bmp... (see tesu-cli formats)");
     cmd->footer("Examples:\n"
                 "  tesu-cli vary a.tesu --seed 7 --count 8 -o vars/          # vars/a-v1.tesu ... a-v8.tesu\n"
                 "  tesu-cli vary a.tesu --seed 7 --count 8 -o vars/ --render --size 256x256 --type png\n"
