@@ -4,9 +4,11 @@
 #include "aspectmargins.h"
 #include "batchsavejob.h"
 #include "calcjob.h"
+#include "catalogue.h"
 #include "fileio.h"
 #include "inputpicture.h"
 #include "recordingpicture.h"
+#include "skipdull.h"
 #include "embeddedtext.h"
 #include "storedform.h"
 #include "expression.h"
@@ -182,7 +184,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_aborting = false;
     m_prompt = m_params.overwritePrompt;
     m_feedback.overwritePrompt = m_prompt;
-    m_written = m_skipped = m_failed = 0;
+    m_written = m_skipped = m_failed = m_dullSkipped = 0;
     m_outputReady = false;
     m_next = 1;
     m_nextOrdinal = 1;
@@ -396,12 +398,32 @@ bool BatchEngine::PrepareExpression(Slot& slot)
     if (m_params.createMode == 0) {
         // Pictures of other shards are passed over, but their expressions are still drawn:
         // picture k is always made from the k-th expression since the generator was seeded.
+        // With SkipDull each of them is drawn as the real draw is, dull pictures passed over
+        // included, so that the random source stands where it would.
+        const bool skipDull = SkipsDull();
         while (m_generated + 1 < slot.k) {
-            m_replay->ResetPool();
-            m_replay->Generate();
+            if (skipDull) {
+                GenerateSkippingDull(*m_replay, std::string(), true, DullProbeInput());
+            } else {
+                m_replay->ResetPool();
+                m_replay->Generate();
+            }
             ++m_generated;
         }
         expression.m_noPictureWarned = m_warnedNoPicture ? 1 : 0;
+        if (skipDull) {
+            const RandomDraw draw = GenerateSkippingDull(expression, slot.tesuPath, true, DullProbeInput());
+            ++m_generated;
+            if (expression.m_noPictureWarned)
+                m_warnedNoPicture = true;
+            m_dullSkipped += static_cast<std::uint64_t>(draw.skipped);
+            if (!draw.made) {
+                StopWithError({batchtext::CannotCreateRandom(), batchtext::kCaptionBatch, draw.error}, slot.k);
+                return false;
+            }
+            slot.tesuText = draw.text;
+            return true;
+        }
         ExprNode* root = expression.ResetPool();
         const bool made = root != nullptr && expression.Generate() != 0 && expression.GetRoot() != nullptr;
         ++m_generated;
@@ -456,6 +478,19 @@ bool BatchEngine::PrepareExpression(Slot& slot)
         }
     }
     return true;
+}
+
+bool BatchEngine::SkipsDull() const
+{
+    return m_sources.settings && m_sources.settings->SkipDull;
+}
+
+// Dull pictures are judged with the input picture when one is loaded from a file (it stays for
+// the whole run), else with none, the same for every draw.
+const Raster* BatchEngine::DullProbeInput() const
+{
+    const InputPicture* picture = m_sources.picture;
+    return picture && !picture->FileName().empty() && picture->HasRaster() ? &picture->Picture() : nullptr;
 }
 
 void BatchEngine::PrepareNext()

@@ -150,6 +150,9 @@ public:
     std::uint64_t Written() const { return m_written; }
     std::uint64_t Skipped() const { return m_skipped; }
     std::uint64_t FailedCount() const { return m_failed; }
+    // Dull pictures passed over by the run's draws (with the settings' SkipDull): those of
+    // its own pictures, not of the draws of other shards it passes.
+    std::uint64_t DullSkipped() const { return m_dullSkipped; }
     // Workers of earlier runs that still have not ended.
     std::size_t ParkedWorkers() const;
     // The memory the pictures' rasters hold now, in bytes: those of the pictures under way.
@@ -166,6 +169,8 @@ private:
     bool CanStartMore() const;
     void PrepareNext();
     bool PrepareExpression(Slot& slot);
+    bool SkipsDull() const;
+    const Raster* DullProbeInput() const;
     bool AskAbout(Slot& slot, bool& write);
     void KeepExisting(Slot& slot);
     void StartCalculation(Slot& slot);
@@ -210,6 +215,7 @@ private:
     std::uint64_t m_written = 0;
     std::uint64_t m_skipped = 0;
     std::uint64_t m_failed = 0;
+    std::uint64_t m_dullSkipped = 0;
 
     // Shared with the slots: a save that outlives its run keeps reading its own list.
     std::shared_ptr<const std::vector<ImageFormat>> m_formats;

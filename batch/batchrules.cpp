@@ -308,5 +308,9 @@ std::string CannotWriteManifest(const std::string& path)
 {
     return "Can not write the manifest \"" + path + "\"";
 }
+std::string SkippedDull(std::uint64_t count)
+{
+    return "Skipped " + std::to_string(count) + (count == 1 ? " dull picture" : " dull pictures");
+}
 
 } // namespace batchtext

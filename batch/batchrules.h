@@ -133,4 +133,5 @@ std::string CannotOpenForWriting(const std::string& path);   // "Can not open te
 std::string CannotCalculate(const std::string& path);
 std::string CannotMakeFolder(const std::string& path);       // "Can not make the folder "%s""
 std::string CannotWriteManifest(const std::string& path);    // "Can not write the manifest "%s
+std::string SkippedDull(std::uint64_t count);                // "Skipped 3 dull pictures"
 } // namespace batchtext

@@ -45,6 +45,7 @@ struct BatchOptions {
     std::string jobs;
     std::string settingsFile;
     bool defaultSettings = false;
+    SkipDullChoice skipDull;
     std::string picture;
     bool allowMissingPicture = false;
     bool quiet = false;
@@ -170,6 +171,7 @@ int RunBatch(const BatchOptions& options)
     GenerationSettings settings;
     if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
         return 1;
+    ApplySkipDull(options.skipDull, settings);
     CommandPicture picture(messages, static_cast<int>(p.x), static_cast<int>(p.y));
     if (!picture.LoadRequested(options.picture))
         return 1;
@@ -218,6 +220,8 @@ int RunBatch(const BatchOptions& options)
     std::fprintf(stderr, "tesu-cli: %llu pictures written, %llu skipped, %llu failed in %.1f s%s\n",
                  static_cast<unsigned long long>(engine.Written()), static_cast<unsigned long long>(engine.Skipped()),
                  static_cast<unsigned long long>(engine.FailedCount()), seconds, seedNote.c_str());
+    if (engine.DullSkipped() > 0)
+        std::fprintf(stderr, "tesu-cli: %s\n", batchtext::SkippedDull(engine.DullSkipped()).c_str());
     if (g_signal != 0)
         return 128 + static_cast<int>(g_signal);
     switch (engine.LastEnd()) {
@@ -283,6 +287,7 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
             ->check(CLI::ExistingFile);
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
+    AddSkipDullOptions(*cmd, options->skipDull);
     cmd->add_option("--picture", options->picture, "The input picture that PIC nodes sample");
     cmd->add_flag("--allow-missing-picture", options->allowMissingPicture,
                   "Files mode: go on when the picture a file names cannot be loaded, PIC nodes sampling the "
@@ -297,6 +302,8 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
         "  tesu-cli batch --count 1000 --seed 7 --bitmap-dir out --save-copy --shard 3/8\n"
         "                                     the third of eight processes that together make the run\n"
         "  tesu-cli batch --mode files --tesu-dir tesu --bitmap-dir pics --type jpg --antialias\n"
+        "  tesu-cli batch --count 200 --seed 3 --skip-dull --bitmap-dir out --save-copy\n"
+        "                                     no flat pictures; the same 200 on every machine"
         "\n"
         "Pictures are named PREFIX, the number k + offset with at least six digits, and the type's\n"
         "extension. A line per picture written is appended to " + std::string(BatchManifest::kFileName) + " in the folder of\n"

@@ -9,9 +9,9 @@
 #include "loadexpression.h"
 #include "random15.h"
 #include "renderoutput.h"
+#include "skipdull.h"
 #include "expression.h"
 #include "embeddedtext.h"
-#include "storedform.h"
 
 #include <cstdio>
 #include <memory>
@@ -23,6 +23,7 @@ struct RandomOptions {
     bool verbose = false;
     std::string settingsFile;
     bool defaultSettings = false;
+    SkipDullChoice skipDull;
     std::string output;
     std::string render;
     RenderRequest request;
@@ -47,6 +48,7 @@ int RunRandom(const RandomOptions& options)
     GenerationSettings settings;
     if (!LoadCommandSettings(options.settingsFile, options.defaultSettings, settings))
         return 1;
+    ApplySkipDull(options.skipDull, settings);
     CommandPicture commandPicture(messages, plan.width > 0 ? plan.width : 300, plan.height > 0 ? plan.height : 300);
     if (!commandPicture.LoadRequested(options.request.picture))
         return 1;
@@ -65,17 +67,20 @@ int RunRandom(const RandomOptions& options)
     random.Seed(static_cast<std::uint32_t>(seed));
 
     Expression expression({&messages, &picture, &settings, &random});
-    expression.ResetPool();
-    expression.Generate();
-
     const std::string path = expressionToStandardOutput ? std::string() : ExpressionPath(options.output);
     // The picture is made from the expression as written, whose parameters keep six decimals,
-    // so that rendering the written text again gives the same picture.
-    std::string text, error;
-    if (!SettleToStoredForm(expression, path, text, error)) {
-        std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s\n", error.c_str());
+    // so that rendering the written text again gives the same picture. Dull pictures are judged
+    // with the input picture where one is loaded.
+    const RandomDraw draw =
+        GenerateSkippingDull(expression, path, settings.SkipDull, picture.HasRaster() ? &picture.Picture() : nullptr);
+    if (!draw.made) {
+        std::fprintf(stderr, "tesu-cli: Error loading TESU function: %s\n", draw.error.c_str());
         return 1;
     }
+    if (options.verbose && settings.SkipDull)
+        std::fprintf(stderr, "tesu-cli: skipped %d dull %s\n", draw.skipped, draw.skipped == 1 ? "picture" : "pictures");
+    const std::string& text = draw.text;
+    std::string error;
 
     Raster raster;
     if (!options.render.empty()) {
@@ -118,6 +123,7 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
             ->check(CLI::ExistingFile);
     cmd->add_flag("--default-settings", options->defaultSettings, "Ignore the stored generation settings")
         ->excludes(settingsOption);
+    AddSkipDullOptions(*cmd, options->skipDull);
     AddRenderOptions(*cmd, options->request);
     cmd->footer("Examples:\n"
                 "  tesu-cli random                                a new expression on standard output\n"
@@ -125,6 +131,7 @@ void AddRandomCommand(CLI::App& app, std::function<int()>& run)
                 "  tesu-cli random --seed 7 --default-settings    the same expression on every machine\n"
                 "  tesu-cli random --seed 7 -o a.tesu --render a.png --size 1024x768\n"
                 "  tesu-cli random -o a.tesu --render - > a.png   the picture on standard output\n"
+                "  tesu-cli random -v --skip-dull                 no flat picture; says how many were passed over\n"
                 "\n"
                 "Trees grow with the generation settings of Tesu (section [Prob] of\n"
                 "~/.config/OstrelArtPrograms/Tesu.ini, under $XDG_CONFIG_HOME when it is set),\n"

@@ -11,3 +11,4 @@ void AddShowCommand(CLI::App& app, std::function<int()>& run);
 void AddRenderCommand(CLI::App& app, std::function<int()>& run);
 void AddFormatsCommand(CLI::App& app, std::function<int()>& run);
 void AddBatchCommand(CLI::App& app, std::function<int()>& run);
+void AddVaryCommand(CLI::App& app, std::function<int()>& run);

@@ -1,6 +1,7 @@
 // Seeds and generation settings for the commands.
 #include "generationsource.h"
 
+#include "catalogue.h"
 #include "fileio.h"
 #include "generationstore.h"
 #include "loadexpression.h"
@@ -67,4 +68,22 @@ bool LoadCommandSettings(const std::string& settingsFile, bool defaults, Generat
         InitCatalogueFromStore(settings, &store);
     }
     return true;
+}
+
+void AddSkipDullOptions(CLI::App& cmd, SkipDullChoice& choice)
+{
+    CLI::Option* skip = cmd.add_flag("--skip-dull", choice.skip,
+                                     "Draw again (at most 20 times) while the new expression's picture is dull: one "
+                                     "colour over almost all of it, or next to no detail (default: the generation "
+                                     "settings' \"Skip dull pictures\", off unless set)");
+    cmd.add_flag("--no-skip-dull", choice.keep, "Take every draw as it comes, whatever the generation settings say")
+        ->excludes(skip);
+}
+
+void ApplySkipDull(const SkipDullChoice& choice, GenerationSettings& settings)
+{
+    if (choice.skip)
+        settings.SkipDull = true;
+    else if (choice.keep)
+        settings.SkipDull = false;
 }

@@ -60,6 +60,7 @@ int main(int argc, char** argv)
         "  tesu-cli random -v --render a.jpg         a new expression, its seed and its picture\n"
         "  tesu-cli batch --count 100 --seed 7 --bitmap-dir out --type png\n"
         "                                            100 pictures and their expressions\n"
+        "  tesu-cli vary a.tesu --seed 7 -o vars     eight variations of a.tesu: vars/a-v1.tesu ...\n"
         "\n"
         "A file name of - stands for standard input or standard output. Expression files\n"
         "larger than " + std::to_string(kMaxExpressionFileBytes >> 20) + " MiB are refused.\n"
@@ -80,10 +81,11 @@ int main(int argc, char** argv)
     AddRenderCommand(app, run);
     AddFormatsCommand(app, run);
     AddBatchCommand(app, run);
+    AddVaryCommand(app, run);
 
     // Without a command there is nothing to do: the usage goes where errors go.
     if (argc < 2) {
-        std::fputs("tesu-cli: a command is required: random, show, render, formats or batch\n\n", stderr);
+        std::fputs("tesu-cli: a command is required: random, show, render, formats, batch or vary\n\n", stderr);
         std::fputs(app.help().c_str(), stderr);
         return kExitUsage;
     }
@@ -96,7 +98,7 @@ int main(int argc, char** argv)
     }
     if (!option && !IsCommand(app, first)) {
         std::fprintf(stderr,
-                     "tesu-cli: unknown command \"%s\"; the commands are random, show, render, formats and batch "
+                     "tesu-cli: unknown command \"%s\"; the commands are random, show, render, formats, batch and vary "
                      "(see tesu-cli --help)\n",
                      first.c_str());
         return kExitUsage;
