@@ -5,7 +5,8 @@
 //
 // Each figure is the wall time of the whole user-visible step, events included, over many
 // runs; the program runs on a fresh settings file of its own. With --largest-save the process
-// measures only the largest antialiased Custom Save (see LargestSave). With --startup the process
+// measures only the largest antialiased Custom Save (see LargestSave); with --variations, rounds of
+// the Variations window (see VariationRounds). With --startup the process
 // measures one start from the entry of main(), the Qt application included, to the main
 // window shown and its first document's picture and thumbnails done, and prints it.
 #include "calcprogressdialog.h"
@@ -17,6 +18,9 @@
 #include "application.h"
 #include "pictureview.h"
 #include "unusualtrees.h"
+#include "variationswindow.h"
+#include "variationtile.h"
+#include "commands.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -145,6 +149,48 @@ struct LargeTree {
 
 } // namespace
 
+// A round of variations as the user sees it: from a click on a tile to every tile of the next
+// round (the parent and 8 variations of a default random tree) shown, at about 160 x 160.
+int VariationRounds()
+{
+    Desktop desktop;
+    if (!desktop.WaitForViews(60000))
+        return 1;
+    desktop.App().Random().Seed(1);
+    desktop.Window().NewRandomDocument();
+    desktop.Window().show();
+    if (!QTest::qWaitForWindowExposed(&desktop.Window()) || !desktop.WaitForViews(60000))
+        return 1;
+    desktop.Window().Trigger(command::kVariations);
+    auto* window = desktop.Window().findChild<VariationsWindow*>();
+    if (!window)
+        return 1;
+    window->resize(520, 590);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window) || !WaitUntil([window] { return window->RoundShown(); }, 60000))
+        return 1;
+    QTest::qWait(300);
+    if (!WaitUntil([window] { return window->RoundShown(); }, 60000))
+        return 1;
+    const QSize tile = window->Tiles().front()->Picture().size();
+    Figures rounds;
+    for (int run = 0; run < 40; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        // Alternately a tile of the round and Back, so that the tree stays a default one.
+        if (run % 2 == 0)
+            window->Choose(run % 8 < 4 ? 0 : 8);
+        else
+            window->Back();
+        if (!WaitUntil([window] { return window->RoundShown(); }, 60000))
+            return 1;
+        rounds.ms.push_back(Milliseconds(timer));
+    }
+    std::printf("tiles of %d x %d\n", tile.width(), tile.height());
+    rounds.Print("click to a round of 8 variations shown");
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QElapsedTimer sinceEntry;
@@ -162,6 +208,8 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && std::strcmp(argv[1], "--largest-save") == 0)
         return LargestSave();
+    if (argc > 1 && std::strcmp(argv[1], "--variations") == 0)
+        return VariationRounds();
     const int starts = 20;
     const int randoms = 100;
 

@@ -6,6 +6,7 @@
 #include "displaycommands.h"
 #include "document.h"
 #include "documentwindow.h"
+#include "expressionmodel.h"
 #include "expressiontreeview.h"
 #include "generationstore.h"
 #include "icons.h"
@@ -20,7 +21,9 @@
 #include "qtpicturedecoder.h"
 #include "randomfunctionsdialog.h"
 #include "settingsstore.h"
+#include "textarchive.h"
 #include "uiservices.h"
+#include "variationswindow.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,6 +37,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRandomGenerator>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -73,7 +77,7 @@ const char* const kDocumentCommands[] = {
     command::kSaveAs,         command::kSaveBitmap, command::kPrint,      command::kPrintPreview,
     command::kCopy,           command::kNextPane,  command::kPreviousPane, command::kCascade,
     command::kTile,           command::kArrangeIcons, command::kSplit,     command::kCustomCopy,
-    command::kSaveCustomBitmap,
+    command::kSaveCustomBitmap, command::kVariations,
 };
 
 // Commands whose work comes with later parts of the program: shown, but disabled.
@@ -194,6 +198,7 @@ void MainWindow::CreateActions()
     AddCommand(command::kNewRandom);
     connect(Action(command::kNewRandom), &QAction::triggered, this, [this] { NewRandomDocument(); });
     AddCommand(command::kGenerateRandom, &MainWindow::GenerateRandom);
+    AddCommand(command::kVariations, &MainWindow::ShowVariations);
     AddCommand(command::kOpen, &MainWindow::Open);
     AddCommand(command::kClose, &MainWindow::Close);
     AddCommand(command::kCloseAll, &MainWindow::CloseAll);
@@ -357,6 +362,8 @@ void MainWindow::CreateMenus()
     m_editMenu->addSeparator();
     for (const char* name : {command::kCut, command::kCopy, command::kPaste, command::kCustomCopy})
         m_editMenu->addAction(Action(name));
+    m_editMenu->addSeparator();
+    m_editMenu->addAction(Action(command::kVariations));
 
     m_viewMenu = new QMenu(tr("&View"), this);
     for (const char* name : {command::kToolbar, command::kStatusBar, command::kWelcome})
@@ -453,7 +460,7 @@ void MainWindow::CreateToolBar()
     m_toolBar = addToolBar(tr("Toolbar"));
     m_toolBar->setObjectName(QStringLiteral("MainToolBar"));
     m_toolBar->setIconSize(QSize(24, 24));
-    const char* const buttons[] = {command::kNew,    command::kNewRandom, command::kGenerateRandom, nullptr,
+    const char* const buttons[] = {command::kNew,    command::kNewRandom, command::kGenerateRandom, command::kVariations, nullptr,
                                    command::kOpen,   command::kSaveAs,    command::kSave,           nullptr,
                                    command::kCopy,   command::kUndo,      nullptr,                  command::kPrint,
                                    nullptr,          command::kBlackBackground, command::kDarkGrayBackground,
@@ -626,6 +633,9 @@ Document* MainWindow::AddDocument(std::unique_ptr<Document> document)
     connect(picture, &PictureView::customSaveRequested, this, [this] { Trigger(command::kSaveCustomBitmap); });
     picture->ContextMenu()->addSeparator();
     picture->ContextMenu()->addAction(Action(command::kFitToWindow));
+    picture->ContextMenu()->addAction(Action(command::kVariations));
+    tree->TreeMenu()->addSeparator();
+    tree->TreeMenu()->addAction(Action(command::kVariations));
     window->show();
     m_mdi->setActiveSubWindow(window);
     UpdateActions();
@@ -823,6 +833,39 @@ void MainWindow::GenerateRandom()
 {
     if (Document* document = ActiveDocument(); document && FinishEditing(*document) && document->GenerateRandom())
         ReportSkippedDull(*document);
+}
+
+void MainWindow::ShowVariations()
+{
+    Document* document = ActiveDocument();
+    if (!document || !FinishEditing(*document))
+        return;
+    // One Variations window a document: a second request brings it forward.
+    for (VariationsWindow* open : findChildren<VariationsWindow*>())
+        if (open->TargetDocument() == document) {
+            open->show();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    VariationsWindow::Services services;
+    services.settings = &m_generationSettings;
+    services.picture = &m_inputPicture;
+    services.newSeed = [] { return QRandomGenerator::global()->generate(); };
+    services.graftSource = [this, document]() -> std::unique_ptr<EditNode> {
+        // The most recently active other document gives the branches to graft.
+        const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
+        for (auto window = windows.rbegin(); window != windows.rend(); ++window)
+            if (auto* other = qobject_cast<DocumentWindow*>(*window); other && &other->GetDocument() != document)
+                return ToEditTree(other->GetDocument().Tree().GetRoot());
+        return nullptr;
+    };
+    if (DocumentWindow* window = WindowOf(*document))
+        services.pictureSize = window->GetPictureView()->PictureSize();
+    auto* variations = new VariationsWindow(*document, std::move(services), this);
+    connect(variations, &VariationsWindow::openRequested, this,
+            [this](const ExprNode* root) { NewDocumentFromBranch(root); });
+    variations->show();
 }
 
 void MainWindow::Copy()
@@ -1033,12 +1076,26 @@ void MainWindow::UnloadPicture()
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasFormat(ExpressionModel::kBranchMimeType))
         event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
+    // A branch (a tile of the Variations window, a tree's branch) dropped outside any tree
+    // becomes a new picture.
+    if (!event->mimeData()->hasUrls() && event->mimeData()->hasFormat(ExpressionModel::kBranchMimeType)) {
+        const QByteArray text = event->mimeData()->data(ExpressionModel::kBranchMimeType);
+        event->acceptProposedAction();
+        QTimer::singleShot(0, this, [this, text] {
+            Expression branch(ExpressionContext());
+            TextArchiveReader reader(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
+                                     std::string());
+            if (branch.Read(reader, branch.ResetPool()))
+                NewDocumentFromBranch(branch.GetRoot());
+        });
+        return;
+    }
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())

@@ -144,6 +144,7 @@ private:
     void SaveAs();
     void Close();
     void GenerateRandom();
+    void ShowVariations();
     // Tells in the status bar how many dull pictures the last random draw passed over.
     void ReportSkippedDull(const Document& document);
     void Copy();

@@ -22,6 +22,7 @@ struct CommandInfo {
 // Menu texts as the menus show them; prompts and tooltips as the status bar and the toolbar show them.
 const CommandInfo kCommands[] = {
     {command::kGenerateRandom, QT_TRANSLATE_NOOP("Commands", "&Generate Random\tCtrl+G"), QT_TRANSLATE_NOOP("Commands", "Replace the picture of this document by a new random one\nGenerate random"), "generate-random", nullptr, nullptr},
+    {command::kVariations, QT_TRANSLATE_NOOP("Commands", "&Variations...\tCtrl+E"), QT_TRANSLATE_NOOP("Commands", "Show variations of this picture and grow new ones from the one you choose\nVariations"), "variations", nullptr, nullptr},
     {command::kCustomCopy, QT_TRANSLATE_NOOP("Commands", "C&ustom Copy..."), QT_TRANSLATE_NOOP("Commands", "Copy to clipboard with different resolution\nDialog to copy to clipboard"), nullptr, nullptr, nullptr},
     {command::kPictureSettings, QT_TRANSLATE_NOOP("Commands", "&Picture display..."), QT_TRANSLATE_NOOP("Commands", "Set the size of the display bitmap."), nullptr, nullptr, nullptr},
     {command::kBlackBackground, QT_TRANSLATE_NOOP("Commands", "&Black background"), QT_TRANSLATE_NOOP("Commands", "Set black background\nBlack"), "bg-black", nullptr, nullptr},

@@ -14,6 +14,7 @@ namespace command {
 inline constexpr char kNew[] = "fileNew";
 inline constexpr char kNewRandom[] = "newRandom";
 inline constexpr char kGenerateRandom[] = "generateRandom";
+inline constexpr char kVariations[] = "variations";
 inline constexpr char kOpen[] = "fileOpen";
 inline constexpr char kClose[] = "fileClose";
 inline constexpr char kCloseAll[] = "closeAll";

@@ -166,7 +166,8 @@ private slots:
                                                  "Recent File", "-", "E&xit"};
         QTest::newRow("document Edit") << true << "&Edit" << ""
                                   << QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Shift+Z", "-", "Cu&t\tCtrl+X",
-                                                 "&Copy\tCtrl+C", "&Paste\tCtrl+V", "C&ustom Copy..."};
+                                                 "&Copy\tCtrl+C", "&Paste\tCtrl+V", "C&ustom Copy...", "-",
+                                                 "&Variations...\tCtrl+E"};
         QTest::newRow("document View") << true << "&View" << "" << view;
         QTest::newRow("document View Arrange") << true << "&View" << "Arrange &Icons" << arrange;
         QTest::newRow("document Settings") << true << "&Settings" << "" << settings;
@@ -232,7 +233,7 @@ private slots:
                                                  "&Batch Creation...", "&Print...", "Print Pre&view",
                                                  "P&rint Setup...", "E&xit"}
                                   << QStringList{"&Unload picture", "Recent File"};
-        QTest::newRow("document Edit") << true << "&Edit" << QStringList{"&Copy", "C&ustom Copy..."}
+        QTest::newRow("document Edit") << true << "&Edit" << QStringList{"&Copy", "C&ustom Copy...", "&Variations..."}
                                   << QStringList{"&Undo", "&Redo", "Cu&t", "&Paste"};
         QTest::newRow("document View") << true << "&View"
                                   << QStringList{"&Toolbar", "&Status Bar", "&Welcome Dialog", "&Fit picture to window"}
@@ -434,6 +435,7 @@ private slots:
         const char* const order[] = {command::kNew,
                                      command::kNewRandom,
                                      command::kGenerateRandom,
+                                     command::kVariations,
                                      nullptr,
                                      command::kOpen,
                                      command::kSaveAs,

@@ -41,7 +41,7 @@ const QStringList kIconNames = {
     "save-as", "save",         "copy",            "undo",
     "print",   "bg-black",     "bg-dark-gray",    "bg-gray",
     "bg-white", "function-settings", "batch",     "help",
-    "whats-this", "load-picture", "tesu",
+    "whats-this", "load-picture", "tesu", "variations",
 };
 
 int OpaquePixels(const QImage& image)

@@ -1,0 +1,479 @@
+// The Variations window: its controls, its rounds and the tiles' pictures.
+#include "variationswindow.h"
+
+#include "calcwatcher.h"
+#include "document.h"
+#include "expression.h"
+#include "inputpicture.h"
+#include "rasterimage.h"
+#include "roundwatcher.h"
+#include "storedform.h"
+#include "variationround.h"
+#include "variationtile.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kMinSide = 2;
+constexpr int kMaxSide = 6;
+
+} // namespace
+
+VariationsWindow::VariationsWindow(Document& document, Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_document(&document), m_services(std::move(services))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Variations of %1").arg(document.Title()));
+    m_path.push_back({ToEditTree(document.Tree().GetRoot()), m_services.newSeed ? m_services.newSeed() : 1u});
+    CreateControls();
+    // The window goes with its document.
+    connect(&document, &QObject::destroyed, this, &QWidget::close);
+    connect(&document, &Document::titleChanged, this,
+            [this](const QString& title) { setWindowTitle(tr("Variations of %1").arg(title)); });
+    resize(720, 780);
+    BuildGrid();
+    StartRound();
+}
+
+VariationsWindow::~VariationsWindow()
+{
+    StopRendering();
+    delete m_round;
+}
+
+void VariationsWindow::CreateControls()
+{
+    m_back = new QPushButton(tr("&Back"), this);
+    m_forward = new QPushButton(tr("&Forward"), this);
+    m_again = new QPushButton(tr("&Again"), this);
+    m_use = new QPushButton(tr("&Use"), this);
+    m_open = new QPushButton(tr("&Open as new picture"), this);
+    m_back->setObjectName(QString::fromLatin1(variationcontrol::kBack));
+    m_forward->setObjectName(QString::fromLatin1(variationcontrol::kForward));
+    m_again->setObjectName(QString::fromLatin1(variationcontrol::kAgain));
+    m_use->setObjectName(QString::fromLatin1(variationcontrol::kUse));
+    m_open->setObjectName(QString::fromLatin1(variationcontrol::kOpen));
+    m_back->setShortcut(QKeySequence::Back);
+    m_forward->setShortcut(QKeySequence::Forward);
+    m_again->setShortcut(QKeySequence(Qt::Key_F5));
+    for (QPushButton* button : {m_back, m_forward, m_again, m_use, m_open})
+        button->setAutoDefault(false);
+    m_back->setWhatsThis(tr("Back to the round of the tile chosen before (Alt+Left)."));
+    m_forward->setWhatsThis(tr("Forward again along the tiles chosen (Alt+Right)."));
+    m_again->setWhatsThis(tr("Another round of variations of the same parent, from a new seed (F5)."));
+    m_use->setWhatsThis(tr("Puts the chosen tile's expression (the framed one) into the document, as one step "
+                           "that Undo takes back."));
+    m_open->setWhatsThis(tr("Opens the chosen tile's expression as a new picture in a window of its own."));
+
+    m_strength = new QSlider(Qt::Horizontal, this);
+    m_strength->setObjectName(QString::fromLatin1(variationcontrol::kStrength));
+    m_strength->setRange(0, 100);
+    m_strength->setValue(50);
+    m_strength->setPageStep(10);
+    m_strength->setAccessibleName(tr("How much change"));
+    m_strength->setWhatsThis(tr("How strongly the variations differ from their parent: at the left, small "
+                                "moves of colours and constants and swapped functions; at the right, whole "
+                                "branches grown anew or taken from another open picture. The next round "
+                                "follows it."));
+    auto* strengthLabel = new QLabel(tr("How much &change"), this);
+    strengthLabel->setBuddy(m_strength);
+    auto* mild = new QLabel(tr("mild"), this);
+    auto* wild = new QLabel(tr("wild"), this);
+
+    m_gridChoice = new QComboBox(this);
+    m_gridChoice->setObjectName(QString::fromLatin1(variationcontrol::kGrid));
+    for (int side = kMinSide; side <= kMaxSide; ++side)
+        m_gridChoice->addItem(tr("%1 x %1").arg(side), side);
+    m_gridChoice->setCurrentIndex(m_side - kMinSide);
+    m_gridChoice->setWhatsThis(tr("How many tiles the window shows."));
+    auto* gridLabel = new QLabel(tr("&Grid"), this);
+    gridLabel->setBuddy(m_gridChoice);
+
+    m_seed = new QLabel(this);
+    m_seed->setObjectName(QString::fromLatin1(variationcontrol::kSeed));
+    m_seed->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_seed->setWhatsThis(tr("The seed of this round. The same parent, seed, change and grid give the same "
+                            "variations again, here and with tesu-cli vary --seed."));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_back);
+    top->addWidget(m_forward);
+    top->addWidget(m_again);
+    top->addSpacing(12);
+    top->addWidget(strengthLabel);
+    top->addWidget(mild);
+    top->addWidget(m_strength, 1);
+    top->addWidget(wild);
+    top->addSpacing(12);
+    top->addWidget(gridLabel);
+    top->addWidget(m_gridChoice);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_seed, 1);
+    bottom->addWidget(m_use);
+    bottom->addWidget(m_open);
+
+    m_gridArea = new QWidget(this);
+    m_grid = new QGridLayout(m_gridArea);
+    m_grid->setSpacing(4);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_gridArea, 1);
+    layout->addLayout(bottom);
+
+    connect(m_back, &QPushButton::clicked, this, &VariationsWindow::Back);
+    connect(m_forward, &QPushButton::clicked, this, &VariationsWindow::Forward);
+    connect(m_again, &QPushButton::clicked, this, &VariationsWindow::Again);
+    connect(m_use, &QPushButton::clicked, this, [this] { Use(ParentIndex()); });
+    connect(m_open, &QPushButton::clicked, this, [this] { OpenAsNew(ParentIndex()); });
+    connect(m_gridChoice, &QComboBox::activated, this,
+            [this](int index) { SetGridSide(m_gridChoice->itemData(index).toInt()); });
+
+    // A slider dragged along starts one round when it rests, not one per step.
+    m_strengthTimer = new QTimer(this);
+    m_strengthTimer->setSingleShot(true);
+    m_strengthTimer->setInterval(250);
+    connect(m_strengthTimer, &QTimer::timeout, this, &VariationsWindow::StartRound);
+    connect(m_strength, &QSlider::valueChanged, this, [this] { m_strengthTimer->start(); });
+
+    m_resizeTimer = new QTimer(this);
+    m_resizeTimer->setSingleShot(true);
+    m_resizeTimer->setInterval(150);
+    connect(m_resizeTimer, &QTimer::timeout, this, [this] {
+        // Tiles keep their pictures, scaled, until the pictures of the new size replace them.
+        if (TilePictureSize() != m_renderedSize) {
+            StopRendering();
+            RenderNext();
+        }
+    });
+}
+
+void VariationsWindow::BuildGrid()
+{
+    // Locked tiles keep their places where the new grid has them.
+    std::vector<std::pair<std::unique_ptr<EditNode>, QImage>> locked;
+    for (VariationTile* tile : m_tiles) {
+        if (tile->IsLocked() && tile->Tree())
+            locked.emplace_back(tile->TakeTree(), tile->Picture());
+        delete tile;
+    }
+    m_tiles.clear();
+    for (int i = 0; i < m_side * m_side; ++i) {
+        auto* tile = new VariationTile(m_gridArea);
+        m_grid->addWidget(tile, i / m_side, i % m_side);
+        m_tiles.push_back(tile);
+        connect(tile, &VariationTile::chosen, this, [this, tile] { Choose(IndexOf(tile)); });
+        connect(tile, &VariationTile::useRequested, this, [this, tile] { Use(IndexOf(tile)); });
+        connect(tile, &VariationTile::openRequested, this, [this, tile] { OpenAsNew(IndexOf(tile)); });
+        connect(tile, &VariationTile::lockToggled, this, [this, tile](bool on) { SetLocked(IndexOf(tile), on); });
+    }
+    int at = 0;
+    for (auto& [tree, picture] : locked) {
+        if (at == ParentIndex())
+            ++at;
+        if (at >= static_cast<int>(m_tiles.size()))
+            break;
+        m_tiles[at]->SetTree(std::move(tree));
+        m_tiles[at]->SetPicture(picture);
+        m_tiles[at]->SetLocked(true);
+        ++at;
+    }
+}
+
+Document* VariationsWindow::TargetDocument() const
+{
+    return m_document.data();
+}
+
+int VariationsWindow::IndexOf(VariationTile* tile) const
+{
+    const auto found = std::find(m_tiles.begin(), m_tiles.end(), tile);
+    return found == m_tiles.end() ? -1 : static_cast<int>(found - m_tiles.begin());
+}
+
+int VariationsWindow::ParentIndex() const
+{
+    return m_side % 2 == 1 ? (m_side * m_side) / 2 : 0;
+}
+
+std::uint32_t VariationsWindow::Seed() const
+{
+    return m_path[static_cast<std::size_t>(m_position)].seed;
+}
+
+double VariationsWindow::Strength() const
+{
+    return m_strength->value() / 100.0;
+}
+
+void VariationsWindow::SetStrength(int strength)
+{
+    m_strength->setValue(strength);
+    m_strengthTimer->stop();
+    StartRound();
+}
+
+void VariationsWindow::SetGridSide(int side)
+{
+    side = std::clamp(side, kMinSide, kMaxSide);
+    m_gridChoice->setCurrentIndex(side - kMinSide);
+    if (side == m_side)
+        return;
+    StopRendering();
+    delete m_round;
+    m_round = nullptr;
+    m_side = side;
+    BuildGrid();
+    StartRound();
+}
+
+bool VariationsWindow::RoundShown() const
+{
+    return !m_round && !m_tileJob &&
+           std::all_of(m_tiles.begin(), m_tiles.end(),
+                       [](const VariationTile* tile) { return !tile->Tree() || tile->HasPicture(); });
+}
+
+void VariationsWindow::StartRound()
+{
+    // The round before stops at once: nothing waits for its tiles.
+    StopRendering();
+    delete m_round;
+    m_round = nullptr;
+
+    const Step& step = m_path[static_cast<std::size_t>(m_position)];
+    RoundWatcher::Request request;
+    request.parent = step.tree->Clone();
+    request.seed = step.seed;
+    request.strength = Strength();
+    if (m_services.settings)
+        request.settings = *m_services.settings;
+    if (m_services.picture)
+        request.input = m_services.picture->SharedPicture();
+    if (m_services.graftSource)
+        request.graft = m_services.graftSource();
+    int locked = 0;
+    for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
+        VariationTile* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (i == ParentIndex()) {
+            tile->SetLocked(false);
+            tile->SetParentTile(true);
+            tile->SetTree(step.tree->Clone());
+        } else if (tile->IsLocked() && tile->Tree()) {
+            request.kept.push_back(tile->Tree()->Clone());
+            ++locked;
+        } else {
+            tile->SetParentTile(false);
+            tile->SetTree(nullptr);
+        }
+    }
+    request.count = static_cast<int>(m_tiles.size()) - 1 - locked;
+    m_seed->setText(tr("Seed %1").arg(step.seed));
+    UpdateControls();
+    RenderNext();   // the parent's picture while the round is drawn
+    if (request.count <= 0)
+        return;
+    m_round = new RoundWatcher(std::move(request), this);
+    connect(m_round, &RoundWatcher::finished, this, &VariationsWindow::TakeRound);
+}
+
+void VariationsWindow::TakeRound()
+{
+    std::vector<Variation> round = m_round->TakeRound();
+    m_round->deleteLater();
+    m_round = nullptr;
+    auto next = round.begin();
+    for (int i = 0; i < static_cast<int>(m_tiles.size()) && next != round.end(); ++i) {
+        VariationTile* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (i == ParentIndex() || tile->IsLocked())
+            continue;
+        tile->SetTree(std::move(next->tree));
+        ++next;
+    }
+    if (!m_tileJob)
+        RenderNext();
+    if (RoundShown())
+        emit roundShown();
+}
+
+QSize VariationsWindow::TilePictureSize() const
+{
+    // The largest size of the document's shape that fits in a tile.
+    const VariationTile* tile = m_tiles.empty() ? nullptr : m_tiles.front();
+    QSize room = tile ? tile->size() - QSize(6, 6) : QSize(160, 160);
+    room = room.expandedTo(QSize(16, 16));
+    QSize shape = m_services.pictureSize.isValid() && !m_services.pictureSize.isEmpty() ? m_services.pictureSize
+                                                                                       : QSize(1, 1);
+    shape.scale(room, Qt::KeepAspectRatio);
+    const qreal ratio = devicePixelRatioF();
+    return QSize(std::max(1, static_cast<int>(std::lround(shape.width() * ratio))),
+                 std::max(1, static_cast<int>(std::lround(shape.height() * ratio))));
+}
+
+std::shared_ptr<Expression> VariationsWindow::Built(const EditNode& tree) const
+{
+    auto built = m_document ? m_document->NewExpression() : std::make_shared<Expression>();
+    std::string error;
+    if (!BuildExpression(tree, *built, error))
+        return nullptr;
+    return built;
+}
+
+void VariationsWindow::RenderNext()
+{
+    if (m_tileJob)
+        return;
+    const QSize size = TilePictureSize();
+    for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
+        VariationTile* tile = m_tiles[static_cast<std::size_t>(i)];
+        if (!tile->Tree() || (tile->HasPicture() && tile->Picture().size() == size))
+            continue;
+        std::shared_ptr<Expression> built = Built(*tile->Tree());
+        if (!built)
+            continue;
+        CalcWatcher::Request request;
+        request.root = built->GetRoot();
+        if (m_services.picture)
+            request.input = m_services.picture->SharedPicture();
+        request.width = size.width();
+        request.height = size.height();
+        request.completedOnly = true;
+        m_tileJob = new CalcWatcher(request, this);
+        m_rendering = i;
+        m_renderedSize = size;
+        if (!m_tileJob->Started()) {
+            CalcWatcher::Dispose(m_tileJob);
+            m_rendering = -1;
+            return;
+        }
+        connect(m_tileJob, &CalcWatcher::finished, this, &VariationsWindow::TakeTilePicture);
+        return;
+    }
+}
+
+void VariationsWindow::TakeTilePicture()
+{
+    CalcWatcher* job = m_tileJob;
+    m_tileJob = nullptr;
+    const int index = m_rendering;
+    m_rendering = -1;
+    if (job->Outcome() == CalcOutcome::Completed && index >= 0 && index < static_cast<int>(m_tiles.size())) {
+        QImage image = RasterToImage(job->TakePicture());
+        image.setDevicePixelRatio(devicePixelRatioF());
+        m_tiles[static_cast<std::size_t>(index)]->SetPicture(image);
+    } else if (index >= 0 && index < static_cast<int>(m_tiles.size())) {
+        // A tree that cannot be calculated shows an empty black picture rather than waiting.
+        QImage black(m_renderedSize, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        m_tiles[static_cast<std::size_t>(index)]->SetPicture(black);
+    }
+    job->deleteLater();
+    RenderNext();
+    if (RoundShown())
+        emit roundShown();
+}
+
+void VariationsWindow::StopRendering()
+{
+    CalcWatcher::Dispose(m_tileJob);
+    m_rendering = -1;
+}
+
+void VariationsWindow::UpdateControls()
+{
+    m_back->setEnabled(CanGoBack());
+    m_forward->setEnabled(CanGoForward());
+    const bool document = !m_document.isNull();
+    m_use->setEnabled(document);
+}
+
+void VariationsWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_resizeTimer->start();
+}
+
+void VariationsWindow::Choose(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_tiles.size()) || index == ParentIndex())
+        return;
+    VariationTile* tile = m_tiles[static_cast<std::size_t>(index)];
+    if (!tile->Tree())
+        return;
+    // A new choice ends the path here: what lay forward of it is left.
+    m_path.resize(static_cast<std::size_t>(m_position) + 1);
+    tile->SetLocked(false);
+    m_path.push_back({tile->Tree()->Clone(), m_services.newSeed ? m_services.newSeed() : Seed() + 1});
+    ++m_position;
+    m_tiles[static_cast<std::size_t>(ParentIndex())]->setFocus();
+    StartRound();
+}
+
+void VariationsWindow::Back()
+{
+    if (!CanGoBack())
+        return;
+    --m_position;
+    StartRound();
+}
+
+void VariationsWindow::Forward()
+{
+    if (!CanGoForward())
+        return;
+    ++m_position;
+    StartRound();
+}
+
+void VariationsWindow::Again()
+{
+    m_path[static_cast<std::size_t>(m_position)].seed = m_services.newSeed ? m_services.newSeed() : Seed() + 1;
+    m_path.resize(static_cast<std::size_t>(m_position) + 1);
+    StartRound();
+}
+
+void VariationsWindow::Use(int index)
+{
+    if (!m_document || index < 0 || index >= static_cast<int>(m_tiles.size()))
+        return;
+    const EditNode* tree = m_tiles[static_cast<std::size_t>(index)]->Tree();
+    if (!tree)
+        return;
+    std::shared_ptr<Expression> next = Built(*tree);
+    std::string text, error;
+    if (!next || !SettleToStoredForm(*next, std::string(), text, error))
+        return;
+    m_document->ChangeExpression(std::move(next), tr("Use Variation"));
+}
+
+void VariationsWindow::OpenAsNew(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_tiles.size()))
+        return;
+    const EditNode* tree = m_tiles[static_cast<std::size_t>(index)]->Tree();
+    if (!tree)
+        return;
+    if (std::shared_ptr<Expression> built = Built(*tree))
+        emit openRequested(built->GetRoot());
+}
+
+void VariationsWindow::SetLocked(int index, bool locked)
+{
+    if (index < 0 || index >= static_cast<int>(m_tiles.size()) || index == ParentIndex())
+        return;
+    m_tiles[static_cast<std::size_t>(index)]->SetLocked(locked && m_tiles[static_cast<std::size_t>(index)]->Tree());
+}

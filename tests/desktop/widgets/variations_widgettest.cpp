@@ -1,0 +1,190 @@
+// The Variations window: its round is the command line's round of the same seed, a click grows
+// the next round, Back and Forward walk the path, a locked tile stays, Use is one undo step and
+// Open as new picture makes a document of its own.
+#include "application.h"
+#include "commands.h"
+#include "desktoptesting.h"
+#include "document.h"
+#include "mainwindow.h"
+#include "random15.h"
+#include "treetesting.h"
+#include "variationround.h"
+#include "variationswindow.h"
+#include "variationtile.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+// The ".tesu" text of a tile's tree, as a file holds it.
+std::string TileText(const VariationTile* tile)
+{
+    if (!tile || !tile->Tree())
+        return "none";
+    Expression built;
+    std::string error;
+    if (!BuildExpression(*tile->Tree(), built, error))
+        return "error: " + error;
+    return ExpressionText(built);
+}
+
+// The texts of the round's tiles but the parent's, in order.
+std::vector<std::string> RoundTexts(const VariationsWindow& window)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < static_cast<int>(window.Tiles().size()); ++i)
+        if (i != window.ParentIndex())
+            texts.push_back(TileText(window.Tiles()[static_cast<std::size_t>(i)]));
+    return texts;
+}
+
+VariationsWindow* OpenVariations(Desktop& desktop)
+{
+    desktop.Window().Trigger(command::kVariations);
+    auto* window = desktop.Window().findChild<VariationsWindow*>();
+    if (window && !WaitUntil([window] { return window->RoundShown(); }))
+        return nullptr;
+    return window;
+}
+
+bool WaitForRound(VariationsWindow& window)
+{
+    return WaitUntil([&window] { return window.RoundShown(); });
+}
+
+} // namespace
+
+class VariationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The tiles around the parent are `tesu-cli vary` of the document's file with the window's
+    // seed, in the same order, and every tile shows its picture.
+    void roundIsTheCommandLinesRound()
+    {
+        Desktop desktop;
+        // The program's first document is open beside the new one: its branches are grafted.
+        Document* other = desktop.ActiveDocument();
+        QVERIFY(other);
+        desktop.App().Random().Seed(77);
+        desktop.Window().Trigger(command::kNewRandom);
+        Document* document = desktop.ActiveDocument();
+        QVERIFY(document && document != other);
+        VariationsWindow* window = OpenVariations(desktop);
+        QVERIFY(window);
+        QCOMPARE(window->Tiles().size(), std::size_t(9));
+        QCOMPARE(window->ParentIndex(), 4);
+        QCOMPARE(TileText(window->Tiles()[4]), ExpressionText(document->Tree()));
+        for (const VariationTile* tile : window->Tiles())
+            QVERIFY(tile->HasPicture());
+
+        const QString parent = desktop.WriteFile(QStringLiteral("a.tesu"),
+                                                 QByteArray::fromStdString(ExpressionText(document->Tree())));
+        const QString graft = desktop.WriteFile(QStringLiteral("b.tesu"),
+                                                QByteArray::fromStdString(ExpressionText(other->Tree())));
+        QProcess cli;
+        cli.start(QStringLiteral(TESU_CLI_PATH),
+                  {QStringLiteral("vary"), parent, QStringLiteral("--seed"), QString::number(window->Seed()),
+                   QStringLiteral("--count"), QStringLiteral("8"), QStringLiteral("--default-settings"),
+                   QStringLiteral("--graft"), graft});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QList<QByteArray> lines = cli.readAllStandardOutput().trimmed().split('\n');
+        std::vector<std::string> fromCli;
+        for (const QByteArray& line : lines)
+            fromCli.push_back(line.toStdString());
+        QCOMPARE(RoundTexts(*window), fromCli);
+
+        // A wilder round from the same seed differs.
+        window->SetStrength(100);
+        QVERIFY(WaitForRound(*window));
+        QVERIFY(RoundTexts(*window) != fromCli);
+    }
+
+    // Choose, Back and Forward: each round is the same when walked to again; a locked tile stays
+    // through the next round.
+    void pathAndLocks()
+    {
+        Desktop desktop;
+        desktop.App().Random().Seed(5);
+        desktop.Window().Trigger(command::kNewRandom);
+        VariationsWindow* window = OpenVariations(desktop);
+        QVERIFY(window);
+        QVERIFY(!window->CanGoBack());
+        const std::uint32_t firstSeed = window->Seed();
+        const std::vector<std::string> first = RoundTexts(*window);
+        const std::string chosen = TileText(window->Tiles()[0]);
+        const std::string locked = TileText(window->Tiles()[8]);
+
+        window->SetLocked(8, true);
+        window->Choose(0);
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(TileText(window->Tiles()[4]), chosen);
+        QVERIFY(window->Tiles()[8]->IsLocked());
+        QCOMPARE(TileText(window->Tiles()[8]), locked);
+        QVERIFY(window->CanGoBack());
+        QVERIFY(!window->CanGoForward());
+        const std::vector<std::string> second = RoundTexts(*window);
+        QVERIFY(second != first);
+        for (const std::string& text : second)
+            QVERIFY(text != chosen);
+
+        window->SetLocked(8, false);
+        window->Back();
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(window->Seed(), firstSeed);
+        QCOMPARE(RoundTexts(*window), first);
+        QVERIFY(window->CanGoForward());
+        // The same lock as before gives the same round again.
+        QCOMPARE(TileText(window->Tiles()[8]), locked);
+        window->SetLocked(8, true);
+        window->Forward();
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(TileText(window->Tiles()[4]), chosen);
+        QCOMPARE(RoundTexts(*window), second);
+
+        // A grid of another size keeps the parent and draws as many tiles as it holds.
+        window->SetGridSide(4);
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(window->Tiles().size(), std::size_t(16));
+        QCOMPARE(window->ParentIndex(), 0);
+        QCOMPARE(TileText(window->Tiles()[0]), chosen);
+    }
+
+    // Use puts a tile into the document as one undo step; Open as new picture opens it apart.
+    void useAndOpen()
+    {
+        Desktop desktop;
+        desktop.App().Random().Seed(9);
+        desktop.Window().Trigger(command::kNewRandom);
+        Document* document = desktop.ActiveDocument();
+        const std::string before = ExpressionText(document->Tree());
+        VariationsWindow* window = OpenVariations(desktop);
+        QVERIFY(window);
+        const std::string tile = TileText(window->Tiles()[2]);
+        const int steps = document->UndoStack()->count();
+
+        window->Use(2);
+        QCOMPARE(ExpressionText(document->Tree()), tile);
+        QCOMPARE(document->UndoStack()->count(), steps + 1);
+        QVERIFY(document->IsModified());
+        document->UndoStack()->undo();
+        QCOMPARE(ExpressionText(document->Tree()), before);
+
+        const std::size_t open = desktop.Window().Documents().size();
+        window->OpenAsNew(3);
+        QCOMPARE(desktop.Window().Documents().size(), open + 1);
+        QCOMPARE(ExpressionText(desktop.ActiveDocument()->Tree()), TileText(window->Tiles()[3]));
+        QCOMPARE(ExpressionText(document->Tree()), before);
+
+        // One window a document: the command again brings the new document's window forward.
+        desktop.Window().Trigger(command::kVariations);
+        desktop.Window().Trigger(command::kVariations);
+        QCOMPARE(desktop.Window().findChildren<VariationsWindow*>().size(), qsizetype(2));
+        QVERIFY(desktop.WaitForViews());
+    }
+};
+
+QTEST_MAIN(VariationsTest)
+#include "variations_widgettest.moc"
