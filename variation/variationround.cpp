@@ -48,6 +48,8 @@ std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<
             break;
         Variation variation;
         for (int draw = 0; draw <= kMaxRedraws; ++draw) {
+            if (abort && abort->load(std::memory_order_relaxed))
+                return round;
             std::unique_ptr<EditNode> candidate = Mutate(*request.parent, context);
             if (!candidate)
                 continue;

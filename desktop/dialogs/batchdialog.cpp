@@ -345,6 +345,8 @@ void BatchDialog::CreateControls()
     control(batchcontrol::kProgressLine, m_progressLine);
     m_timeLine = new QLabel(feedbackBox);
     control(batchcontrol::kTimeLine, m_timeLine);
+    m_skippedLine = new QLabel(feedbackBox);
+    control(batchcontrol::kSkippedLine, m_skippedLine);
     m_abort = new QPushButton(tr("&Abort"), feedbackBox);
     m_abort->setAutoDefault(false);
     control(batchcontrol::kAbort, m_abort);
@@ -357,6 +359,8 @@ void BatchDialog::CreateControls()
     help(m_batchBar, tr("How many pictures of the run are finished."));
     help(m_progressLine, tr("How many pictures of the run are finished."));
     help(m_timeLine, tr("The time the run still needs, and at its end the time it took."));
+    help(m_skippedLine, tr("How many dull pictures the run passed over (\"Skip dull pictures\" in Random "
+                           "Functions)."));
     help(m_abort, tr("Stops the run. The picture being calculated is not written; the files written before stay."));
     {
         auto* layout = new QGridLayout(feedbackBox);
@@ -375,6 +379,7 @@ void BatchDialog::CreateControls()
         layout->addWidget(m_batchBar, 5, 2);
         layout->addWidget(m_progressLine, 6, 1, 1, 2);
         layout->addWidget(m_timeLine, 7, 1, 1, 2);
+        layout->addWidget(m_skippedLine, 8, 1, Qt::AlignLeft | Qt::AlignBottom);
         layout->addWidget(m_abort, 8, 2, Qt::AlignRight | Qt::AlignBottom);
         layout->setColumnStretch(2, 1);
         layout->setRowStretch(8, 1);
@@ -812,6 +817,7 @@ void BatchDialog::StartRun()
         return;
     ReadFields();
     m_params = Parameters();
+    m_skippedLine->clear();
     m_inCreate = true;
     m_run->Start(m_params);
     m_inCreate = false;
@@ -852,6 +858,12 @@ OverwriteAnswer BatchDialog::AskOverwrite(const std::vector<std::string>& paths)
     for (const std::string& path : paths)
         files << FromStd(path);
     return m_prompts->AskOverwrite(this, files);
+}
+
+void BatchDialog::RunEnded(BatchEnd)
+{
+    if (const std::uint64_t skipped = m_run->Engine().DullSkipped(); skipped > 0)
+        m_skippedLine->setText(FromStd(batchtext::SkippedDull(skipped)));
 }
 
 void BatchDialog::FeedbackChanged(const BatchFeedback& feedback)

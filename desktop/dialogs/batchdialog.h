@@ -50,6 +50,7 @@ inline constexpr char kOffset[] = "offset";
 inline constexpr char kPictureName[] = "pictureName";
 inline constexpr char kTesuFile[] = "tesuFile";
 inline constexpr char kTimeLine[] = "timeLine";
+inline constexpr char kSkippedLine[] = "skippedLine";
 inline constexpr char kType[] = "pictureType";
 inline constexpr char kSameName[] = "sameName";
 inline constexpr char kSameAsTesu[] = "sameAsTesu";
@@ -118,6 +119,7 @@ private:
     void ShowMessage(const BatchMessage& message) override;
     OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
+    void RunEnded(BatchEnd end) override;
 
     void CreateControls();
     void PrepareFields();
@@ -192,6 +194,7 @@ private:
     QProgressBar* m_batchBar = nullptr;
     QLabel* m_progressLine = nullptr;
     QLabel* m_timeLine = nullptr;
+    QLabel* m_skippedLine = nullptr;
     QPushButton* m_abort = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

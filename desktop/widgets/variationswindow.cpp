@@ -11,6 +11,7 @@
 #include "variationround.h"
 #include "variationtile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -38,8 +39,9 @@ VariationsWindow::VariationsWindow(Document& document, Services services, QWidge
     setWindowTitle(tr("Variations of %1").arg(document.Title()));
     m_path.push_back({ToEditTree(document.Tree().GetRoot()), m_services.newSeed ? m_services.newSeed() : 1u});
     CreateControls();
-    // The window goes with its document.
-    connect(&document, &QObject::destroyed, this, &QWidget::close);
+    // The window goes with its document, once the document's own window has gone: closing it
+    // at once would move the focus while the main window is taking that window apart.
+    connect(&document, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
     connect(&document, &Document::titleChanged, this,
             [this](const QString& title) { setWindowTitle(tr("Variations of %1").arg(title)); });
     resize(720, 780);
@@ -176,10 +178,28 @@ void VariationsWindow::BuildGrid()
         auto* tile = new VariationTile(m_gridArea);
         m_grid->addWidget(tile, i / m_side, i % m_side);
         m_tiles.push_back(tile);
-        connect(tile, &VariationTile::chosen, this, [this, tile] { Choose(IndexOf(tile)); });
+        connect(tile, &VariationTile::chosen, this, [this, tile] {
+            m_lastChosen = IndexOf(tile);
+            m_sinceChosen.start();
+            Choose(m_lastChosen);
+        });
         connect(tile, &VariationTile::useRequested, this, [this, tile] { Use(IndexOf(tile)); });
+        connect(tile, &VariationTile::doubleClicked, this, [this, tile] {
+            // The first click of a double click may have made the tile the parent already: then
+            // the parent is the tile clicked, and the tile's place holds another by now.
+            const int at = IndexOf(tile);
+            const bool justChosen = at == m_lastChosen && m_sinceChosen.isValid() &&
+                                    m_sinceChosen.elapsed() <= QApplication::doubleClickInterval() + 100;
+            Use(justChosen ? ParentIndex() : at);
+        });
         connect(tile, &VariationTile::openRequested, this, [this, tile] { OpenAsNew(IndexOf(tile)); });
         connect(tile, &VariationTile::lockToggled, this, [this, tile](bool on) { SetLocked(IndexOf(tile), on); });
+        connect(tile, &VariationTile::stepRequested, this, [this, tile](int columns, int rows) {
+            const int at = IndexOf(tile);
+            const int column = std::clamp(at % m_side + columns, 0, m_side - 1);
+            const int row = std::clamp(at / m_side + rows, 0, m_side - 1);
+            m_tiles[static_cast<std::size_t>(row * m_side + column)]->setFocus(Qt::TabFocusReason);
+        });
     }
     int at = 0;
     for (auto& [tree, picture] : locked) {

@@ -6,6 +6,7 @@
 #include "catalogue.h"
 #include "edittree.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSize>
 #include <QWidget>
@@ -132,4 +133,6 @@ private:
     CalcWatcher* m_tileJob = nullptr;
     int m_rendering = -1;   // the tile whose picture is calculated
     QSize m_renderedSize;   // the size of the tiles' pictures
+    int m_lastChosen = -1;  // the tile clicked last, and since when
+    QElapsedTimer m_sinceChosen;
 };

@@ -36,7 +36,7 @@ VariationTile::VariationTile(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(48, 48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setWhatsThis(tr("A variation. Click it (or press Return) to grow the next round from it; double-click it "
+    setWhatsThis(tr("A variation. Click it (or press Return; the arrow keys move between tiles) to grow the next round from it; double-click it "
                     "to use it in the document. Drag it onto a tree to put it in a branch's place, or onto "
                     "the main window for a new picture. Its menu (or L) locks it: a locked tile stays "
                     "through the next rounds."));
@@ -132,9 +132,9 @@ void VariationTile::mouseReleaseEvent(QMouseEvent* event)
 
 void VariationTile::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && m_tree) {
+    if (event->button() == Qt::LeftButton) {
         m_doubleClicked = true;
-        emit useRequested();
+        emit doubleClicked();
     }
 }
 
@@ -143,6 +143,13 @@ void VariationTile::keyPressEvent(QKeyEvent* event)
     if (m_tree && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
         emit chosen();
         return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left: emit stepRequested(-1, 0); return;
+    case Qt::Key_Right: emit stepRequested(1, 0); return;
+    case Qt::Key_Up: emit stepRequested(0, -1); return;
+    case Qt::Key_Down: emit stepRequested(0, 1); return;
+    default: break;
     }
     if (m_tree && event->key() == Qt::Key_L && !m_parentTile) {
         emit lockToggled(!m_locked);

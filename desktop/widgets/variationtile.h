@@ -34,9 +34,13 @@ public:
 
 signals:
     void chosen();
+    // A double click: its first click has already chosen the tile.
+    void doubleClicked();
     void useRequested();
     void openRequested();
     void lockToggled(bool locked);
+    // An arrow key: the keyboard moves to the neighbouring tile.
+    void stepRequested(int columns, int rows);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "desktoptesting.h"
 #include "document.h"
+#include "expressionmodel.h"
 #include "mainwindow.h"
 #include "random15.h"
 #include "treetesting.h"
@@ -12,7 +13,12 @@
 #include "variationswindow.h"
 #include "variationtile.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QUndoStack>
 
@@ -150,6 +156,92 @@ private slots:
         QCOMPARE(window->Tiles().size(), std::size_t(16));
         QCOMPARE(window->ParentIndex(), 0);
         QCOMPARE(TileText(window->Tiles()[0]), chosen);
+    }
+
+    // What a user does with the mouse and the keyboard: a click chooses, the buttons walk back
+    // and use, arrows move between tiles, L locks, a double click uses the tile clicked.
+    void mouseAndKeyboard()
+    {
+        Desktop desktop;
+        desktop.App().Random().Seed(31);
+        desktop.Window().Trigger(command::kNewRandom);
+        Document* document = desktop.ActiveDocument();
+        const std::string start = ExpressionText(document->Tree());
+        VariationsWindow* window = OpenVariations(desktop);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        const std::string corner = TileText(window->Tiles()[2]);
+        QTest::mouseClick(window->Tiles()[2], Qt::LeftButton);
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(TileText(window->Tiles()[4]), corner);
+        QVERIFY(window->Tiles()[4]->hasFocus());
+
+        auto* back = window->findChild<QPushButton*>(QString::fromLatin1(variationcontrol::kBack));
+        QVERIFY(back && back->isEnabled());
+        QTest::mouseClick(back, Qt::LeftButton);
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(TileText(window->Tiles()[4]), start);
+        QVERIFY(!back->isEnabled());
+
+        // From the parent, Right and Down reach the lower right tile; L locks it, Return chooses
+        // the tile above it.
+        window->Tiles()[4]->setFocus();
+        QTest::keyClick(window->Tiles()[4], Qt::Key_Right);
+        QVERIFY(window->Tiles()[5]->hasFocus());
+        QTest::keyClick(window->Tiles()[5], Qt::Key_Down);
+        QVERIFY(window->Tiles()[8]->hasFocus());
+        const std::string locked = TileText(window->Tiles()[8]);
+        QTest::keyClick(window->Tiles()[8], Qt::Key_L);
+        QVERIFY(window->Tiles()[8]->IsLocked());
+        const std::string above = TileText(window->Tiles()[5]);
+        QTest::keyClick(window->Tiles()[8], Qt::Key_Up);
+        QTest::keyClick(window->Tiles()[5], Qt::Key_Return);
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(TileText(window->Tiles()[4]), above);
+        QCOMPARE(TileText(window->Tiles()[8]), locked);
+
+        // A double click uses the tile clicked, as one step.
+        const std::string clicked = TileText(window->Tiles()[0]);
+        const int steps = document->UndoStack()->count();
+        QTest::mouseDClick(window->Tiles()[0], Qt::LeftButton);
+        QCOMPARE(ExpressionText(document->Tree()), clicked);
+        QCOMPARE(document->UndoStack()->count(), steps + 1);
+        QVERIFY(WaitForRound(*window));
+
+        // Use takes the framed tile.
+        auto* use = window->findChild<QPushButton*>(QString::fromLatin1(variationcontrol::kUse));
+        document->UndoStack()->undo();
+        QTest::mouseClick(use, Qt::LeftButton);
+        QCOMPARE(ExpressionText(document->Tree()), TileText(window->Tiles()[4]));
+
+        // Closing the document closes its window.
+        QPointer<VariationsWindow> watched(window);
+        desktop.Window().CloseDocument(*document, false);
+        QVERIFY(WaitUntil([&watched] { return watched.isNull() || !watched->isVisible(); }));
+    }
+
+    // A tile dropped on the main window becomes a new picture.
+    void tileDroppedOnTheMainWindow()
+    {
+        Desktop desktop;
+        desktop.App().Random().Seed(3);
+        desktop.Window().Trigger(command::kNewRandom);
+        VariationsWindow* window = OpenVariations(desktop);
+        QVERIFY(window);
+        const std::string tile = TileText(window->Tiles()[1]);
+        QMimeData data;
+        data.setData(ExpressionModel::kBranchMimeType, QByteArray::fromStdString(tile));
+        const std::size_t open = desktop.Window().Documents().size();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&desktop.Window(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&desktop.Window(), &drop);
+        QVERIFY(WaitUntil([&] { return desktop.Window().Documents().size() == open + 1; }));
+        QCOMPARE(ExpressionText(desktop.ActiveDocument()->Tree()), tile);
+        QVERIFY(desktop.WaitForViews());
     }
 
     // Use puts a tile into the document as one undo step; Open as new picture opens it apart.
