@@ -10,6 +10,17 @@ namespace {
 
 const GenerationSettings kSettings;
 
+RoundRequest RequestFor(const EditNode* parent, std::uint32_t seed, int count, double strength = 0.5)
+{
+    RoundRequest request;
+    request.parent = parent;
+    request.settings = &kSettings;
+    request.seed = seed;
+    request.count = count;
+    request.strength = strength;
+    return request;
+}
+
 std::vector<std::string> Texts(const std::vector<Variation>& round)
 {
     std::vector<std::string> texts;
@@ -31,11 +42,7 @@ Raster ProbeOfTree(const EditNode& tree)
 TEST(VariationRoundTest, TheSameRequestGivesTheSameRound)
 {
     std::unique_ptr<EditNode> parent = RandomParent(11);
-    RoundRequest request;
-    request.parent = parent.get();
-    request.settings = &kSettings;
-    request.seed = 7;
-    request.count = 8;
+    RoundRequest request = RequestFor(parent.get(), 7, 8);
     const auto first = Texts(MakeRound(request));
     EXPECT_EQ(first, Texts(MakeRound(request)));
     ASSERT_EQ(first.size(), 8u);
@@ -59,12 +66,7 @@ TEST(VariationRoundTest, TilesDifferFromTheParentFromEachOtherAndFromKeptTiles)
         SCOPED_TRACE(seed);
         std::unique_ptr<EditNode> parent = RandomParent(seed + 40);
         std::unique_ptr<EditNode> kept = RandomParent(seed + 90);
-        RoundRequest request;
-        request.parent = parent.get();
-        request.settings = &kSettings;
-        request.seed = seed;
-        request.strength = (seed % 3) / 2.0;
-        request.count = 8;
+        RoundRequest request = RequestFor(parent.get(), seed, 8, (seed % 3) / 2.0);
         request.kept = {kept.get()};
         const std::vector<Variation> round = MakeRound(request);
         ASSERT_EQ(round.size(), 8u);
@@ -90,12 +92,7 @@ TEST(VariationRoundTest, ADullParentStillGetsLivelyTiles)
     // A flat parent: its variations are drawn again until they show something.
     std::unique_ptr<EditNode> parent = ParseTree("plus[BW[0.2],RGB[0.1,0.3,0.5]]");
     ASSERT_TRUE(parent);
-    RoundRequest request;
-    request.parent = parent.get();
-    request.settings = &kSettings;
-    request.seed = 3;
-    request.strength = 1.0;
-    request.count = 6;
+    const RoundRequest request = RequestFor(parent.get(), 3, 6, 1.0);
     int lively = 0, redrawn = 0;
     for (const Variation& v : MakeRound(request)) {
         ASSERT_TRUE(v.tree);
@@ -109,10 +106,7 @@ TEST(VariationRoundTest, ADullParentStillGetsLivelyTiles)
 TEST(VariationRoundTest, StopsWhenAborted)
 {
     std::unique_ptr<EditNode> parent = RandomParent(5);
-    RoundRequest request;
-    request.parent = parent.get();
-    request.settings = &kSettings;
-    request.count = 8;
+    RoundRequest request = RequestFor(parent.get(), 0, 8);
     std::atomic<bool> abort{true};
     EXPECT_TRUE(MakeRound(request, &abort).empty());
     request.parent = nullptr;
@@ -122,11 +116,7 @@ TEST(VariationRoundTest, StopsWhenAborted)
 TEST(VariationRoundTest, BuiltVariationsWriteTheirText)
 {
     std::unique_ptr<EditNode> parent = RandomParent(21);
-    RoundRequest request;
-    request.parent = parent.get();
-    request.settings = &kSettings;
-    request.seed = 2;
-    request.count = 3;
+    const RoundRequest request = RequestFor(parent.get(), 2, 3);
     for (const Variation& v : MakeRound(request)) {
         Expression built;
         std::string text, error;
