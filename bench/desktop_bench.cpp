@@ -6,7 +6,8 @@
 // Each figure is the wall time of the whole user-visible step, events included, over many
 // runs; the program runs on a fresh settings file of its own. With --largest-save the process
 // measures only the largest antialiased Custom Save (see LargestSave); with --variations, rounds of
-// the Variations window (see VariationRounds). With --startup the process
+// the Variations window (see VariationRounds); with --previews, a large picture's previews (see
+// LargePicturePreviews). With --startup the process
 // measures one start from the entry of main(), the Qt application included, to the main
 // window shown and its first document's picture and thumbnails done, and prints it.
 #include "calcprogressdialog.h"
@@ -17,6 +18,8 @@
 #include "mainwindow.h"
 #include "application.h"
 #include "pictureview.h"
+#include "random15.h"
+#include "settingsstore.h"
 #include "unusualtrees.h"
 #include "variationswindow.h"
 #include "variationtile.h"
@@ -149,6 +152,53 @@ struct LargeTree {
 
 } // namespace
 
+// A large picture after Generate Random: 1920 x 1080 antialiased, the time to the first preview
+// on the screen and to the exact picture, against the plain render of the same trees (the same
+// seeds, one run each way in turn).
+int LargePicturePreviews()
+{
+    Desktop desktop([](SettingsStore& store) {
+        store.WriteInt("Display", "DisplayX", 1920);
+        store.WriteInt("Display", "DisplayY", 1080);
+        store.WriteInt("Display", "AntiAlias", 1);
+    });
+    if (!desktop.WaitForViews(120000))
+        return 1;
+    PictureView* view = desktop.ActiveWindow()->GetPictureView();
+    Figures preview, progressive, plain;
+    std::vector<double> ratios;
+    for (int run = 0; run < 12; ++run) {
+        double exact[2] = {0, 0};
+        for (const bool previews : {run % 2 == 0, run % 2 != 0}) {
+            PictureView::SetProgressive(previews);
+            desktop.App().Random().Seed(static_cast<std::uint32_t>(1000 + run));
+            QElapsedTimer timer;
+            bool seen = false;
+            QMetaObject::Connection shown = QObject::connect(view, &PictureView::previewShown, [&] {
+                if (!seen)
+                    preview.ms.push_back(Milliseconds(timer));
+                seen = true;
+            });
+            timer.start();
+            desktop.ActiveDocument()->GenerateRandom();
+            if (!WaitUntil([view] { return view->PictureReady(); }, 120000))
+                return 1;
+            QObject::disconnect(shown);
+            exact[previews ? 1 : 0] = Milliseconds(timer);
+            (previews ? progressive : plain).ms.push_back(exact[previews ? 1 : 0]);
+            desktop.WaitForViews(120000);
+        }
+        ratios.push_back(exact[1] / exact[0]);
+    }
+    PictureView::SetProgressive(true);
+    preview.Print("1920x1080 antialiased: first preview shown");
+    progressive.Print("1920x1080 antialiased: exact picture, with previews");
+    plain.Print("1920x1080 antialiased: exact picture, plain render");
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("with previews / plain, per tree: median %.3f, max %.3f\n", ratios[ratios.size() / 2], ratios.back());
+    return 0;
+}
+
 // A round of variations as the user sees it: from a click on a tile to every tile of the next
 // round (the parent and 8 variations of a default random tree) shown, at about 160 x 160.
 int VariationRounds()
@@ -210,6 +260,8 @@ int main(int argc, char** argv)
         return LargestSave();
     if (argc > 1 && std::strcmp(argv[1], "--variations") == 0)
         return VariationRounds();
+    if (argc > 1 && std::strcmp(argv[1], "--previews") == 0)
+        return LargePicturePreviews();
     const int starts = 20;
     const int randoms = 100;
 

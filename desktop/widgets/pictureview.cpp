@@ -34,6 +34,8 @@ const QColor kWorkingGreen(0, 255, 0);
 // dragged larger calculates once at its end, not at every step.
 constexpr int kPaneSettleMs = 250;
 
+bool g_progressive = true;
+
 } // namespace
 
 PictureView::PictureView(AppContext& app, Document& document, QWidget* parent)
@@ -169,28 +171,70 @@ void PictureView::Recalculate()
     m_ready = false;
     m_progress = 0;
     m_failure.clear();
+    m_preview = QImage();
+    m_passes = g_progressive ? PicturePasses(m_shownSize, m_document.Antialias())
+                             : std::vector<PicturePass>{{m_shownSize, m_document.Antialias(), true}};
+    StartPass();
+}
+
+void PictureView::SetProgressive(bool progressive)
+{
+    g_progressive = progressive;
+}
+
+void PictureView::StartPass()
+{
+    const PicturePass pass = m_passes.front();
+    m_passes.erase(m_passes.begin());
     const Expression& expression = m_document.Tree();
     CalcWatcher::Request request;
     request.root = expression.GetRoot();
     if (expression.m_usesPicture)
         request.input = m_app.Picture().SharedPicture();
-    request.width = m_shownSize.width();
-    request.height = m_shownSize.height();
-    request.antialias = m_document.Antialias();
+    request.width = pass.size.width();
+    request.height = pass.size.height();
+    request.antialias = pass.antialias;
+    request.completedOnly = !pass.exact;
     m_watcher = new CalcWatcher(request, this);
     if (!m_watcher->Started()) {
+        if (!pass.exact) {
+            // No preview, then: the picture itself.
+            StopCalculation();
+            StartPass();
+            return;
+        }
         m_failure = m_watcher->FailureText();
         StopCalculation();
         viewport()->update();
         return;
     }
-    connect(m_watcher, &CalcWatcher::progress, this, [this](int columns) {
-        m_progress = columns;
-        viewport()->update();
-        emit progressed(columns);
-    });
-    connect(m_watcher, &CalcWatcher::finished, this, &PictureView::TakeFinishedPicture);
+    if (pass.exact) {
+        connect(m_watcher, &CalcWatcher::progress, this, [this](int columns) {
+            m_progress = columns;
+            viewport()->update();
+            emit progressed(columns);
+        });
+        connect(m_watcher, &CalcWatcher::finished, this, &PictureView::TakeFinishedPicture);
+    } else {
+        connect(m_watcher, &CalcWatcher::finished, this, &PictureView::TakePreview);
+    }
     viewport()->update();
+}
+
+void PictureView::TakePreview()
+{
+    CalcWatcher* watcher = m_watcher;
+    m_watcher = nullptr;
+    const bool completed = watcher->Outcome() == CalcOutcome::Completed;
+    if (completed)
+        m_preview = RasterToImage(watcher->TakePicture());
+    watcher->deleteLater();
+    // A preview that failed is passed over: the picture itself says why.
+    StartPass();
+    if (completed) {
+        viewport()->update();
+        emit previewShown();
+    }
 }
 
 void PictureView::TakeFinishedPicture()
@@ -202,6 +246,7 @@ void PictureView::TakeFinishedPicture()
         m_failure = watcher->FailureText();
         m_display = watcher->TakePicture();
         m_image = RasterToImage(m_display);
+        m_preview = QImage();
         m_ready = true;
     }
     watcher->deleteLater();
@@ -242,6 +287,19 @@ void PictureView::paintEvent(QPaintEvent*)
         for (const QRect& r : around)
             painter.fillRect(r, m_background);
         painter.drawImage(picture.topLeft(), m_image);
+    } else if (!m_preview.isNull()) {
+        // A preview, enlarged to the picture's place, until the picture itself is there.
+        const QRect picture(PictureOrigin(), m_shownSize);
+        const QRegion around = QRegion(area).subtracted(picture);
+        for (const QRect& r : around)
+            painter.fillRect(r, m_background);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(picture, m_preview);
+        // The picture's progress, a thin strip along the preview's foot.
+        if (m_progress > 0 && m_shownSize.width() > 0) {
+            const int done = static_cast<int>(static_cast<long long>(m_progress) * picture.width() / m_shownSize.width());
+            painter.fillRect(QRect(picture.left(), picture.bottom() - 2, done, 3), kWorkingGreen);
+        }
     } else {
         painter.fillRect(area, m_background);
         DrawWorking(painter);

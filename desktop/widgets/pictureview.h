@@ -2,6 +2,7 @@
 // its background colour, with "Working..." and a progress strip meanwhile.
 #pragma once
 
+#include "picturepasses.h"
 #include "raster.h"
 
 #include <QAbstractScrollArea>
@@ -42,6 +43,11 @@ public:
     const Raster& DisplayRaster() const { return m_display; }
     // Whether the picture of the current expression is finished.
     bool PictureReady() const { return m_ready; }
+    // A large picture shows coarser previews of itself while it is calculated: the last one
+    // (null when none is shown). Only the picture itself is ever copied, saved or printed.
+    const QImage& Preview() const { return m_preview; }
+    // Whether large pictures show previews first (on unless switched off, for comparison).
+    static void SetProgressive(bool progressive);
     // The columns done of the running calculation (0 when none reported yet).
     int ProgressColumns() const { return m_progress; }
     bool IsCalculating() const;
@@ -76,6 +82,8 @@ public:
 signals:
     // A calculation finished (completed or not) and the picture shows it.
     void pictureReady();
+    // A preview of the picture being calculated shows.
+    void previewShown();
     // The running calculation has finished `columns` columns.
     void progressed(int columns);
     // The context menu's "&Setting...": the picture display settings.
@@ -104,6 +112,9 @@ private:
     // cancelled) when there is none.
     const Raster* PictureAtSetSize();
     void StopCalculation();
+    // Starts the next of the passes planned; the exact one ends in TakeFinishedPicture.
+    void StartPass();
+    void TakePreview();
     void TakeFinishedPicture();
     void UpdateScrollBars();
     void DrawWorking(QPainter& painter) const;
@@ -118,6 +129,8 @@ private:
     Raster m_display;          // the last finished picture
     QImage m_image;            // the same, as the screen draws it
     CalcWatcher* m_watcher = nullptr;
+    std::vector<PicturePass> m_passes;   // those still to come
+    QImage m_preview;
     bool m_ready = false;
     int m_progress = 0;
     QString m_failure;
