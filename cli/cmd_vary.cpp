@@ -142,8 +142,9 @@ int RunVary(const VaryOptions& options)
     CommandPicture commandPicture(messages, plan.width > 0 ? plan.width : 300, plan.height > 0 ? plan.height : 300);
     InputPicture& picture = commandPicture.Picture();
 
-    // The parent: its named picture is loaded only to render, and only without --picture.
-    const bool loadNamedPicture = options.render && options.request.picture.empty();
+    // The parent: without --picture, the picture it names is loaded, to judge "PIC" nodes by (as
+    // the Variations window judges them by the picture loaded) and to render.
+    const bool loadNamedPicture = options.request.picture.empty();
     RecordingPictureLink parentPictureName;
     Expression parent({&messages, loadNamedPicture ? static_cast<InputPictureLink*>(&picture) : &parentPictureName,
                        nullptr, nullptr});
@@ -157,7 +158,7 @@ int RunVary(const VaryOptions& options)
         return 1;
     const std::string parentSubject =
         options.parent == kStandardStream ? "the expression on standard input" : "\"" + options.parent + "\"";
-    if (loadNamedPicture && commandPicture.NamedPictureMissing(parent)) {
+    if (options.render && loadNamedPicture && commandPicture.NamedPictureMissing(parent)) {
         std::fprintf(stderr,
                      "tesu-cli: cannot render the variations of %s: the picture it names, \"%s\", cannot be loaded; "
                      "nothing is written (--picture FILE gives another)\n",
@@ -182,8 +183,9 @@ int RunVary(const VaryOptions& options)
     round.strength = strength;
     round.count = count;
     round.graft = graftTree.get();
-    // PIC nodes are judged with the picture of --picture, or none.
-    round.input = options.request.picture.empty() ? nullptr : &picture.Picture();
+    // PIC nodes are judged with the picture loaded (that of --picture, or the one the parent
+    // names), or none.
+    round.input = picture.FileName().empty() ? nullptr : &picture.Picture();
     const std::vector<Variation> variations = MakeRound(round);
 
     // The picture the variations name: the one of --picture, or the parent's.

@@ -691,7 +691,7 @@ Document* MainWindow::NewRandomDocument()
 void MainWindow::ReportSkippedDull(const Document& document)
 {
     if (const int skipped = document.SkippedDullPictures(); skipped > 0)
-        statusBar()->showMessage(tr("Skipped %n dull picture(s)", "", skipped), 5000);
+        statusBar()->showMessage(tr("Dull pictures skipped: %1").arg(skipped), 5000);
 }
 
 Document* MainWindow::NewDocumentFromBranch(const ExprNode* branch)
@@ -843,6 +843,7 @@ void MainWindow::ShowVariations()
     // One Variations window a document: a second request brings it forward.
     for (VariationsWindow* open : findChildren<VariationsWindow*>())
         if (open->TargetDocument() == document) {
+            open->FollowDocument();
             open->show();
             open->raise();
             open->activateWindow();
@@ -852,16 +853,18 @@ void MainWindow::ShowVariations()
     services.settings = &m_generationSettings;
     services.picture = &m_inputPicture;
     services.newSeed = [] { return QRandomGenerator::global()->generate(); };
-    services.graftSource = [this, document]() -> std::unique_ptr<EditNode> {
+    services.graftSource = [this, document]() -> VariationsWindow::Services::Graft {
         // The most recently active other document gives the branches to graft.
         const QList<QMdiSubWindow*> windows = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
         for (auto window = windows.rbegin(); window != windows.rend(); ++window)
             if (auto* other = qobject_cast<DocumentWindow*>(*window); other && &other->GetDocument() != document)
-                return ToEditTree(other->GetDocument().Tree().GetRoot());
-        return nullptr;
+                return {ToEditTree(other->GetDocument().Tree().GetRoot()), other->GetDocument().Title()};
+        return {};
     };
-    if (DocumentWindow* window = WindowOf(*document))
-        services.pictureSize = window->GetPictureView()->PictureSize();
+    services.pictureSize = [this, document] {
+        DocumentWindow* window = WindowOf(*document);
+        return window ? window->GetPictureView()->PictureSize() : QSize(1, 1);
+    };
     auto* variations = new VariationsWindow(*document, std::move(services), this);
     connect(variations, &VariationsWindow::openRequested, this,
             [this](const ExprNode* root) { NewDocumentFromBranch(root); });

@@ -8,6 +8,9 @@ struct ExprNode;
 
 // The side of the small square render that pictures are judged and compared by.
 inline constexpr int kProbeSide = 40;
+// Trees of more nodes are not judged by their picture (taken as lively, and compared by their
+// expression only): their small render alone would take a second or more.
+inline constexpr long long kMaxProbedNodes = 30000;
 
 struct Flatness {
     double dominantShare = 1.0;   // share of pixels in the commonest colour (16 levels a channel)

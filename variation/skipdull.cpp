@@ -15,7 +15,7 @@ RandomDraw GenerateSkippingDull(Expression& expression, const std::string& path,
         }
         if (!SettleToStoredForm(expression, path, draw.text, draw.error))
             return draw;
-        if (!skipDull || draw.skipped >= kMaxDullSkips)
+        if (!skipDull || draw.skipped >= kMaxDullSkips || expression.NodesHandedOut() > kMaxProbedNodes)
             break;
         Raster probe;
         if (!RenderProbe(expression.GetRoot(), input, probe) || !IsDull(MeasureFlatness(probe)))

@@ -19,7 +19,8 @@ struct RandomDraw {
 // Generates a new expression into `expression` with its context's settings and random source
 // and settles it to the form its ".tesu" file at `path` holds. With `skipDull`, an expression
 // whose picture is dull is drawn again from the same random source, at most kMaxDullSkips
-// times; `input` is the picture that "PIC" nodes sample, or none. Without it this is exactly
+// times (a tree too large to judge by its picture, see kMaxProbedNodes, is kept as it is);
+// `input` is the picture that "PIC" nodes sample, or none. Without `skipDull` this is exactly
 // one draw of the generator.
 RandomDraw GenerateSkippingDull(Expression& expression, const std::string& path, bool skipDull,
                                 const Raster* input);

@@ -11,9 +11,12 @@
 
 namespace {
 
-// The small render of a tree, or a null raster when it cannot be calculated.
+// The small render of a tree, or a null raster when it cannot be calculated or is too large to
+// judge by its picture (see kMaxProbedNodes).
 Raster ProbeOf(const EditNode& tree, const Raster* input)
 {
+    if (BranchSize(tree) > kMaxProbedNodes)
+        return Raster();
     Expression built;
     std::string error;
     Raster probe;
@@ -24,7 +27,8 @@ Raster ProbeOf(const EditNode& tree, const Raster* input)
 
 } // namespace
 
-std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<bool>* abort)
+std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<bool>* abort,
+                                 const std::function<void(int, const Variation&)>& made)
 {
     std::vector<Variation> round;
     if (!request.parent || !request.settings || request.count <= 0)
@@ -58,9 +62,12 @@ std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<
             Raster probe;
             bool worthy = !repeated;
             if (worthy) {
+                // A tree too large to judge by its small picture is judged by its expression alone.
                 probe = ProbeOf(*candidate, request.input);
-                worthy = !probe.IsNull() && !IsDull(MeasureFlatness(probe)) &&
-                         std::none_of(probes.begin(), probes.end(), [&](const Raster& p) { return p == probe; });
+                const bool judged = BranchSize(*candidate) <= kMaxProbedNodes;
+                worthy = !judged || (!probe.IsNull() && !IsDull(MeasureFlatness(probe)) &&
+                                     std::none_of(probes.begin(), probes.end(),
+                                                  [&](const Raster& p) { return p == probe; }));
             }
             variation.tree = std::move(candidate);
             variation.redraws = draw;
@@ -74,6 +81,8 @@ std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<
             if (probes.size() < trees.size())
                 probes.push_back(ProbeOf(*variation.tree, request.input));
         }
+        if (made)
+            made(k, variation);
         round.push_back(std::move(variation));
     }
     return round;

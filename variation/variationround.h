@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ inline constexpr int kMaxRedraws = 12;
 
 // The variations of a round, in order. The same request gives the same variations on every
 // machine: every draw comes from one random source seeded with the request's seed. Stops early
-// (fewer variations) when `abort` is set.
-std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<bool>* abort = nullptr);
+// (fewer variations) when `abort` is set. `made`, when given, hears of each variation as soon as
+// it is drawn (its number from 0 and the variation, which it may copy).
+std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<bool>* abort = nullptr,
+                                 const std::function<void(int, const Variation&)>& made = {});
 
 // Builds a variation into `target` and writes the text its ".tesu" file holds.
 bool BuildVariation(const EditNode& tree, Expression& target, std::string& text, std::string& error);

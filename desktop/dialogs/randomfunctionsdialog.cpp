@@ -717,6 +717,7 @@ void RandomFunctionsDialog::SetDefaults()
     m_values.randomFunctions = true;
     m_values.terminalCount = 13;
     m_values.functionCount = 20;
+    m_values.skipDull = false;
     ShowValues();
     // The boxes are on now: the count fields follow them.
     UpdateCountFields();

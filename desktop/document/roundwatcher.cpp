@@ -3,6 +3,8 @@
 
 #include "queuedtarget.h"
 
+#include <QCoreApplication>
+
 RoundWatcher::RoundWatcher(Request request, QObject* parent)
     : QObject(parent), m_request(std::move(request)), m_target(std::make_shared<QueuedTarget>(this))
 {
@@ -17,11 +19,14 @@ RoundWatcher::RoundWatcher(Request request, QObject* parent)
         round.input = m_request.input.get();
         for (const auto& kept : m_request.kept)
             round.kept.push_back(kept.get());
-        std::vector<Variation> made = MakeRound(round, &m_abort);
-        if (m_abort.load())
-            return;
-        m_round = std::move(made);
-        m_target->Post([this] { emit finished(); });
+        MakeRound(round, &m_abort, [this](int index, const Variation& variation) {
+            std::shared_ptr<EditNode> tree(variation.tree ? variation.tree->Clone() : nullptr);
+            m_target->Post([this, index, tree] {
+                if (!m_abandoned)
+                    emit variationMade(index, tree);
+            });
+        });
+        m_target->Post([this] { WorkerEnded(); });
     });
 }
 
@@ -31,4 +36,27 @@ RoundWatcher::~RoundWatcher()
     m_abort.store(true);
     if (m_worker.joinable())
         m_worker.join();
+}
+
+void RoundWatcher::WorkerEnded()
+{
+    // The worker's last word: it is about to return, so the join is short.
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_abandoned)
+        deleteLater();
+    else
+        emit finished();
+}
+
+void RoundWatcher::Dispose(RoundWatcher*& watcher)
+{
+    if (!watcher)
+        return;
+    RoundWatcher* going = watcher;
+    watcher = nullptr;
+    going->disconnect();
+    going->m_abandoned = true;
+    going->m_abort.store(true);
+    going->setParent(QCoreApplication::instance());
 }

@@ -1,4 +1,5 @@
-// A round of variations drawn on a worker thread, told to the window by a queued signal.
+// A round of variations drawn on a worker thread, each variation told to the window by a queued
+// signal as soon as it is drawn.
 #pragma once
 
 #include "catalogue.h"
@@ -25,26 +26,33 @@ public:
         std::unique_ptr<EditNode> graft;               // or none
         std::vector<std::unique_ptr<EditNode>> kept;   // the locked tiles
         GenerationSettings settings;
-        std::shared_ptr<const Raster> input;           // the picture "PIC" nodes sample
+        std::shared_ptr<const Raster> input;           // the picture "PIC" nodes sample, or none
         std::uint32_t seed = 0;
         double strength = 0.5;
         int count = 8;
     };
 
     explicit RoundWatcher(Request request, QObject* parent = nullptr);
-    // Asks the worker to stop and waits for it: at most one variation's draws.
+    // Stops the worker and waits for it; only the application's end should come here with a
+    // worker still drawing (see Dispose).
     ~RoundWatcher() override;
 
-    // The round, once finished() is emitted.
-    std::vector<Variation> TakeRound() { return std::move(m_round); }
+    // Asks the watcher's worker to stop and lets the watcher go at once: it tells nothing more
+    // and deletes itself when its worker has ended (within one draw); until then the
+    // application owns it. `watcher` is null afterwards.
+    static void Dispose(RoundWatcher*& watcher);
 
 signals:
+    // Variation `index` of the round (from 0) is drawn; its tree, or none.
+    void variationMade(int index, std::shared_ptr<EditNode> tree);
     void finished();
 
 private:
+    void WorkerEnded();
+
     Request m_request;
-    std::vector<Variation> m_round;
     std::atomic<bool> m_abort{false};
+    bool m_abandoned = false;
     std::shared_ptr<QueuedTarget> m_target;
     std::thread m_worker;   // last: joined before the rest goes
 };

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -37,8 +38,8 @@ VariationsWindow::VariationsWindow(Document& document, Services services, QWidge
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Variations of %1").arg(document.Title()));
-    m_path.push_back({ToEditTree(document.Tree().GetRoot()), m_services.newSeed ? m_services.newSeed() : 1u});
     CreateControls();
+    m_path.push_back(NewStep(ToEditTree(document.Tree().GetRoot())));
     // The window goes with its document, once the document's own window has gone: closing it
     // at once would move the focus while the main window is taking that window apart.
     connect(&document, &QObject::destroyed, this, &QWidget::close, Qt::QueuedConnection);
@@ -52,7 +53,21 @@ VariationsWindow::VariationsWindow(Document& document, Services services, QWidge
 VariationsWindow::~VariationsWindow()
 {
     StopRendering();
-    delete m_round;
+    RoundWatcher::Dispose(m_round);
+}
+
+VariationsWindow::Step VariationsWindow::NewStep(std::unique_ptr<EditNode> tree)
+{
+    Step step;
+    step.tree = std::move(tree);
+    step.seed = m_services.newSeed ? m_services.newSeed() : Seed() + 1;
+    step.strength = m_strength->value();
+    if (m_services.graftSource) {
+        Services::Graft graft = m_services.graftSource();
+        step.graft = std::move(graft.tree);
+        step.graftName = step.graft ? graft.name : QString();
+    }
+    return step;
 }
 
 void VariationsWindow::CreateControls()
@@ -106,8 +121,10 @@ void VariationsWindow::CreateControls()
     m_seed = new QLabel(this);
     m_seed->setObjectName(QString::fromLatin1(variationcontrol::kSeed));
     m_seed->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_seed->setWhatsThis(tr("The seed of this round. The same parent, seed, change and grid give the same "
-                            "variations again, here and with tesu-cli vary --seed."));
+    m_seed->setWhatsThis(tr("What this round was drawn with: its seed, how much change, and the picture "
+                            "whose branches were grafted, if any. The same parent, seed, change and second "
+                            "parent give the same variations again, here and with tesu-cli vary --seed S "
+                            "--strength C --graft FILE; locked tiles change the round."));
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_back);
@@ -149,7 +166,10 @@ void VariationsWindow::CreateControls()
     m_strengthTimer = new QTimer(this);
     m_strengthTimer->setSingleShot(true);
     m_strengthTimer->setInterval(250);
-    connect(m_strengthTimer, &QTimer::timeout, this, &VariationsWindow::StartRound);
+    connect(m_strengthTimer, &QTimer::timeout, this, [this] {
+        m_path[static_cast<std::size_t>(m_position)].strength = m_strength->value();
+        StartRound();
+    });
     connect(m_strength, &QSlider::valueChanged, this, [this] { m_strengthTimer->start(); });
 
     m_resizeTimer = new QTimer(this);
@@ -232,7 +252,34 @@ int VariationsWindow::ParentIndex() const
 
 std::uint32_t VariationsWindow::Seed() const
 {
-    return m_path[static_cast<std::size_t>(m_position)].seed;
+    return m_path.empty() ? 0 : m_path[static_cast<std::size_t>(m_position)].seed;
+}
+
+QString VariationsWindow::Recipe() const
+{
+    const Step& step = m_path[static_cast<std::size_t>(m_position)];
+    QString recipe = tr("Seed %1, change %2").arg(step.seed).arg(step.strength / 100.0, 0, 'f', 2);
+    if (step.graft)
+        recipe += tr(", branches from %1").arg(step.graftName);
+    const int locked = static_cast<int>(std::count_if(m_tiles.begin(), m_tiles.end(), [](const VariationTile* tile) {
+        return tile->IsLocked() && tile->Tree();
+    }));
+    if (locked > 0)
+        recipe += tr(", %1 locked").arg(locked);
+    return recipe;
+}
+
+void VariationsWindow::FollowDocument()
+{
+    if (!m_document)
+        return;
+    std::unique_ptr<EditNode> tree = ToEditTree(m_document->Tree().GetRoot());
+    if (!tree || SameBranch(*tree, *m_path[static_cast<std::size_t>(m_position)].tree))
+        return;
+    m_path.resize(static_cast<std::size_t>(m_position) + 1);
+    m_path.push_back(NewStep(std::move(tree)));
+    ++m_position;
+    StartRound();
 }
 
 double VariationsWindow::Strength() const
@@ -244,6 +291,7 @@ void VariationsWindow::SetStrength(int strength)
 {
     m_strength->setValue(strength);
     m_strengthTimer->stop();
+    m_path[static_cast<std::size_t>(m_position)].strength = m_strength->value();
     StartRound();
 }
 
@@ -254,8 +302,7 @@ void VariationsWindow::SetGridSide(int side)
     if (side == m_side)
         return;
     StopRendering();
-    delete m_round;
-    m_round = nullptr;
+    RoundWatcher::Dispose(m_round);
     m_side = side;
     BuildGrid();
     StartRound();
@@ -272,21 +319,26 @@ void VariationsWindow::StartRound()
 {
     // The round before stops at once: nothing waits for its tiles.
     StopRendering();
-    delete m_round;
-    m_round = nullptr;
+    RoundWatcher::Dispose(m_round);
 
     const Step& step = m_path[static_cast<std::size_t>(m_position)];
+    {
+        const QSignalBlocker quiet(m_strength);
+        m_strength->setValue(step.strength);
+    }
     RoundWatcher::Request request;
     request.parent = step.tree->Clone();
     request.seed = step.seed;
-    request.strength = Strength();
+    request.strength = step.strength / 100.0;
     if (m_services.settings)
         request.settings = *m_services.settings;
-    if (m_services.picture)
+    // "PIC" nodes are judged with the picture loaded, as tesu-cli vary judges them with the one
+    // the parent names.
+    if (m_services.picture && !m_services.picture->FileName().empty())
         request.input = m_services.picture->SharedPicture();
-    if (m_services.graftSource)
-        request.graft = m_services.graftSource();
-    int locked = 0;
+    if (step.graft)
+        request.graft = step.graft->Clone();
+    m_roundTiles.clear();
     for (int i = 0; i < static_cast<int>(m_tiles.size()); ++i) {
         VariationTile* tile = m_tiles[static_cast<std::size_t>(i)];
         if (i == ParentIndex()) {
@@ -295,37 +347,41 @@ void VariationsWindow::StartRound()
             tile->SetTree(step.tree->Clone());
         } else if (tile->IsLocked() && tile->Tree()) {
             request.kept.push_back(tile->Tree()->Clone());
-            ++locked;
         } else {
             tile->SetParentTile(false);
             tile->SetTree(nullptr);
+            tile->SetWaiting(true);
+            m_roundTiles.push_back(i);
         }
     }
-    request.count = static_cast<int>(m_tiles.size()) - 1 - locked;
-    m_seed->setText(tr("Seed %1").arg(step.seed));
+    request.count = static_cast<int>(m_roundTiles.size());
+    m_seed->setText(Recipe());
     UpdateControls();
     RenderNext();   // the parent's picture while the round is drawn
     if (request.count <= 0)
         return;
     m_round = new RoundWatcher(std::move(request), this);
-    connect(m_round, &RoundWatcher::finished, this, &VariationsWindow::TakeRound);
+    connect(m_round, &RoundWatcher::variationMade, this, &VariationsWindow::TakeVariation);
+    connect(m_round, &RoundWatcher::finished, this, &VariationsWindow::RoundEnded);
 }
 
-void VariationsWindow::TakeRound()
+void VariationsWindow::TakeVariation(int index, std::shared_ptr<EditNode> tree)
 {
-    std::vector<Variation> round = m_round->TakeRound();
+    if (index < 0 || index >= static_cast<int>(m_roundTiles.size()))
+        return;
+    VariationTile* tile = m_tiles[static_cast<std::size_t>(m_roundTiles[static_cast<std::size_t>(index)])];
+    tile->SetTree(tree ? tree->Clone() : nullptr);
+    RenderNext();
+}
+
+void VariationsWindow::RoundEnded()
+{
     m_round->deleteLater();
     m_round = nullptr;
-    auto next = round.begin();
-    for (int i = 0; i < static_cast<int>(m_tiles.size()) && next != round.end(); ++i) {
-        VariationTile* tile = m_tiles[static_cast<std::size_t>(i)];
-        if (i == ParentIndex() || tile->IsLocked())
-            continue;
-        tile->SetTree(std::move(next->tree));
-        ++next;
-    }
-    if (!m_tileJob)
-        RenderNext();
+    for (VariationTile* tile : m_tiles)
+        if (!tile->Tree())
+            tile->SetWaiting(false);
+    RenderNext();
     if (RoundShown())
         emit roundShown();
 }
@@ -336,8 +392,9 @@ QSize VariationsWindow::TilePictureSize() const
     const VariationTile* tile = m_tiles.empty() ? nullptr : m_tiles.front();
     QSize room = tile ? tile->size() - QSize(6, 6) : QSize(160, 160);
     room = room.expandedTo(QSize(16, 16));
-    QSize shape = m_services.pictureSize.isValid() && !m_services.pictureSize.isEmpty() ? m_services.pictureSize
-                                                                                       : QSize(1, 1);
+    QSize shape = m_services.pictureSize ? m_services.pictureSize() : QSize(1, 1);
+    if (shape.isEmpty())
+        shape = QSize(1, 1);
     shape.scale(room, Qt::KeepAspectRatio);
     const qreal ratio = devicePixelRatioF();
     return QSize(std::max(1, static_cast<int>(std::lround(shape.width() * ratio))),
@@ -374,6 +431,7 @@ void VariationsWindow::RenderNext()
         request.completedOnly = true;
         m_tileJob = new CalcWatcher(request, this);
         m_rendering = i;
+        m_renderingSerial = tile->Serial();
         m_renderedSize = size;
         if (!m_tileJob->Started()) {
             CalcWatcher::Dispose(m_tileJob);
@@ -389,13 +447,17 @@ void VariationsWindow::TakeTilePicture()
 {
     CalcWatcher* job = m_tileJob;
     m_tileJob = nullptr;
-    const int index = m_rendering;
+    int index = m_rendering;
     m_rendering = -1;
+    // A tile that has taken another tree meanwhile waits for its own picture.
+    if (index >= 0 && index < static_cast<int>(m_tiles.size()) &&
+        m_tiles[static_cast<std::size_t>(index)]->Serial() != m_renderingSerial)
+        index = -1;
     if (job->Outcome() == CalcOutcome::Completed && index >= 0 && index < static_cast<int>(m_tiles.size())) {
         QImage image = RasterToImage(job->TakePicture());
         image.setDevicePixelRatio(devicePixelRatioF());
         m_tiles[static_cast<std::size_t>(index)]->SetPicture(image);
-    } else if (index >= 0 && index < static_cast<int>(m_tiles.size())) {
+    } else if (job->Outcome() != CalcOutcome::Aborted && index >= 0 && index < static_cast<int>(m_tiles.size())) {
         // A tree that cannot be calculated shows an empty black picture rather than waiting.
         QImage black(m_renderedSize, QImage::Format_RGB32);
         black.fill(Qt::black);
@@ -437,7 +499,7 @@ void VariationsWindow::Choose(int index)
     // A new choice ends the path here: what lay forward of it is left.
     m_path.resize(static_cast<std::size_t>(m_position) + 1);
     tile->SetLocked(false);
-    m_path.push_back({tile->Tree()->Clone(), m_services.newSeed ? m_services.newSeed() : Seed() + 1});
+    m_path.push_back(NewStep(tile->Tree()->Clone()));
     ++m_position;
     m_tiles[static_cast<std::size_t>(ParentIndex())]->setFocus();
     StartRound();
@@ -461,7 +523,8 @@ void VariationsWindow::Forward()
 
 void VariationsWindow::Again()
 {
-    m_path[static_cast<std::size_t>(m_position)].seed = m_services.newSeed ? m_services.newSeed() : Seed() + 1;
+    Step& step = m_path[static_cast<std::size_t>(m_position)];
+    step = NewStep(std::move(step.tree));
     m_path.resize(static_cast<std::size_t>(m_position) + 1);
     StartRound();
 }
@@ -472,6 +535,10 @@ void VariationsWindow::Use(int index)
         return;
     const EditNode* tree = m_tiles[static_cast<std::size_t>(index)]->Tree();
     if (!tree)
+        return;
+    // The document's own expression again is no change, and no step.
+    if (const std::unique_ptr<EditNode> current = ToEditTree(m_document->Tree().GetRoot());
+        current && SameBranch(*current, *tree))
         return;
     std::shared_ptr<Expression> next = Built(*tree);
     std::string text, error;
@@ -496,4 +563,5 @@ void VariationsWindow::SetLocked(int index, bool locked)
     if (index < 0 || index >= static_cast<int>(m_tiles.size()) || index == ParentIndex())
         return;
     m_tiles[static_cast<std::size_t>(index)]->SetLocked(locked && m_tiles[static_cast<std::size_t>(index)]->Tree());
+    m_seed->setText(Recipe());
 }

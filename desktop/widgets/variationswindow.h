@@ -46,12 +46,17 @@ public:
     struct Services {
         const GenerationSettings* settings = nullptr;
         const InputPicture* picture = nullptr;
-        // A tree of another open document to graft branches from, or none.
-        std::function<std::unique_ptr<EditNode>()> graftSource;
+        // Another open document to graft branches from: its tree (none when there is no
+        // other) and its title.
+        struct Graft {
+            std::unique_ptr<EditNode> tree;
+            QString name;
+        };
+        std::function<Graft()> graftSource;
         // A seed for a new round.
         std::function<std::uint32_t()> newSeed;
         // The document's picture size: the tiles keep its aspect ratio.
-        QSize pictureSize{300, 300};
+        std::function<QSize()> pictureSize;
     };
 
     VariationsWindow(Document& document, Services services, QWidget* parent = nullptr);
@@ -70,6 +75,11 @@ public:
     double Strength() const;
     // Whether every tile of the round shows its picture.
     bool RoundShown() const;
+    // What repeats the round on the command line (the seed, the change, the second parent).
+    QString Recipe() const;
+    // The document's expression becomes the next parent, unless it is the parent already (the
+    // document changed while the window was open).
+    void FollowDocument();
     bool CanGoBack() const { return m_position > 0; }
     bool CanGoForward() const { return m_position + 1 < static_cast<int>(m_path.size()); }
 
@@ -92,15 +102,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A round on the path: its parent and what its variations were drawn with, so that Back
+    // and Forward show the rounds as they were.
     struct Step {
         std::unique_ptr<EditNode> tree;
         std::uint32_t seed = 0;
+        int strength = 50;
+        std::shared_ptr<const EditNode> graft;
+        QString graftName;
     };
+    Step NewStep(std::unique_ptr<EditNode> tree);
 
     void CreateControls();
     void BuildGrid();
     void StartRound();
-    void TakeRound();
+    void TakeVariation(int index, std::shared_ptr<EditNode> tree);
+    void RoundEnded();
     void RenderNext();
     void TakeTilePicture();
     void StopRendering();
@@ -131,7 +148,9 @@ private:
 
     RoundWatcher* m_round = nullptr;
     CalcWatcher* m_tileJob = nullptr;
-    int m_rendering = -1;   // the tile whose picture is calculated
+    int m_rendering = -1;   // the tile whose picture is calculated, and its tree's serial
+    int m_renderingSerial = 0;
+    std::vector<int> m_roundTiles;   // where the round's variations go, in order
     QSize m_renderedSize;   // the size of the tiles' pictures
     int m_lastChosen = -1;  // the tile clicked last, and since when
     QElapsedTimer m_sinceChosen;

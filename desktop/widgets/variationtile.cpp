@@ -46,6 +46,14 @@ void VariationTile::SetTree(std::unique_ptr<EditNode> tree)
 {
     m_tree = std::move(tree);
     m_picture = QImage();
+    m_waiting = false;
+    ++m_serial;
+    update();
+}
+
+void VariationTile::SetWaiting(bool waiting)
+{
+    m_waiting = waiting;
     update();
 }
 
@@ -85,7 +93,7 @@ void VariationTile::paintEvent(QPaintEvent*)
         const QRectF target(area.x() + (area.width() - size.width()) / 2,
                             area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
         painter.drawImage(target, m_picture);
-    } else if (m_tree) {
+    } else if (m_tree || m_waiting) {
         painter.setPen(palette().color(QPalette::PlaceholderText));
         painter.drawText(area, Qt::AlignCenter, tr("Working..."));
     }

@@ -19,6 +19,10 @@ public:
     // The tree the tile shows, or none (an empty tile while its round is drawn).
     void SetTree(std::unique_ptr<EditNode> tree);
     const EditNode* Tree() const { return m_tree.get(); }
+    // Counts the trees the tile has shown: a picture calculated for an earlier one is not its.
+    int Serial() const { return m_serial; }
+    // An empty tile whose variation is being drawn.
+    void SetWaiting(bool waiting);
     std::unique_ptr<EditNode> TakeTree() { return std::move(m_tree); }
 
     // The picture, once calculated; a null image shows "Working...".
@@ -56,6 +60,8 @@ private:
 
     std::unique_ptr<EditNode> m_tree;
     QImage m_picture;
+    int m_serial = 0;
+    bool m_waiting = false;
     bool m_parentTile = false;
     bool m_locked = false;
     QPoint m_pressAt;

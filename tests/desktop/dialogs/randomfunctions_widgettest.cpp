@@ -241,10 +241,12 @@ private slots:
             store.WriteInt(kProb, "UseRandFunc", 0);
             store.WriteInt(kProb, "NumConsts", 2);
             store.WriteInt(kProb, "NumFuncs", 3);
+            store.WriteInt(kProb, "SkipDull", 1);
         });
         rig.Open();
         QVERIFY(rig.Field(randomcontrol::kTerminalCount)->isEnabled());
         rig.Click(randomcontrol::kDefault);
+        QVERIFY(!rig.dialog->ControlAs<QCheckBox>(randomcontrol::kSkipDull)->isChecked());
         QCOMPARE(rig.MessageTexts(), QStringList());
         QCOMPARE(ShownWeights(rig), Normalised(kDefaultWeights));
         QCOMPARE(rig.Field(randomcontrol::kMaxLevel)->text(), QStringLiteral("9"));
@@ -573,7 +575,8 @@ private slots:
         QVERIFY(document);
         QCOMPARE(ExpressionText(document->Tree()), expected.text);
         QCOMPARE(document->SkippedDullPictures(), expected.skipped);
-        QVERIFY(rig.desktop.Window().statusBar()->currentMessage().startsWith(QStringLiteral("Skipped ")));
+        QCOMPARE(rig.desktop.Window().statusBar()->currentMessage(),
+                 QStringLiteral("Dull pictures skipped: %1").arg(expected.skipped));
         QVERIFY(rig.desktop.WaitForViews());
     }
 

@@ -150,6 +150,22 @@ private slots:
         QCOMPARE(TileText(window->Tiles()[4]), chosen);
         QCOMPARE(RoundTexts(*window), second);
 
+        // Back and Forward show each round with the change it was drawn with.
+        const std::vector<std::string> mild = RoundTexts(*window);
+        window->SetLocked(8, false);
+        window->SetStrength(90);
+        QVERIFY(WaitForRound(*window));
+        const std::vector<std::string> wild = RoundTexts(*window);
+        QVERIFY(wild != mild);
+        window->Back();
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(window->Strength(), 0.5);
+        window->Forward();
+        QVERIFY(WaitForRound(*window));
+        QCOMPARE(window->Strength(), 0.9);
+        QCOMPARE(RoundTexts(*window), wild);
+        QVERIFY(window->Recipe().startsWith(QStringLiteral("Seed %1, change 0.90").arg(window->Seed())));
+
         // A grid of another size keeps the parent and draws as many tiles as it holds.
         window->SetGridSide(4);
         QVERIFY(WaitForRound(*window));
@@ -257,6 +273,13 @@ private slots:
         const std::string tile = TileText(window->Tiles()[2]);
         const int steps = document->UndoStack()->count();
 
+        // The parent is the document's own expression: using it is no step.
+        QVERIFY(document->UndoStack()->isClean() || document->IsModified());
+        const bool modified = document->IsModified();
+        window->Use(window->ParentIndex());
+        QCOMPARE(document->UndoStack()->count(), steps);
+        QCOMPARE(document->IsModified(), modified);
+
         window->Use(2);
         QCOMPARE(ExpressionText(document->Tree()), tile);
         QCOMPARE(document->UndoStack()->count(), steps + 1);
@@ -269,6 +292,21 @@ private slots:
         QCOMPARE(desktop.Window().Documents().size(), open + 1);
         QCOMPARE(ExpressionText(desktop.ActiveDocument()->Tree()), TileText(window->Tiles()[3]));
         QCOMPARE(ExpressionText(document->Tree()), before);
+
+        // The document changed while its window was open: the command again brings the window
+        // forward with the document's expression as the next parent.
+        desktop.Window().Trigger(command::kVariations);   // for the new document
+        Document* opened = desktop.ActiveDocument();
+        opened->GenerateRandom();
+        desktop.Window().Trigger(command::kVariations);
+        VariationsWindow* following = nullptr;
+        for (VariationsWindow* candidate : desktop.Window().findChildren<VariationsWindow*>())
+            if (candidate->TargetDocument() == opened)
+                following = candidate;
+        QVERIFY(following);
+        QVERIFY(WaitForRound(*following));
+        QCOMPARE(TileText(following->Tiles()[4]), ExpressionText(opened->Tree()));
+        QVERIFY(following->CanGoBack());
 
         // One window a document: the command again brings the new document's window forward.
         desktop.Window().Trigger(command::kVariations);
