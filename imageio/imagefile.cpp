@@ -1,8 +1,10 @@
-// Writing a raster as an image file through Qt's image writers and the atomic file writer.
+// Writing a raster as an image file through Qt's image writers (PNG through the encoder of its
+// own) and the atomic file writer.
 #include "imagefile.h"
 
 #include "fileio.h"
 #include "pictureexpression.h"
+#include "pngencoder.h"
 #include "tiffdescription.h"
 
 #include <QBuffer>
@@ -62,7 +64,28 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
 
 namespace {
 
-// The raster encoded into `encoded`, which the caller writes or copies.
+// PNG files are written by the encoder of their own; every other type by Qt's writer.
+bool EncodesItself(const ImageFormat& format)
+{
+    return format.kind == kFormatPng;
+}
+
+int EncodeOwnType(const Raster& raster, const ImageFormat& format, const std::string& expressionText,
+                  std::string& bytes, std::string& reason)
+{
+    if (raster.IsNull()) {
+        reason = "there is no picture";
+        return kSaveEmptyRaster;
+    }
+    const std::string text = KeepsExpressionText(format) ? expressionText : std::string();
+    if (!EncodePng(raster, text, bytes, reason)) {
+        reason = "the " + format.description + " encoder failed: " + reason;
+        return kSaveEncodeFailed;
+    }
+    return kSaveOk;
+}
+
+// The raster encoded by Qt's writer into `encoded`, which the caller writes or copies.
 int Encode(const Raster& raster, const ImageFormat& format, const std::string& expressionText, QByteArray& encoded,
            std::string& reason)
 {
@@ -114,6 +137,8 @@ int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& by
                 const std::string& expressionText)
 {
     bytes.clear();
+    if (EncodesItself(format))
+        return EncodeOwnType(raster, format, expressionText, bytes, reason);
     QByteArray encoded;
     if (const int status = Encode(raster, format, expressionText, encoded, reason); status != kSaveOk)
         return status;
@@ -139,13 +164,17 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
     // expression files are (beside the target, then renamed over it, through symbolic links):
     // a failed save leaves the former file as it was. The encoder's own buffer is written, not
     // a copy of it: a 4096 x 4096 BMP is 48 MB.
-    QByteArray bytes;
-    const int encoded = Encode(raster, *format, expressionText, bytes, reason);
+    std::string ownBytes;
+    QByteArray qtBytes;
+    const int encoded = EncodesItself(*format) ? EncodeOwnType(raster, *format, expressionText, ownBytes, reason)
+                                               : Encode(raster, *format, expressionText, qtBytes, reason);
     if (encoded != kSaveOk)
         return encoded;
+    const std::string_view bytes = EncodesItself(*format)
+                                       ? std::string_view(ownBytes)
+                                       : std::string_view(qtBytes.constData(), static_cast<std::size_t>(qtBytes.size()));
     WriteStep failed = WriteStep::None;
-    if (WriteFileAtomically(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                            reason, &failed))
+    if (WriteFileAtomically(fileName, bytes, reason, &failed))
         return kSaveOk;
     switch (failed) {
     case WriteStep::Write: return kSaveEncodeFailed;
