@@ -1,15 +1,12 @@
-// Writing a raster as an image file through Qt's image writers and the atomic file writer.
+// Writing a raster as an image file through the image codecs (PNG through the encoder of its
+// own) and the atomic file writer.
 #include "imagefile.h"
 
 #include "fileio.h"
+#include "imagecodecs.h"
 #include "pictureexpression.h"
+#include "pngencoder.h"
 #include "tiffdescription.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
-#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -62,48 +59,47 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
 
 namespace {
 
-// The raster encoded into `encoded`, which the caller writes or copies.
-int Encode(const Raster& raster, const ImageFormat& format, const std::string& expressionText, QByteArray& encoded,
+// The raster encoded into `bytes`: PNG by the encoder of its own, every other type by the image
+// codecs (Qt's writers), TIFF with the description added to their bytes.
+int Encode(const Raster& raster, const ImageFormat& format, const std::string& expressionText, std::string& bytes,
            std::string& reason)
 {
+    bytes.clear();
     if (raster.IsNull()) {
         reason = "there is no picture";
         return kSaveEmptyRaster;
     }
-    // A read-only view of the pixels: Format_RGB32 has the raster's layout (0xffRRGGBB words,
-    // the top byte ignored) and its rows are exactly width words apart. Any conversion an
-    // encoder makes works on a copy, so the raster stays unchanged.
-    QImage image(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
-                       static_cast<qsizetype>(raster.Width()) * 4, QImage::Format_RGB32);
-    if (image.isNull()) {
-        reason = "there is no picture";
-        return kSaveEmptyRaster;
-    }
-    // The image's own text, not QImageWriter::setText, which folds runs of white space (a
-    // picture name may hold two spaces). Setting it copies no pixels. Qt's TIFF writer writes
-    // no text: the description goes into its bytes below.
     const bool withText = !expressionText.empty() && KeepsExpressionText(format);
+    if (format.kind == kFormatPng) {
+        if (!EncodePng(raster, withText ? expressionText : std::string(), bytes, reason)) {
+            reason = "the " + format.description + " encoder failed: " + reason;
+            return kSaveEncodeFailed;
+        }
+        return kSaveOk;
+    }
+    // Qt's TIFF writer writes no text: the description goes into its bytes below.
     const bool tiff = format.kind == kFormatTiff;
-    if (withText && !tiff)
-        image.setText(QString::fromLatin1(kExpressionTextKey), QString::fromStdString(expressionText));
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, QByteArray::fromStdString(format.codec));
-    if (!writer.write(image)) {
-        reason = "the " + format.description + " encoder failed: " + writer.errorString().toStdString();
+    std::string why;
+    if (!Codecs().Encode(raster.Data(), raster.Width(), raster.Height(), format.codec, kExpressionTextKey,
+                         withText && !tiff ? expressionText : std::string(), bytes, why)) {
+        bytes.clear();
+        reason = "the " + format.description + " encoder failed: " + why;
         return kSaveEncodeFailed;
     }
     if (withText && tiff) {
         // A picture is never written without its text: bytes that take no description fail.
         TiffDescriptionEdit edit;
-        std::string why;
-        if (!PlanTiffDescription(std::string_view(encoded.constData(), static_cast<std::size_t>(encoded.size())),
-                                 ExpressionDescription(expressionText), edit, why)) {
+        if (!PlanTiffDescription(bytes, ExpressionDescription(expressionText), edit, why)) {
             reason = "the " + format.description + " description could not be written: " + why;
             return kSaveEncodeFailed;
         }
-        encoded.append(edit.appended.data(), static_cast<qsizetype>(edit.appended.size()));
-        std::copy(edit.firstDirectory.begin(), edit.firstDirectory.end(), encoded.begin() + 4);
+        try {
+            bytes += edit.appended;
+        } catch (const std::bad_alloc&) {
+            reason = std::strerror(ENOMEM);
+            return kSaveEncodeFailed;
+        }
+        std::copy(edit.firstDirectory.begin(), edit.firstDirectory.end(), bytes.begin() + 4);
     }
     return kSaveOk;
 }
@@ -113,17 +109,10 @@ int Encode(const Raster& raster, const ImageFormat& format, const std::string& e
 int EncodeImage(const Raster& raster, const ImageFormat& format, std::string& bytes, std::string& reason,
                 const std::string& expressionText)
 {
-    bytes.clear();
-    QByteArray encoded;
-    if (const int status = Encode(raster, format, expressionText, encoded, reason); status != kSaveOk)
-        return status;
-    try {
-        bytes.assign(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-    } catch (const std::bad_alloc&) {
-        reason = std::strerror(ENOMEM);
-        return kSaveEncodeFailed;
-    }
-    return kSaveOk;
+    const int status = Encode(raster, format, expressionText, bytes, reason);
+    if (status != kSaveOk)
+        bytes.clear();
+    return status;
 }
 
 int SaveImageFile(const Raster& raster, const std::string& fileName, const std::vector<ImageFormat>& writable,
@@ -137,15 +126,13 @@ int SaveImageFile(const Raster& raster, const std::string& fileName, const std::
     }
     // The whole picture is encoded before the file is touched, and the file is written the way
     // expression files are (beside the target, then renamed over it, through symbolic links):
-    // a failed save leaves the former file as it was. The encoder's own buffer is written, not
-    // a copy of it: a 4096 x 4096 BMP is 48 MB.
-    QByteArray bytes;
+    // a failed save leaves the former file as it was.
+    std::string bytes;
     const int encoded = Encode(raster, *format, expressionText, bytes, reason);
     if (encoded != kSaveOk)
         return encoded;
     WriteStep failed = WriteStep::None;
-    if (WriteFileAtomically(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                            reason, &failed))
+    if (WriteFileAtomically(fileName, bytes, reason, &failed))
         return kSaveOk;
     switch (failed) {
     case WriteStep::Write: return kSaveEncodeFailed;

@@ -1,10 +1,7 @@
-// The image formats on offer, taken from Qt's image readers and writers.
+// The image formats on offer, taken from the image codecs (Qt's image readers and writers).
 #include "imageformats.h"
 
-#include <QByteArray>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QList>
+#include "imagecodecs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,15 +71,6 @@ std::string UpperCase(std::string text)
     return text;
 }
 
-std::vector<std::string> NamesOf(const QList<QByteArray>& formats)
-{
-    std::vector<std::string> names;
-    names.reserve(static_cast<std::size_t>(formats.size()));
-    for (const QByteArray& format : formats)
-        names.push_back(format.toStdString());
-    return names;
-}
-
 // Splits at the separator, dropping empty pieces.
 std::vector<std::string> Split(const std::string& text, char separator)
 {
@@ -138,12 +126,12 @@ std::vector<ImageFormat> FormatsFromNames(const std::vector<std::string>& names)
 
 std::vector<ImageFormat> ReadableImageFormats()
 {
-    return FormatsFromNames(NamesOf(QImageReader::supportedImageFormats()));
+    return FormatsFromNames(Codecs().ReadableNames());
 }
 
 std::vector<ImageFormat> WritableImageFormats()
 {
-    return FormatsFromNames(NamesOf(QImageWriter::supportedImageFormats()));
+    return FormatsFromNames(Codecs().WritableNames());
 }
 
 bool IsExcluded(const ImageFormat& format, unsigned mask)

@@ -1,48 +1,34 @@
-// Reading the expression text of picture files through Qt's image readers, and of TIFF files
-// from their description.
+// Reading the expression text of picture files through the image codecs (Qt's image readers),
+// and of TIFF files from their description.
 #include "pictureexpression.h"
 
 #include "fileio.h"
+#include "imagecodecs.h"
 #include "tiffdescription.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-#include <QString>
-
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 namespace {
 
-bool ReadFrom(QImageReader& reader, PictureExpression& picture)
+// The kind and type of the format that the codecs found, with the text they read.
+void TakeFormat(const PictureText& read, PictureExpression& picture)
 {
     picture = {};
-    const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return false;
-    const std::vector<ImageFormat> formats = FormatsFromNames({format.toStdString()});
+    const std::vector<ImageFormat> formats = FormatsFromNames({read.format});
     if (!formats.empty()) {
         picture.kind = formats.front().kind;
         picture.type = formats.front().description;
     } else {
-        picture.type = format.toUpper().toStdString();
+        std::transform(read.format.begin(), read.format.end(), std::back_inserter(picture.type),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
-    const QString key = QString::fromLatin1(kExpressionTextKey);
-    // The reader's own text folds runs of white space; the decoded image keeps the text as
-    // written. A picture too large to decode still gives the folded text.
-    QString text = reader.text(key);
-    if (text.isEmpty())
-        return true;
-    const QImage image = reader.read();
-    if (!image.isNull() && !image.text(key).isEmpty())
-        text = image.text(key);
-    picture.text = text.toStdString();
-    return true;
+    picture.text = read.text;
 }
 
 std::string ExpressionPrefix()
@@ -65,18 +51,20 @@ std::string TiffExpressionText(const Tiff& tiff)
 // A file read piece by piece where the directory points: a picture may be large.
 class FileSource final : public TiffSource {
 public:
-    explicit FileSource(QFile& file) : m_file(file) {}
+    explicit FileSource(std::ifstream& file) : m_file(file) {}
     bool Read(std::uint64_t offset, std::size_t size, std::string& out) const override
     {
-        if (offset > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ||
-            !m_file.seek(static_cast<qint64>(offset)))
+        if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::streamoff>::max()))
+            return false;
+        m_file.clear();
+        if (!m_file.seekg(static_cast<std::streamoff>(offset)))
             return false;
         out.resize(size);
-        return m_file.read(out.data(), static_cast<qint64>(size)) == static_cast<qint64>(size);
+        return static_cast<bool>(m_file.read(out.data(), static_cast<std::streamsize>(size)));
     }
 
 private:
-    QFile& m_file;
+    std::ifstream& m_file;
 };
 
 // "a PNG", "an SVG", "an Apple Icon": an abbreviation is spoken letter by letter.
@@ -110,26 +98,27 @@ bool ReadPictureExpression(const std::string& path, PictureExpression& picture)
         picture = {};
         return false;
     }
-    QImageReader reader(QString::fromStdString(path));
-    reader.setDecideFormatFromContent(true);
-    if (!ReadFrom(reader, picture))
+    PictureText read;
+    if (!Codecs().ReadText(path, kExpressionTextKey, read)) {
+        picture = {};
         return false;
+    }
+    TakeFormat(read, picture);
     if (picture.kind == kFormatTiff) {
-        QFile file(QString::fromStdString(path));
-        if (file.open(QIODevice::ReadOnly))
-            picture.text = TiffExpressionText(FileSource(file));
+        std::ifstream file(path, std::ios::binary);
+        picture.text = file ? TiffExpressionText(FileSource(file)) : std::string();
     }
     return true;
 }
 
 bool ReadPictureExpressionBytes(std::string_view bytes, PictureExpression& picture)
 {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    if (!ReadFrom(reader, picture))
+    PictureText read;
+    if (!Codecs().ReadTextFromBytes(bytes, kExpressionTextKey, read)) {
+        picture = {};
         return false;
+    }
+    TakeFormat(read, picture);
     if (picture.kind == kFormatTiff)
         picture.text = TiffExpressionText(bytes);
     return true;

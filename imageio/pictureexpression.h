@@ -10,9 +10,9 @@
 // "Tesu: ..." or a TIFF description "Tesu: ...".
 inline constexpr const char* kExpressionTextKey = "Tesu";
 
-// Whether files of the format keep the expression's text: PNG and JPEG through Qt's writers,
-// TIFF in the description that is added to the bytes Qt's writer makes. BMP, GIF, WebP and the
-// others are written without it.
+// Whether files of the format keep the expression's text: PNG in a text chunk, JPEG in the
+// comment that Qt's writer makes, TIFF in the description that is added to the bytes Qt's writer
+// makes. BMP, GIF, WebP and the others are written without it.
 bool KeepsExpressionText(const ImageFormat& format);
 bool KeepsExpressionText(int formatKind);
 

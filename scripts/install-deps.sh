@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-image-formats-plugins
+  qt6-base-dev qt6-image-formats-plugins libdeflate-dev
   libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev librapidcheck-dev
   clang libclang-rt-14-dev

@@ -71,7 +71,7 @@ TEST(PictureExpressionText, EveryWritableTypeKeepsItOrNone)
 }
 
 // The text changes no pixel, and a picture saved without one carries none. The lossless types
-// that keep it: PNG through Qt's writer, TIFF with the description added to Qt's bytes.
+// that keep it: PNG through its own encoder, TIFF with the description added to Qt's bytes.
 TEST(PictureExpressionText, TheTextLeavesThePixelsAlone)
 {
     QTemporaryDir dir;

@@ -1,0 +1,74 @@
+// What tesu-cli loads: commands that read or write no picture load nothing of Qt's GUI module or
+// the window system; those that do load the image codecs and still read and write pictures.
+#include "clirunner.h"
+#include "filetesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using filetesting::TempFolder;
+
+// The shared objects the run loaded, as the dynamic linker reports them (LD_DEBUG=files): every
+// line that names a file it opened.
+std::string LoadedObjects(const std::vector<std::string>& args, CliResult& result)
+{
+    setenv("LD_DEBUG", "files", 1);
+    result = RunCli(args);
+    unsetenv("LD_DEBUG");
+    std::istringstream lines(result.err);
+    std::string line, loaded;
+    while (std::getline(lines, line))
+        if (line.find("file=") != std::string::npos)
+            loaded += line + "\n";
+    return loaded;
+}
+
+// Libraries of Qt's GUI module and of the window system that it brings along.
+const char* const kWindowSystem[] = {"libQt6Gui", "libX11", "libxcb", "libEGL", "libGLX", "libOpenGL",
+                                     "libfontconfig", "libfreetype", "libharfbuzz", "libxkbcommon"};
+
+} // namespace
+
+TEST(LoadedLibraries, OnlyCommandsWithPicturesLoadTheImageCodecs)
+{
+    TempFolder folder;
+    const std::string tesu = folder.File("a.tesu");
+    ASSERT_EQ(RunCli({"random", "--seed", "5", "--default-settings", "-o", tesu}).status, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool picture;   // reads or writes a picture
+    };
+    const Case cases[] = {
+        {"a new expression", {"random", "--seed", "1", "--default-settings"}, false},
+        {"a new expression saved", {"random", "--seed", "2", "--default-settings", "-o", folder.File("b.tesu")}, false},
+        {"an expression shown", {"show", tesu, "--tree"}, false},
+        {"a picture rendered", {"render", tesu, "-o", folder.File("a.bmp"), "--size", "16x12"}, true},
+        {"a new expression and its picture",
+         {"random", "--seed", "3", "--default-settings", "-o", folder.File("c.tesu"), "--render", folder.File("c.jpg")},
+         true},
+        {"the types listed", {"formats"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CliResult result;
+        const std::string loaded = LoadedObjects(c.args, result);
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_NE(loaded.find("libQt6Core"), std::string::npos) << "the dynamic linker reported nothing";
+        EXPECT_EQ(loaded.find("tesu_qtimagecodecs") != std::string::npos, c.picture);
+        if (!c.picture) {
+            for (const char* library : kWindowSystem)
+                EXPECT_EQ(loaded.find(library), std::string::npos) << library;
+        }
+    }
+    // The pictures are there, read back with the expressions they carry.
+    EXPECT_EQ(RunCli({"show", folder.File("c.jpg")}).out, RunCli({"show", folder.File("c.tesu")}).out);
+    EXPECT_TRUE(std::filesystem::exists(folder.File("a.bmp")));
+}
