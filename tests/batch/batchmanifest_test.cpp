@@ -107,6 +107,89 @@ TEST(BatchManifest, AManifestOfOtherColumnsIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFile(dir.File("tesu-manifest.tsv")), older);
 }
 
+// A run with subfolders says how many pictures each holds: in a column of its own, on every
+// line, under a header that names it. A manifest of the other layout is not appended to.
+TEST(BatchManifest, ARunWithSubfoldersRecordsHowManyEachHolds)
+{
+    TempFolder dir{"tesu-manifest-subfolders"};
+    const std::string path = dir.File("tesu-manifest.tsv");
+    BatchManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Open(path, 1000, error)) << error;
+    manifest.SetRun("7", "16x16", false, "normal", true);
+    BatchPictureRecord written = Picture(1001, dir.File("00001/P001001.bmp"), dir.File("00001/P001001.tesu"));
+    written.pictureWritten = written.tesuWritten = true;
+    written.seconds = 0.5;
+    ASSERT_TRUE(manifest.Record(written, error)) << error;
+    EXPECT_EQ(ReadFile(path), std::string(BatchManifest::kSubfolderHeader) + "1001\t" + dir.File("00001/P001001.bmp") +
+                                  "\t" + dir.File("00001/P001001.tesu") + "\t7\t16x16\t0\tnormal\t0.500\t" +
+                                  MathsFingerprint() + "\t1000\n");
+    // Read back as every manifest is, the columns it shares with them in their places.
+    const std::vector<BatchManifestLine> lines = BatchManifest::ReadFolder(dir.Path().string());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].picture, dir.File("00001/P001001.bmp"));
+    EXPECT_EQ(lines[0].maths, MathsFingerprint());
+}
+
+TEST(BatchManifest, AManifestOfTheOtherLayoutIsRefusedAndLeftAlone)
+{
+    struct Case {
+        const char* header;
+        std::uint32_t perFolder;   // of the run that opens it
+        const char* says;
+    } const cases[] = {
+        {BatchManifest::kHeader, 10, "it lists pictures without subfolders"},
+        {BatchManifest::kSubfolderHeader, 0, "it lists pictures in numbered subfolders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        TempFolder dir{"tesu-manifest-layout"};
+        const std::string path = dir.File("tesu-manifest.tsv");
+        WriteFile(path, c.header);
+        BatchManifest manifest;
+        std::string error;
+        EXPECT_FALSE(manifest.Open(path, c.perFolder, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(HoldsBytes(path, c.header));
+    }
+}
+
+// Pictures listed with other subfolders than a run's, in any manifest of the folder, are
+// found from each manifest's first line; a manifest without lines lists nothing.
+TEST(BatchManifest, PicturesPlacedOtherwiseAreFoundFromTheFirstLines)
+{
+    const std::string flatLine = "1\tP000001.bmp\t\t7\t8x8\t0\tnormal\t0.100\tabcdefabcdefabcd\n";
+    const std::string line = "2\t00000/P000002.bmp\t\t7\t8x8\t0\tnormal\t0.100\tabcdefabcdefabcd\t";
+    struct Case {
+        const char* what;
+        std::string manifest;
+        std::uint32_t perFolder;   // of the run
+        bool other;
+        std::uint32_t theirs;
+    } const cases[] = {
+        {"flat, run flat", kHeader + flatLine, 0, false, 0},
+        {"flat, run with subfolders", kHeader + flatLine, 1000, true, 0},
+        {"subfolders, run the same", BatchManifest::kSubfolderHeader + line + "1000\n", 1000, false, 0},
+        {"subfolders, run with others", BatchManifest::kSubfolderHeader + line + "1000\n", 10, true, 1000},
+        {"subfolders, run flat", BatchManifest::kSubfolderHeader + line + "1000\n", 0, true, 1000},
+        {"header alone", BatchManifest::kSubfolderHeader, 0, false, 0},
+        {"first line still being written", kHeader + "1\tP0000", 1000, false, 0},
+        {"other columns", "number\tpicture\n1\tP000001.bmp\n", 1000, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir{"tesu-manifest-placement"};
+        WriteFile(dir.File("tesu-manifest-2-of-4.tsv"), c.manifest);
+        std::string name;
+        std::uint32_t theirs = 99;
+        EXPECT_EQ(BatchManifest::FindOtherPlacement(dir.Path().string(), c.perFolder, name, theirs), c.other);
+        if (c.other) {
+            EXPECT_EQ(name, "tesu-manifest-2-of-4.tsv");
+            EXPECT_EQ(theirs, c.theirs);
+        }
+    }
+}
+
 // Opening a manifest reads its header, however long the manifest has grown: one of 5 GiB
 // (a sparse file here) opens, and the next line goes at its end.
 TEST(BatchManifest, OpeningReadsTheHeaderOnly)
