@@ -337,7 +337,11 @@ bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::
         error = n < 0 ? std::strerror(errno) : "the line was written only in part";
         return false;
     }
-    m_named.insert(FileNameOf(record.picturePath));
+    // Until a picture is found in place the names are not needed: when they are, they are
+    // read from the files, this line included. So a run that finds none holds no name, however
+    // many pictures it makes.
+    if (m_namedRead)
+        m_named.insert(FileNameOf(record.picturePath));
     ++m_lines;
     return true;
 }

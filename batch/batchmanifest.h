@@ -80,6 +80,9 @@ public:
     // The manifests' lines of the folder made under another maths library than this machine's:
     // how many of each other fingerprint. Read anew from the files.
     std::map<std::string, std::uint64_t> OtherFingerprints() const;
+    // The picture names held to tell a picture found in place from one a manifest names: none
+    // until the run finds a picture in place, then those of the folder's manifests.
+    std::size_t NamesHeld() const { return m_named.size(); }
 
 private:
     bool Append(const BatchPictureRecord& record, bool written, std::string& error);

@@ -107,6 +107,41 @@ TEST(BatchManifest, AManifestOfOtherColumnsIsRefusedAndLeftAlone)
     EXPECT_EQ(ReadFile(dir.File("tesu-manifest.tsv")), older);
 }
 
+// A run that finds no picture in place holds no picture name, however many it records:
+// memory stays flat over a run of millions. The names are read once one is found, and then
+// every line is known, those of this run included.
+TEST(BatchManifest, NamesAreHeldOnlyOnceAPictureIsFoundInPlace)
+{
+    TempFolder dir{"tesu-manifest-names"};
+    BatchManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Open(dir.File("tesu-manifest.tsv"), error)) << error;
+    manifest.SetRun("7", "8x8", false, "normal", true);
+    for (std::uint64_t k = 1; k <= 2000; ++k) {
+        BatchPictureRecord written = Picture(k, dir.File("P" + std::to_string(k) + ".bmp"), "");
+        written.pictureWritten = true;
+        ASSERT_TRUE(manifest.Record(written, error)) << error;
+    }
+    EXPECT_EQ(manifest.NamesHeld(), 0u);
+
+    // Picture 3's line is there: found in place, it gets none.
+    WriteFile(dir.File("P3.bmp"), "picture");
+    BatchPictureRecord found = Picture(3, dir.File("P3.bmp"), "");
+    found.pictureKept = true;
+    ASSERT_TRUE(manifest.Record(found, error)) << error;
+    EXPECT_EQ(manifest.LinesWritten(), 2000u);
+    EXPECT_EQ(manifest.NamesHeld(), 2000u);
+    // Written after the names were read, and then found in place: it has its line already.
+    BatchPictureRecord later = Picture(2001, dir.File("P2001.bmp"), "");
+    later.pictureWritten = true;
+    ASSERT_TRUE(manifest.Record(later, error)) << error;
+    WriteFile(dir.File("P2001.bmp"), "picture");
+    later.pictureWritten = false;
+    later.pictureKept = true;
+    ASSERT_TRUE(manifest.Record(later, error)) << error;
+    EXPECT_EQ(manifest.LinesWritten(), 2001u);
+}
+
 // A run with subfolders says how many pictures each holds: in a column of its own, on every
 // line, under a header that names it. A manifest of the other layout is not appended to.
 TEST(BatchManifest, ARunWithSubfoldersRecordsHowManyEachHolds)
