@@ -321,8 +321,9 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
         "\n"
         "Pictures are named PREFIX, the number k + offset with at least six digits, and the type's\n"
         "extension. A line per picture written is appended to " + std::string(BatchManifest::kFileName) + " in the folder of\n"
-        "the pictures (shard I of N: tesu-manifest-I-of-N.tsv), with the maths library's\n"
-        "fingerprint (tesu-cli --version); a run warns when it meets pictures made under another.\n"
+        "the pictures, above any subfolders (shard I of N: tesu-manifest-I-of-N.tsv), with the\n"
+        "maths library's fingerprint (tesu-cli --version); a run warns when it meets pictures\n"
+        "made under another.\n"
         "An existing file stops the run unless --overwrite or --skip-existing says\n"
         "what to do. Ctrl+C (or SIGTERM) stops after the pictures under way; files are never left\n"
         "half-written. Exit status: 0 done, 1 stopped on an error, 2 usage, 130/143 stopped by a signal.");
