@@ -19,8 +19,10 @@
 namespace {
 
 constexpr const char* kPrefix = "tesu-manifest";
-// A manifest grows by a line of about a hundred bytes a picture: millions of pictures fit.
-constexpr std::size_t kMaxManifestBytes = std::size_t(1) << 32;
+// A manifest grows by a line of about a hundred bytes a picture, millions of lines in all: it
+// is read in pieces of this size. A longer line (two paths of a few thousand bytes at most
+// make one) is no line of a manifest and is passed over.
+constexpr std::size_t kReadPiece = 64 * 1024;
 
 // Tabs and line breaks would break the columns; names with them are rare, so they become spaces.
 std::string Cell(std::string text)
@@ -185,26 +187,54 @@ bool BatchManifest::IsManifestName(const std::string& name)
     return of != std::string::npos && AllDigits(middle.substr(0, of)) && AllDigits(middle.substr(of + 4));
 }
 
+void BatchManifest::ForEachLine(const std::string& folder, const std::function<void(const BatchManifestLine&)>& take)
+{
+    std::vector<char> piece(kReadPiece);
+    for (const std::string& name : ManifestNames(folder)) {
+        const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        std::string pending;        // the start of a line whose end is still to be read
+        bool overlong = false;      // passing over a line too long to be one
+        for (;;) {
+            const ssize_t n = ::read(fd, piece.data(), piece.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            const char* at = piece.data();
+            const char* const end = at + n;
+            while (at < end) {
+                const char* const newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+                if (newline == nullptr) {
+                    if (!overlong)
+                        pending.append(at, end);
+                    if (pending.size() > kReadPiece) {
+                        pending.clear();
+                        overlong = true;
+                    }
+                    break;
+                }
+                if (!overlong) {
+                    pending.append(at, newline);
+                    const std::vector<std::string> cells = Split(pending);
+                    if (cells.size() >= 8 && AllDigits(cells[0]))
+                        take({cells[1], cells.size() > 8 ? cells[8] : std::string()});
+                }
+                pending.clear();
+                overlong = false;
+                at = newline + 1;
+            }
+        }
+        // A last line without its end is a line being written: it is not read.
+        ::close(fd);
+    }
+}
+
 std::vector<BatchManifestLine> BatchManifest::ReadFolder(const std::string& folder)
 {
     std::vector<BatchManifestLine> lines;
-    for (const std::string& name : ManifestNames(folder)) {
-        std::string bytes, error;
-        if (!ReadWholeFile(folder + "/" + name, bytes, error, kMaxManifestBytes))
-            continue;
-        std::size_t start = 0;
-        while (start < bytes.size()) {
-            auto end = bytes.find('\n', start);
-            // A last line without its end is a line being written: it is not read.
-            if (end == std::string::npos)
-                break;
-            const std::vector<std::string> cells = Split(bytes.substr(start, end - start));
-            start = end + 1;
-            if (cells.size() < 8 || !AllDigits(cells[0]))
-                continue;
-            lines.push_back({cells[1], cells.size() > 8 ? cells[8] : std::string()});
-        }
-    }
+    ForEachLine(folder, [&](const BatchManifestLine& line) { lines.push_back(line); });
     return lines;
 }
 
@@ -298,8 +328,7 @@ bool BatchManifest::Record(const BatchPictureRecord& record, std::string& error)
     // The folder's manifests are read when a picture is first found in place, not before:
     // most runs find none.
     if (!m_namedRead) {
-        for (const BatchManifestLine& line : ReadFolder(m_folder))
-            m_named.insert(FileNameOf(line.picture));
+        ForEachLine(m_folder, [this](const BatchManifestLine& line) { m_named.insert(FileNameOf(line.picture)); });
         m_namedRead = true;
     }
     if (!m_named.count(FileNameOf(record.picturePath)))
@@ -348,8 +377,10 @@ bool BatchManifest::Append(const BatchPictureRecord& record, bool written, std::
 std::map<std::string, std::uint64_t> BatchManifest::OtherFingerprints() const
 {
     std::map<std::string, std::uint64_t> others;
-    for (const BatchManifestLine& line : ReadFolder(m_folder))
-        if (!line.maths.empty() && line.maths != MathsFingerprint())
+    const std::string ours = MathsFingerprint();
+    ForEachLine(m_folder, [&](const BatchManifestLine& line) {
+        if (!line.maths.empty() && line.maths != ours)
             ++others[line.maths];
+    });
     return others;
 }

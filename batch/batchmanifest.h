@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ public:
     static bool IsManifestName(const std::string& name);
     // The lines of every manifest in the folder (header lines left out), in no fixed order.
     static std::vector<BatchManifestLine> ReadFolder(const std::string& folder);
+    // The same, one line at a time: the files are read in small pieces, so that memory stays
+    // small however many lines they hold.
+    static void ForEachLine(const std::string& folder, const std::function<void(const BatchManifestLine&)>& take);
     // Whether a manifest of the folder lists pictures placed otherwise than with `perFolder`
     // pictures in each subfolder (0: none): a run that went on from it would put its pictures
     // elsewhere than those already made. False when none does; otherwise true with the

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace filetesting;
@@ -140,6 +147,65 @@ TEST(BatchManifest, NamesAreHeldOnlyOnceAPictureIsFoundInPlace)
     later.pictureKept = true;
     ASSERT_TRUE(manifest.Record(later, error)) << error;
     EXPECT_EQ(manifest.LinesWritten(), 2001u);
+}
+
+// At the end of every run the folder's manifests are read for pictures of other maths
+// libraries: a manifest of half a million lines (55 MB) is read in pieces, by a process that
+// may not grow by a third of that.
+TEST(BatchManifest, LongManifestsAreReadInLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit leaves";
+#endif
+    TempFolder dir{"tesu-manifest-memory"};
+    const std::string path = dir.File("tesu-manifest.tsv");
+    const std::uint64_t lines = 500000;
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << kHeader;
+        char line[256];
+        for (std::uint64_t k = 1; k <= lines; ++k) {
+            std::snprintf(line, sizeof line,
+                          "%llu\t/shared/run/pictures/00%03llu/P%07llu.png\t/shared/run/pictures/00%03llu/P%07llu.tesu"
+                          "\t7\t16x16\t0\tnormal\t0.001\tabcdefabcdefabcd\n",
+                          static_cast<unsigned long long>(k), static_cast<unsigned long long>(k / 1000),
+                          static_cast<unsigned long long>(k), static_cast<unsigned long long>(k / 1000),
+                          static_cast<unsigned long long>(k));
+            file << line;
+        }
+        ASSERT_TRUE(file.good());
+    }
+    ASSERT_GT(fs::file_size(path), 50u << 20);
+    BatchManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Open(path, error)) << error;
+
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The address space the process has now, and 16 MB more.
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (16u << 20);
+        const rlimit lowered{limit, limit};
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &lowered) != 0)
+            ::_exit(2);
+        try {
+            const std::map<std::string, std::uint64_t> others = manifest.OtherFingerprints();
+            ::_exit(others == std::map<std::string, std::uint64_t>{{"abcdefabcdefabcd", lines}} ? 0 : 1);
+        } catch (...) {
+            ::_exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading process was killed";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong counts, 2: no limit set, 3: out of memory";
 }
 
 // A run with subfolders says how many pictures each holds: in a column of its own, on every
