@@ -153,8 +153,9 @@ TEST(BatchSubfolders, FilesAreThoseOfARunWithoutSubfoldersByteForByte)
 }
 
 // An input picture in the folder of the .tesu files: a file there names it relative to that
-// folder, one in a subfolder by its full path, so that both find it. The pictures are the
-// same, and each copy renders to its picture.
+// folder, one in a subfolder by its full path, so that both find it. The pictures, which carry
+// their expressions naming the input picture by its file name alone, are the same bytes, and
+// each copy renders to its picture.
 TEST(BatchSubfolders, CopiesInSubfoldersStillFindAnInputPictureBesideTheRun)
 {
     TempFolder root{"tesu-cli-subfolders-picture"};
@@ -170,7 +171,8 @@ TEST(BatchSubfolders, CopiesInSubfoldersStillFindAnInputPictureBesideTheRun)
         fs::create_directories(out);
         ASSERT_EQ(RunCli({"render", root.File("photo.tesu"), "-o", photo, "--size", "8x8", "-q"}).status, 0);
         std::vector<std::string> args = {"batch", "--mode", "files", "--tesu-dir", root.File("src"), "--bitmap-dir",
-                                         out, "--save-copy", "--picture", photo, "--size", "12x12", "-q"};
+                                         out, "--save-copy", "--picture", photo, "--size", "12x12", "--type", "png",
+                                         "-q"};
         if (*perFolder)
             args.insert(args.end(), {"--per-folder", perFolder});
         const CliResult result = RunCli(args);
@@ -180,10 +182,10 @@ TEST(BatchSubfolders, CopiesInSubfoldersStillFindAnInputPictureBesideTheRun)
             if (path.size() > 5 && path.substr(path.size() - 5) == ".tesu") {
                 // Rendered again from where it lies, without naming the picture: the same picture.
                 const std::string copy = out + "/" + path;
-                const std::string again = root.File("again.bmp");
+                const std::string again = root.File("again.png");
                 const CliResult render = RunCli({"render", copy, "-o", again, "--size", "12x12", "-q"});
                 ASSERT_EQ(render.status, 0) << copy << ": " << render.err;
-                const std::string picture = out + "/" + path.substr(0, path.size() - 5) + ".bmp";
+                const std::string picture = out + "/" + path.substr(0, path.size() - 5) + ".png";
                 EXPECT_EQ(ReadFile(again), ReadFile(picture)) << copy;
             } else if (path != "photo.bmp") {
                 pictures[fs::path(path).filename().string()] = bytes;
