@@ -54,6 +54,16 @@ private:
 
 } // namespace
 
+bool BatchHost::MakeSubfolder(const std::string& folder, BatchMessage& failure)
+{
+    bool made = false;
+    std::string reason;
+    if (MakeBatchSubfolder(folder, made, reason))
+        return true;
+    failure = {batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason};
+    return false;
+}
+
 // One picture under way: its expression, raster and jobs. A slot belongs to one run; when
 // its workers outlive the run it is parked, never reused.
 struct BatchEngine::Slot {
@@ -190,6 +200,7 @@ bool BatchEngine::Create(const BatchParameters& parameters)
     m_nextOrdinal = 1;
     m_generated = 0;
     m_files.clear();
+    m_subfolders.clear();
     m_formats = std::make_shared<const std::vector<ImageFormat>>(WritableImageFormats());
 
     // A new run never reuses the rasters and trees of an earlier one: a worker that outlived
@@ -702,6 +713,13 @@ void BatchEngine::FinishCalculated(Slot& slot)
         slot.state = Slot::State::Saved;
         return;
     }
+    BatchMessage failure;
+    if (!MakeSubfolders(slot, failure)) {
+        ++m_failed;
+        Release(slot);
+        StopWithError(failure, slot.k);
+        return;
+    }
     BatchSaveJob& save = slot.save;
     save.m_raster = &slot.raster;
     slot.formats = m_formats;
@@ -722,6 +740,27 @@ void BatchEngine::FinishCalculated(Slot& slot)
                        "no worker thread could be started"},
                       slot.k);
     }
+}
+
+// The subfolders that the picture's files are about to be written into, made when missing;
+// the folders around them were made with the run's output.
+bool BatchEngine::MakeSubfolders(const Slot& slot, BatchMessage& failure)
+{
+    if (m_params.perFolder == 0)
+        return true;
+    const std::pair<const std::string*, bool> files[] = {{&slot.picturePath, slot.writePicture},
+                                                         {&slot.tesuPath, slot.writeTesu}};
+    for (const auto& [path, written] : files) {
+        if (!written || path->empty())
+            continue;
+        const std::string folder = FolderOfFile(*path);
+        if (m_subfolders.count(folder))
+            continue;
+        if (!m_host.MakeSubfolder(folder, failure))
+            return false;
+        m_subfolders.insert(folder);
+    }
+    return true;
 }
 
 void BatchEngine::FinishSaved(Slot& slot, bool quiet)

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ public:
     // writes into (its folders, a manifest). False stops the run as failed; the host has said
     // why. So a run refused by a check leaves nothing behind.
     virtual bool PrepareOutput(const BatchParameters&) { return true; }
+    // Before the first file of a picture goes into a subfolder (BatchParameters::perFolder):
+    // makes that folder when it is missing. False with the message when it cannot be made.
+    virtual bool MakeSubfolder(const std::string& folder, BatchMessage& failure);
     virtual void FeedbackChanged(const BatchFeedback&) {}
     virtual void PictureFinished(const BatchPictureRecord&) {}
     // A run that Create started has ended (IsRunning is false, LastEnd tells how).
@@ -172,6 +176,7 @@ private:
     bool SkipsDull() const;
     const Raster* DullProbeInput() const;
     bool AskAbout(Slot& slot, bool& write);
+    bool MakeSubfolders(const Slot& slot, BatchMessage& failure);
     void KeepExisting(Slot& slot);
     void StartCalculation(Slot& slot);
     void FinishCalculated(Slot& slot);
@@ -209,6 +214,7 @@ private:
     std::uint64_t m_nextOrdinal = 1;
     std::uint64_t m_generated = 0;  // mode 0: expressions the generator has made in this run
     std::vector<TesuFileEntry> m_files;
+    std::set<std::string> m_subfolders;   // the subfolders known to be there in this run
     std::uint32_t m_startTick = 0;
     std::uint32_t m_questionMs = 0;   // the time overwrite questions of the run stood open
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,12 @@ public:
     static constexpr const char* kFileName = "tesu-manifest.tsv";
     static constexpr const char* kHeader =
         "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths\n";
+    // The header of a run that puts its pictures into numbered subfolders: one more column,
+    // the number of pictures in each (BatchParameters::perFolder). A run without subfolders
+    // writes the columns above alone, as it always did.
+    static constexpr const char* kSubfolderHeader =
+        "number\tpicture\ttesu\tseed\tsize\tantialias\tmargins\tseconds\tmaths\tper-folder\n";
+    static const char* HeaderFor(std::uint32_t perFolder) { return perFolder > 0 ? kSubfolderHeader : kHeader; }
 
     // The manifest of a whole run, or of shard I of N (tesu-manifest-3-of-8.tsv): shards on
     // several machines each append to a file of their own, since appends to one file through a
@@ -29,6 +36,16 @@ public:
     static bool IsManifestName(const std::string& name);
     // The lines of every manifest in the folder (header lines left out), in no fixed order.
     static std::vector<BatchManifestLine> ReadFolder(const std::string& folder);
+    // The same, one line at a time: the files are read in small pieces, so that memory stays
+    // small however many lines they hold.
+    static void ForEachLine(const std::string& folder, const std::function<void(const BatchManifestLine&)>& take);
+    // Whether a manifest of the folder lists pictures placed otherwise than with `perFolder`
+    // pictures in each subfolder (0: none): a run that went on from it would put its pictures
+    // elsewhere than those already made. False when none does; otherwise true with the
+    // manifest's file name and its number (0: no subfolders). Only the start of each file is
+    // read: its header and first line.
+    static bool FindOtherPlacement(const std::string& folder, std::uint32_t perFolder, std::string& name,
+                                   std::uint32_t& theirs);
 
     BatchManifest() = default;
     ~BatchManifest();
@@ -39,7 +56,10 @@ public:
     // that processes starting at once agree on one header. False with a reason when it can be
     // neither made nor opened, or when it has other columns than these (an older tesu-cli's):
     // lines of two layouts under one header could not be read.
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, std::string& error) { return Open(path, 0, error); }
+    // The same for a run with `perFolder` pictures in each subfolder (0: none), whose lines
+    // say so in a column of their own.
+    bool Open(const std::string& path, std::uint32_t perFolder, std::string& error);
 
     // The columns of a run that do not change from picture to picture. `reproducible`: the
     // run makes picture k the same whatever run makes it (a seeded run, a folder's files), so
@@ -64,6 +84,9 @@ public:
     // The manifests' lines of the folder made under another maths library than this machine's:
     // how many of each other fingerprint. Read anew from the files.
     std::map<std::string, std::uint64_t> OtherFingerprints() const;
+    // The picture names held to tell a picture found in place from one a manifest names: none
+    // until the run finds a picture in place, then those of the folder's manifests.
+    std::size_t NamesHeld() const { return m_named.size(); }
 
 private:
     bool Append(const BatchPictureRecord& record, bool written, std::string& error);
@@ -76,6 +99,8 @@ private:
     bool m_antialias = false;
     std::string m_margins;
     bool m_reproducible = false;
+    std::uint32_t m_perFolder = 0;
+    std::string m_header = kHeader;
     bool m_created = false;
     std::uint64_t m_lines = 0;
     // The file names of the pictures that some manifest of the folder names, read once needed.

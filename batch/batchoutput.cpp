@@ -20,9 +20,23 @@ bool BatchOutput::Prepare(const BatchParameters& p, const std::string& seed, Bat
     }
     m_pictureFolder = BatchPictureFolder(p);
     const std::string path = JoinPath(m_pictureFolder, BatchManifest::FileNameFor(p.shardIndex, p.shardCount));
+    // A run resumed, or a shard started, with other subfolders than the pictures already
+    // listed would make every picture again, elsewhere.
+    std::string other;
+    std::uint32_t theirs = 0;
+    if (BatchManifest::FindOtherPlacement(m_pictureFolder, p.perFolder, other, theirs)) {
+        TakeBack();
+        const std::string n = std::to_string(theirs);
+        const std::string placed = theirs > 0 ? "in subfolders of " + n + " (--per-folder " + n + ")"
+                                              : std::string("without subfolders (no --per-folder)");
+        reason = "\"" + other + "\" lists pictures " + placed +
+                 "; go on with that run as it was made, or move the manifest aside";
+        failure = {batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason};
+        return false;
+    }
     m_manifest->SetRun(seed, std::to_string(p.x) + "x" + std::to_string(p.y), p.antialias,
                       MarginModeName(p.marginMode), p.reproducible);
-    if (!m_manifest->Open(path, reason)) {
+    if (!m_manifest->Open(path, p.perFolder, reason)) {
         TakeBack();
         failure = {batchtext::CannotWriteManifest(path), batchtext::kCaptionBatch, reason};
         return false;
@@ -42,6 +56,19 @@ bool BatchOutput::Record(const BatchPictureRecord& record, BatchMessage& failure
     return false;
 }
 
+bool BatchOutput::MakeSubfolder(const std::string& folder, BatchMessage& failure)
+{
+    bool made = false;
+    std::string reason;
+    if (!MakeBatchSubfolder(folder, made, reason)) {
+        failure = {batchtext::CannotMakeFolder(folder), batchtext::kCaptionBatch, reason};
+        return false;
+    }
+    if (made && m_open)
+        m_madeFolders.push_back(folder);
+    return true;
+}
+
 void BatchOutput::Finish()
 {
     if (m_open && m_manifest->LinesWritten() == 0) {
@@ -55,7 +82,6 @@ void BatchOutput::TakeBack()
 {
     // Innermost first; a folder that holds anything stays, and so do those around it.
     for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
-        if (::rmdir(it->c_str()) != 0)
-            break;
+        ::rmdir(it->c_str());
     m_madeFolders.clear();
 }

@@ -19,9 +19,13 @@ public:
 
     // Makes the run's missing folders and opens its manifest (of the whole run or of its
     // shard) in the folder of its pictures; `seed` is the manifest's seed column, empty when
-    // the user gave none. False with the message when either cannot be made; what was made
-    // goes again.
+    // the user gave none. False with the message when either cannot be made, or when a
+    // manifest of the folder lists pictures placed otherwise (with or without subfolders, or
+    // with another number in each); what was made goes again.
     bool Prepare(const BatchParameters& p, const std::string& seed, BatchMessage& failure);
+    // Makes a subfolder of the run's pictures when it is missing; one this makes is taken
+    // back with the others. False with the message when it cannot be made.
+    bool MakeSubfolder(const std::string& folder, BatchMessage& failure);
     // Records a finished picture in the manifest. False with the message the first time a
     // line cannot be written; the run goes on, and nothing more is recorded.
     bool Record(const BatchPictureRecord& record, BatchMessage& failure);
@@ -38,7 +42,7 @@ private:
     void TakeBack();
 
     std::unique_ptr<BatchManifest> m_manifest = std::make_unique<BatchManifest>();
-    std::vector<std::string> m_madeFolders;   // outermost first
+    std::vector<std::string> m_madeFolders;   // outermost first, the subfolders last
     std::string m_pictureFolder;
     bool m_open = false;
     bool m_failed = false;

@@ -40,6 +40,18 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path of a file of picture k as the run places it: in its subfolder when there is one.
+std::string Placed(const BatchParameters& p, std::uint64_t k, const std::string& path)
+{
+    if (p.perFolder == 0 || path.empty())
+        return path;
+    const auto slash = path.rfind('/');
+    const std::string subfolder = BatchSubfolderName(k, p.perFolder);
+    if (slash == std::string::npos)
+        return subfolder + "/" + path;
+    return path.substr(0, slash + 1) + subfolder + path.substr(slash);
+}
+
 std::string NumberedName(const BatchParameters& p, std::uint64_t k, const std::string& extension)
 {
     return p.prefix + BatchNumberText(k, p.offset) + extension;
@@ -58,7 +70,23 @@ bool EndsWithTesu(const std::string& name)
 
 } // namespace
 
-std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+std::string FolderOfFile(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BatchSubfolderName(std::uint64_t k, std::uint32_t perFolder)
+{
+    char text[32];
+    const std::uint64_t index = perFolder == 0 || k == 0 ? 0 : (k - 1) / perFolder;
+    std::snprintf(text, sizeof text, "%05llu", static_cast<unsigned long long>(index));
+    return text;
+}
+
+namespace {
+
+std::string FlatPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
 {
     const std::string extension = BatchExtension(p.bmpType);
     if (p.createMode == 1 && p.sameName)
@@ -66,7 +94,7 @@ std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const st
     return JoinPath(p.bmpDir, NumberedName(p, k, extension));
 }
 
-std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+std::string FlatTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
 {
     if (p.createMode == 0)
         return JoinPath(p.saveCopy ? p.bmpDir : p.tesuDir, NumberedName(p, k, ".tesu"));
@@ -75,6 +103,18 @@ std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::
     if (p.sameName)
         return JoinPath(p.bmpDir, FileNameOf(source));
     return JoinPath(p.bmpDir, NumberedName(p, k, ".tesu"));
+}
+
+} // namespace
+
+std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+{
+    return Placed(p, k, FlatPictureFile(p, k, source));
+}
+
+std::string BatchTesuFile(const BatchParameters& p, std::uint64_t k, const std::string& source)
+{
+    return Placed(p, k, FlatTesuFile(p, k, source));
 }
 
 bool UsesBitmapFolder(const BatchParameters& p)
@@ -119,6 +159,19 @@ bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, 
                 made.push_back(one);
     }
     return true;
+}
+
+bool MakeBatchSubfolder(const std::string& folder, bool& made, std::string& reason)
+{
+    made = ::mkdir(folder.c_str(), 0777) == 0;
+    if (made)
+        return true;
+    const int error = errno;
+    struct stat info {};
+    if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    reason = error == EEXIST ? "a file of that name is in its place" : std::strerror(error);
+    return false;
 }
 
 bool SameFolder(const std::string& a, const std::string& b)

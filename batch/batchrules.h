@@ -44,6 +44,11 @@ struct BatchParameters {
     // cannot be calculated does, rather than being drawn with another picture or a black one.
     // The dialog asks about a failed picture instead.
     bool stopOnMissingPicture = false;
+    // 0: every file goes straight into its folder. N: the files of pictures 1 to N go into
+    // the subfolder "00000" of the folder they would go to, those of N + 1 to 2N into "00001",
+    // and so on, so that no folder of a huge run holds more than N pictures. Only the folder
+    // changes; the files are the same.
+    std::uint32_t perFolder = 0;
 };
 
 inline constexpr int kBatchMaxSide = 4096;
@@ -56,6 +61,11 @@ std::string BatchExtension(const std::string& bmpType);
 
 // Directory and name joined with one separator.
 std::string JoinPath(const std::string& directory, const std::string& name);
+
+// The name of the subfolder that holds picture k's files when there are N in each: (k - 1) / N
+// in decimal, at least five digits ("00000"), so that the folders sort in the order of their
+// pictures. It depends on k alone, so that every shard and every resumed run agree.
+std::string BatchSubfolderName(std::uint64_t k, std::uint32_t perFolder);
 
 // The picture file of picture k; `source` is the ".tesu" file it is made from in mode 1.
 std::string BatchPictureFile(const BatchParameters& p, std::uint64_t k, const std::string& source);
@@ -74,6 +84,14 @@ std::string BatchPictureFolder(const BatchParameters& p);
 // one cannot be made.
 bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
                       std::string& reason);
+
+// The folder of a file's path: "." for a bare name.
+std::string FolderOfFile(const std::string& path);
+
+// Makes one subfolder that picture files go into, its parent being there. True when it is
+// there (`made`: this call made it); false with the reason when it cannot be made, such as a
+// file of that name standing in its place.
+bool MakeBatchSubfolder(const std::string& folder, bool& made, std::string& reason);
 
 // Whether two paths name one folder (or one file), through links and ".." alike.
 bool SameFolder(const std::string& a, const std::string& b);

@@ -97,6 +97,11 @@ bool BatchRun::PrepareOutput(const BatchParameters& parameters)
     return true;
 }
 
+bool BatchRun::MakeSubfolder(const std::string& folder, BatchMessage& failure)
+{
+    return m_output.MakeSubfolder(folder, failure);
+}
+
 void BatchRun::FeedbackChanged(const BatchFeedback& feedback)
 {
     m_front.FeedbackChanged(feedback);

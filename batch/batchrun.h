@@ -69,6 +69,7 @@ private:
     void ShowMessage(const BatchMessage& message) override;
     OverwriteAnswer AskOverwrite(const std::vector<std::string>& paths) override;
     bool PrepareOutput(const BatchParameters& parameters) override;
+    bool MakeSubfolder(const std::string& folder, BatchMessage& failure) override;
     void FeedbackChanged(const BatchFeedback& feedback) override;
     void PictureFinished(const BatchPictureRecord& record) override;
     void RunEnded(BatchEnd end) override;

@@ -43,6 +43,7 @@ struct BatchOptions {
     std::string seed;
     std::string shard;
     std::string jobs;
+    std::string perFolder;
     std::string settingsFile;
     bool defaultSettings = false;
     SkipDullChoice skipDull;
@@ -143,6 +144,12 @@ int RunBatch(const BatchOptions& options)
         return Usage("--seed is for --mode random; --mode files renders the .tesu files of --tesu-dir");
     if (!options.shard.empty() && !ParseShard(options.shard, p.shardIndex, p.shardCount))
         return Usage("--shard must be I/N with 1 <= I <= N, such as 2/8, not \"" + options.shard + "\"");
+    if (!options.perFolder.empty()) {
+        ParseDecimal(options.perFolder, kMaxSeed, number);   // checked when the options were parsed
+        if (number == 0)
+            return Usage("--per-folder: a subfolder holds at least one picture; give 1 or more");
+        p.perFolder = static_cast<std::uint32_t>(number);
+    }
     p.jobs = CoreCount();
     if (!options.jobs.empty()) {
         ParseDecimal(options.jobs, kMaxJobs, number);
@@ -280,6 +287,11 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_option("--shard", options->shard,
                     "Make only the pictures k with (k - 1) mod N = I - 1, each as the whole run makes it: N "
                     "processes with I = 1 to N together make the run");
+    cmd->add_option("--per-folder", options->perFolder,
+                    "Put the files of pictures 1 to N into the subfolder 00000 of their folder, N + 1 to 2N into "
+                    "00001 and so on, made as needed, for runs too large for one folder; the files are the same "
+                    "as without it, only their folder differs. Give the same N to every shard and resumed run")
+        ->check(DecimalOption(kMaxSeed, whole));
     cmd->add_option("--jobs", options->jobs, "Pictures calculated at once (default: one per core)")
         ->check(DecimalOption(kMaxJobs, "a whole number from 1 to " + std::to_string(kMaxJobs)));
     CLI::Option* settingsOption =
@@ -303,12 +315,15 @@ void AddBatchCommand(CLI::App& app, std::function<int()>& run)
         "                                     the third of eight processes that together make the run\n"
         "  tesu-cli batch --mode files --tesu-dir tesu --bitmap-dir pics --type jpg --antialias\n"
         "  tesu-cli batch --count 200 --seed 3 --skip-dull --bitmap-dir out --save-copy\n"
-        "                                     no flat pictures; the same 200 on every machine"
+        "                                     no flat pictures; the same 200 on every machine\n"
+        "  tesu-cli batch --count 1000000 --seed 7 --type png --size 64x64 --bitmap-dir out --save-copy --per-folder 1000\n"
+        "                                     a million pictures, a thousand in each of out/00000 to out/00999"
         "\n"
         "Pictures are named PREFIX, the number k + offset with at least six digits, and the type's\n"
         "extension. A line per picture written is appended to " + std::string(BatchManifest::kFileName) + " in the folder of\n"
-        "the pictures (shard I of N: tesu-manifest-I-of-N.tsv), with the maths library's\n"
-        "fingerprint (tesu-cli --version); a run warns when it meets pictures made under another.\n"
+        "the pictures, above any subfolders (shard I of N: tesu-manifest-I-of-N.tsv), with the\n"
+        "maths library's fingerprint (tesu-cli --version); a run warns when it meets pictures\n"
+        "made under another.\n"
         "An existing file stops the run unless --overwrite or --skip-existing says\n"
         "what to do. Ctrl+C (or SIGTERM) stops after the pictures under way; files are never left\n"
         "half-written. Exit status: 0 done, 1 stopped on an error, 2 usage, 130/143 stopped by a signal.");

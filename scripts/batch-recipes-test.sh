@@ -26,23 +26,26 @@ check_manifests() {   # folder, count
   return 0
 }
 
-same_as_whole() {   # folder, count, size
-  local whole="$work/whole-$2-$3"
+same_as_whole() {   # folder, count, size[, pictures in each subfolder]
+  local whole="$work/whole-$2-$3-${4:-flat}" placement=()
+  [ -z "${4:-}" ] || placement=(--per-folder "$4")
   [ -d "$whole" ] || tesu-cli batch --seed 2024 --default-settings --count "$2" --size "$3" --type png \
-    --bitmap-dir "$whole" --tesu-dir "$whole" -q 2>/dev/null
+    --bitmap-dir "$whole" --tesu-dir "$whole" "${placement[@]}" -q 2>/dev/null
   diff -r -x 'tesu-manifest*.tsv' "$whole" "$1" >&2
   check_manifests "$1" "$2"
 }
 
-# Kubernetes: the container's command and argument from the job file, the completion index by hand.
+# Kubernetes: the container's command and argument from the job file, the completion index by
+# hand; 20 pictures in subfolders of 6, so that the pods share subfolders.
 yaml="$root/docs/k8s-batch-job.yaml"
 command=$(sed -n 's/^ *- \(exec tesu-cli batch .*\)$/\1/p' "$yaml")
 [ -n "$command" ] || { echo "batch-recipes-test: no tesu-cli command in $yaml" >&2; exit 1; }
 completions=$(sed -n 's/^ *completions: *\([0-9]*\)$/\1/p' "$yaml")
 for ((index = 0; index < completions; index++)); do
-  JOB_COMPLETION_INDEX=$index SEED=2024 COUNT=20 SIZE=48x32 OUT="$work/k8s" /bin/sh -c "$command"
+  JOB_COMPLETION_INDEX=$index SEED=2024 COUNT=20 SIZE=48x32 OUT="$work/k8s" PER_FOLDER=6 /bin/sh -c "$command"
 done
-same_as_whole "$work/k8s" 20 48x32 || { echo "batch-recipes-test: the Indexed Job's pods differ from a whole run" >&2; exit 1; }
+[ -d "$work/k8s/00003" ] || { echo "batch-recipes-test: the Indexed Job's pods made no subfolder 00003" >&2; exit 1; }
+same_as_whole "$work/k8s" 20 48x32 6 || { echo "batch-recipes-test: the Indexed Job's pods differ from a whole run" >&2; exit 1; }
 echo "batch-recipes-test: the Indexed Job's $completions command lines made the files of the whole run"
 
 # GNU parallel, the one-machine line exactly as the documentation gives it.

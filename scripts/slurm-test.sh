@@ -122,8 +122,8 @@ for _ in $(seq 100); do
 done
 sinfo -h -o %T | grep -qx idle || { echo "slurm-test: the node did not come up" >&2; exit 1; }
 
-# The job array as the documentation gives it, on 12 pictures of 64x64.
-export TESU_CLI=$cli OUT=$work/run/pictures COUNT=12 SIZE=64x64 SEED=2024
+# The job array as the documentation gives it, on 12 pictures of 64x64 in subfolders of 5.
+export TESU_CLI=$cli OUT=$work/run/pictures COUNT=12 SIZE=64x64 SEED=2024 PER_FOLDER=5
 export XDG_CONFIG_HOME=$work/config
 job=$(cd "$work/run" && sbatch --parsable "$root/docs/slurm-batch.sh")
 job=${job%%;*}
@@ -135,7 +135,8 @@ done
 [ -z "$(squeue -h -j "$job")" ] || { echo "slurm-test: the job array did not finish in 60 s" >&2; exit 1; }
 
 "$cli" batch --seed "$SEED" --default-settings --count "$COUNT" --size "$SIZE" --type png \
-  --bitmap-dir "$work/whole" --tesu-dir "$work/whole" -q
+  --bitmap-dir "$work/whole" --tesu-dir "$work/whole" --per-folder "$PER_FOLDER" -q
+[ -d "$OUT/00002" ] || { echo "slurm-test: the array made no subfolder 00002" >&2; exit 1; }
 diff -r -x 'tesu-manifest*.tsv' "$work/whole" "$OUT" >&2 || { echo "slurm-test: the array's files differ from a whole run" >&2; exit 1; }
 # One manifest per task; joined, they name every picture once.
 for task in 1 2 3; do

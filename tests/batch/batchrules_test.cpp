@@ -77,6 +77,81 @@ TEST(BatchNames, PrefixOffsetAndExtension)
     EXPECT_EQ(BatchPictureFile(p, 3, ""), "out/Wall001003.jpeg");
 }
 
+struct SubfolderCase {
+    std::uint64_t k;
+    std::uint32_t perFolder;
+    const char* name;
+};
+
+// Picture k goes into subfolder (k - 1) / N, named with at least five digits so that the
+// folders sort in the order of their pictures.
+TEST(BatchSubfolders, NumberedFromZeroWithAtLeastFiveDigits)
+{
+    const SubfolderCase cases[] = {
+        {1, 1, "00000"},         {2, 1, "00001"},          {1, 1000, "00000"},     {1000, 1000, "00000"},
+        {1001, 1000, "00001"},   {7, 3, "00002"},          {100000, 1, "99999"},   {100001, 1, "100000"},
+        {4294967295u, 1, "4294967294"}, {4294967295u, 4294967295u, "00000"},
+    };
+    for (const SubfolderCase& c : cases)
+        EXPECT_EQ(BatchSubfolderName(c.k, c.perFolder), c.name) << c.k << " of " << c.perFolder << " each";
+}
+
+// Every file of a picture goes into the subfolder of the folder it goes to without them.
+TEST(BatchSubfolders, EveryFileOfAPictureGoesIntoTheSubfolderOfItsFolder)
+{
+    const NameCase cases[] = {
+        {"mode 0", 0, false, false, "*.bmp", "", "/b/00002/TesuPic000007.bmp", "/t/00002/TesuPic000007.tesu"},
+        {"mode 0, save copy", 0, true, false, "*.bmp", "", "/b/00002/TesuPic000007.bmp",
+         "/b/00002/TesuPic000007.tesu"},
+        {"mode 1", 1, false, false, "*.jpg", "/t/a.tesu", "/b/00002/TesuPic000007.jpg", ""},
+        {"mode 1, save copy", 1, true, false, "*.jpg", "/t/a.tesu", "/b/00002/TesuPic000007.jpg",
+         "/b/00002/TesuPic000007.tesu"},
+        {"mode 1, same name", 1, false, true, "*.jpg", "/t/a.tesu", "/t/00002/a.jpg", ""},
+        {"mode 1, same name and copy", 1, true, true, "*.jpg", "/t/a.tesu", "/t/00002/a.jpg", "/b/00002/a.tesu"},
+    };
+    for (const NameCase& c : cases) {
+        BatchParameters p;
+        p.tesuDir = "/t";
+        p.bmpDir = "/b/";
+        p.createMode = c.mode;
+        p.saveCopy = c.saveCopy;
+        p.sameName = c.sameName;
+        p.bmpType = c.type;
+        p.perFolder = 3;
+        EXPECT_EQ(BatchPictureFile(p, 7, c.source), c.picture) << c.what;
+        EXPECT_EQ(BatchTesuFile(p, 7, c.source), c.tesu) << c.what;
+    }
+    // Folders given as bare names: the subfolder is below the working folder's file.
+    BatchParameters bare;
+    bare.bmpDir = "out";
+    bare.perFolder = 10;
+    EXPECT_EQ(BatchPictureFile(bare, 11, ""), "out/00001/TesuPic000011.bmp");
+    EXPECT_EQ(FolderOfFile("out/00001/TesuPic000011.bmp"), "out/00001");
+    EXPECT_EQ(FolderOfFile("TesuPic000011.bmp"), ".");
+    EXPECT_EQ(FolderOfFile("/TesuPic000011.bmp"), "/");
+}
+
+TEST(BatchSubfolders, MadeWhenMissingAndRefusedWhereAFileStands)
+{
+    TempFolder dir{"tesu-batch-subfolder"};
+    bool made = false;
+    std::string reason;
+    ASSERT_TRUE(MakeBatchSubfolder(dir.File("00000"), made, reason)) << reason;
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(fs::is_directory(dir.File("00000")));
+    // There already: nothing to make.
+    ASSERT_TRUE(MakeBatchSubfolder(dir.File("00000"), made, reason)) << reason;
+    EXPECT_FALSE(made);
+
+    WriteFile(dir.File("00001"), "a file of the subfolder's name");
+    EXPECT_FALSE(MakeBatchSubfolder(dir.File("00001"), made, reason));
+    EXPECT_EQ(reason, "a file of that name is in its place");
+    EXPECT_TRUE(HoldsBytes(dir.File("00001"), "a file of the subfolder's name"));
+
+    EXPECT_FALSE(MakeBatchSubfolder(dir.File("missing/00000"), made, reason));
+    EXPECT_EQ(reason, "No such file or directory");
+}
+
 TEST(BatchShards, EveryPictureInExactlyOneShard)
 {
     for (std::uint32_t shards = 1; shards <= 5; ++shards) {

@@ -151,6 +151,67 @@ TEST(BatchRun, ARunThatWroteAPictureKeepsItsFoldersAndManifest)
     EXPECT_EQ(Lines(ReadFile(bmp + "/tesu-manifest.tsv")).size(), 2u);
 }
 
+// With N pictures in each subfolder, the subfolders are made as the pictures reach them, in
+// the picture folder and in the folder of the .tesu files alike; the manifest stays above them.
+TEST(BatchRun, SubfoldersAreMadeAsThePicturesReachThem)
+{
+    TempFolder root{"tesu-run-subfolders"};
+    const std::string bmp = root.File("pictures");
+    const std::string tesu = root.File("expressions");
+    RunRig rig;
+    BatchParameters p = SmallRun(tesu, bmp, 5);
+    p.perFolder = 2;
+    ASSERT_TRUE(rig.run.Start(p, "77"));
+    ASSERT_TRUE(rig.RunToEnd());
+    EXPECT_EQ(rig.run.LastEnd(), BatchEnd::Done);
+    EXPECT_TRUE(rig.front.messages.empty());
+    EXPECT_EQ(FolderEntries(bmp), (std::vector<std::string>{"00000", "00001", "00002", "tesu-manifest.tsv"}));
+    EXPECT_EQ(FolderEntries(tesu), (std::vector<std::string>{"00000", "00001", "00002"}));
+    EXPECT_EQ(FolderEntries(bmp + "/00001"), (std::vector<std::string>{"TesuPic000003.bmp", "TesuPic000004.bmp"}));
+    EXPECT_EQ(FolderEntries(tesu + "/00002"), std::vector<std::string>{"TesuPic000005.tesu"});
+    const std::vector<std::string> lines = Lines(ReadFile(bmp + "/tesu-manifest.tsv"));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0] + "\n", BatchManifest::kSubfolderHeader);
+    EXPECT_EQ(lines[3].substr(0, lines[3].find("\t77\t")),
+              "3\t" + bmp + "/00001/TesuPic000003.bmp\t" + tesu + "/00001/TesuPic000003.tesu");
+}
+
+// A subfolder that cannot be made (a file of its name stands there) stops the run with the
+// folder and the reason, after the pictures of the subfolders before it. Where that is the
+// first picture's, nothing the run made stays, subfolders included.
+TEST(BatchRun, ASubfolderThatCannotBeMadeStopsTheRun)
+{
+    struct Case {
+        const char* name;
+        const char* blocked;        // below the root
+        std::vector<std::string> pictures;   // what the picture folder holds afterwards
+    } const cases[] = {
+        {"the third picture's", "pictures/00001",
+         {"00000", "00001", "tesu-manifest.tsv"}},
+        {"the first picture's expression's", "expressions/00000", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder root{"tesu-run-subfolder-blocked"};
+        const std::string bmp = root.File("pictures");
+        const std::string tesu = root.File("expressions");
+        fs::create_directories(bmp);
+        fs::create_directories(tesu);
+        WriteFile(root.File(c.blocked), "in the way");
+        RunRig rig;
+        BatchParameters p = SmallRun(tesu, bmp, 5);
+        p.perFolder = 2;
+        rig.run.Start(p);
+        ASSERT_TRUE(rig.RunToEnd());
+        EXPECT_EQ(rig.run.LastEnd(), BatchEnd::Failed);
+        ASSERT_EQ(rig.front.messages.size(), 1u);
+        EXPECT_EQ(rig.front.messages[0].text, batchtext::CannotMakeFolder(root.File(c.blocked)));
+        EXPECT_EQ(rig.front.messages[0].reason, "a file of that name is in its place");
+        EXPECT_EQ(FolderEntries(bmp), c.pictures);
+        EXPECT_TRUE(HoldsBytes(root.File(c.blocked), "in the way"));
+    }
+}
+
 // Reports that arrive while the engine waits on its front (an event loop that the overwrite
 // question runs delivers them) are handed over once the engine has returned, never into it.
 TEST(BatchRun, ReportsWaitWhileTheEngineWaitsOnItsFront)
