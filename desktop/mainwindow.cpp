@@ -9,6 +9,7 @@
 #include "expressionmodel.h"
 #include "expressiontreeview.h"
 #include "generationstore.h"
+#include "helpwindow.h"
 #include "icons.h"
 #include "imagetypes.h"
 #include "keyboardsplit.h"
@@ -82,7 +83,7 @@ const char* const kDocumentCommands[] = {
 
 // Commands whose work comes with later parts of the program: shown, but disabled.
 const char* const kLaterCommands[] = {
-    command::kHelpTopics, command::kHelp, command::kArrangeByName, command::kAutoArrange, command::kLineUp,
+    command::kArrangeByName, command::kAutoArrange, command::kLineUp,
 };
 
 const char* const kBackgroundCommands[] = {command::kBlackBackground, command::kDarkGrayBackground,
@@ -295,9 +296,11 @@ void MainWindow::CreateActions()
     }
 
     AddCommand(command::kHelpTopics);
+    connect(Action(command::kHelpTopics), &QAction::triggered, this, [] { HelpWindow::ShowPage(); });
     AddCommand(command::kWhatsThis);
     connect(Action(command::kWhatsThis), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
     AddCommand(command::kHelp);
+    connect(Action(command::kHelp), &QAction::triggered, this, [this] { HelpWindow::ShowPage(ContextHelpPage()); });
     AddCommand(command::kAbout);
     connect(Action(command::kAbout), &QAction::triggered, this, &MainWindow::aboutRequested);
 
@@ -393,6 +396,13 @@ void MainWindow::CreateMenus()
     m_helpMenu->addSeparator();
     m_helpMenu->addAction(Action(command::kAbout));
     UpdateWindowMenu();
+}
+
+QString MainWindow::ContextHelpPage() const
+{
+    if (qobject_cast<VariationsWindow*>(QApplication::activeWindow()))
+        return QStringLiteral("variations.html");
+    return ActiveWindow() ? QStringLiteral("editing.html") : QString();
 }
 
 void MainWindow::UpdateWindowMenu()

@@ -134,6 +134,8 @@ private:
     void UpdateTitle();
     void UpdateMessagePane();
     void UpdateWindowMenu();
+    // The page of the user guide that F1 opens: that of the active window.
+    QString ContextHelpPage() const;
     void RebuildRecentMenus();
     Document* AddDocument(std::unique_ptr<Document> document);
     void PlaceNewWindow(DocumentWindow& window);

@@ -448,18 +448,12 @@ void BatchDialog::CreateControls()
     connect(m_create, &QPushButton::clicked, this, &BatchDialog::StartRun);
     connect(m_abort, &QPushButton::clicked, this, &BatchDialog::AbortRun);
 
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
 }
 
-QString BatchDialog::Overview()
+QString BatchDialog::HelpPage()
 {
-    return tr("Batch creation\n\n"
-              "Makes many pictures unattended: from new random expressions (each also written as a .tesu file), "
-              "or from every .tesu file of a folder. Choose the folders, the type and size of the pictures and how "
-              "their files are named, then press Create. The run can be aborted at any time; the files written "
-              "before stay.\n\n"
-              "OK stores the settings of the dialog for the next time; Cancel closes it without storing them.\n\n"
-              "Shift+F1 or the question mark in the title bar explains each control.");
+    return QStringLiteral("batch.html");
 }
 
 // --- opening, settings, exchange -----------------------------------------------------------------

@@ -80,8 +80,8 @@ public:
 
     bool IsRunning() const { return m_run->IsRunning(); }
     BatchEnd LastEnd() const { return m_run->LastEnd(); }
-    // The dialog's help text, shown by F1.
-    static QString Overview();
+    // The page of the user guide that F1 opens.
+    static QString HelpPage();
 
     // The picture the preview control shows ("No picture" until the first run).
     const QImage& PreviewImage() const { return m_previewImage; }

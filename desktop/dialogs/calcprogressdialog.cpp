@@ -48,7 +48,7 @@ CalcProgressDialog::CalcProgressDialog(AppContext& app, const Document& document
     layout->addWidget(m_text);
     layout->addWidget(m_abort, 0, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
     ShowProgress(0);
 
     const Expression& expression = document.Tree();
@@ -83,12 +83,9 @@ CalcProgressDialog::~CalcProgressDialog()
         m_writer.join();
 }
 
-QString CalcProgressDialog::Overview()
+QString CalcProgressDialog::HelpPage()
 {
-    return tr("Calculating\n\n"
-              "The picture is calculated at the size chosen and then saved to the file named in the title, or "
-              "printed. \"Abort\", Escape or closing this window stops it: then nothing is written or printed, and "
-              "a file of that name stays as it was.");
+    return QStringLiteral("saving.html#progress");
 }
 
 void CalcProgressDialog::ShowProgress(int columns)

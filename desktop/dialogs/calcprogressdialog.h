@@ -61,8 +61,8 @@ public:
     // "Abort", Escape and the close box: stops the calculation and ends the dialog as cancelled.
     void reject() override;
 
-    // The dialog's help text, shown by F1.
-    static QString Overview();
+    // The page of the user guide that F1 opens.
+    static QString HelpPage();
 
 signals:
     // The dialog has ended: saved, failed or aborted (see GetEnding).

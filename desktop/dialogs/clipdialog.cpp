@@ -86,7 +86,7 @@ ClipDialog::ClipDialog(AppContext& app, const Document& document, const Values& 
     m_coupling = new SizeCoupling(*m_x, *m_y, *m_keepAspect, this);
     ShowIdle(true);
 
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
     m_x->setFocus();
     m_x->selectAll();
 }
@@ -96,16 +96,9 @@ ClipDialog::~ClipDialog()
     CalcWatcher::Dispose(m_watcher);
 }
 
-QString ClipDialog::Overview()
+QString ClipDialog::HelpPage()
 {
-    return tr("Copy to Clipboard\n\n"
-              "Calculates the picture anew at the size set here, 1 to 4096 pixels each way, and puts it on the "
-              "clipboard. With \"keep aspect\" typing the width changes the height to the same shape, and the other "
-              "way round. The margins frame the picture in black to the page shape chosen; the picture itself keeps "
-              "its size.\n\n"
-              "\"Copy\" starts, \"Abort\" stops a calculation. The dialog stays open for more copies; OK keeps the "
-              "size and the margins for the next time.\n\n"
-              "Shift+F1 or the question mark in the title bar explains each control.");
+    return QStringLiteral("saving.html#custom-copy");
 }
 
 ClipDialog::Values ClipDialog::Current() const

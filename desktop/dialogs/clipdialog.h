@@ -54,8 +54,8 @@ public:
     void accept() override;
     void reject() override;
 
-    // The dialog's help text, shown by F1.
-    static QString Overview();
+    // The page of the user guide that F1 opens.
+    static QString HelpPage();
 
 signals:
     // A picture went onto the clipboard.

@@ -102,18 +102,12 @@ CustomSaveDialog::CustomSaveDialog(UiServices& ui, const Values& values, const Q
     connect(m_margins, &MarginBox::clicked, this, &CustomSaveDialog::Redraw);
     Redraw();
 
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
 }
 
-QString CustomSaveDialog::Overview()
+QString CustomSaveDialog::HelpPage()
 {
-    return tr("Save Bitmap as..\n\n"
-              "Saves the picture calculated anew at the size set here, 1 to 4096 pixels each way; the type of the "
-              "file follows its extension. With \"keep aspect\" typing the width changes the height to the same "
-              "shape, and the other way round; \"antialias\" calculates four points per pixel. The margins frame "
-              "the picture in black to the page shape chosen; the picture itself keeps its size. The preview shows "
-              "the shape that the file will have.\n\n"
-              "Shift+F1 or the question mark in the title bar explains each control.");
+    return QStringLiteral("saving.html#custom-save");
 }
 
 void CustomSaveDialog::Redraw()

@@ -50,8 +50,8 @@ public:
     // after a message; a file that is there already is replaced only when the user agrees.
     void accept() override;
 
-    // The dialog's help text, shown by F1.
-    static QString Overview();
+    // The page of the user guide that F1 opens.
+    static QString HelpPage();
 
 private:
     void Redraw();

@@ -1,32 +1,14 @@
 // The dialogs' context help: the question mark, Shift+F1 and F1.
 #include "dialoghelp.h"
 
+#include "helpwindow.h"
+
 #include <QDialog>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QShortcut>
 #include <QWhatsThis>
 
 namespace {
-
-const char kOverviewName[] = "dialogOverview";
-
-void ShowOverview(QDialog& dialog, const QString& overview)
-{
-    if (QMessageBox* open = OpenDialogOverview(dialog)) {
-        open->raise();
-        open->activateWindow();
-        return;
-    }
-    // Beside the dialog, not in its way: the dialog stays usable while its help is open.
-    auto* box = new QMessageBox(QMessageBox::Information, dialog.windowTitle(), overview, QMessageBox::Close,
-                                &dialog);
-    box->setObjectName(QString::fromLatin1(kOverviewName));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->setTextFormat(Qt::PlainText);
-    box->show();
-}
 
 void ShowFocusedControlHelp(QDialog& dialog)
 {
@@ -39,7 +21,7 @@ void ShowFocusedControlHelp(QDialog& dialog)
 
 } // namespace
 
-void InstallDialogHelp(QDialog& dialog, const QString& overview)
+void InstallDialogHelp(QDialog& dialog, const QString& helpPage)
 {
     dialog.setWindowFlag(Qt::WindowContextHelpButtonHint, true);
 
@@ -50,11 +32,10 @@ void InstallDialogHelp(QDialog& dialog, const QString& overview)
     auto* dialogHelp = new QShortcut(QKeySequence::HelpContents, &dialog);
     dialogHelp->setObjectName(QStringLiteral("dialogHelpShortcut"));
     QObject::connect(dialogHelp, &QShortcut::activated, &dialog,
-                     [&dialog, overview] { ShowOverview(dialog, overview); });
+                     [&dialog, helpPage] { HelpWindow::ShowPage(helpPage, &dialog); });
 }
 
-QMessageBox* OpenDialogOverview(const QDialog& dialog)
+HelpWindow* OpenDialogHelp(const QDialog& dialog)
 {
-    QMessageBox* box = dialog.findChild<QMessageBox*>(QString::fromLatin1(kOverviewName), Qt::FindDirectChildrenOnly);
-    return box && box->isVisible() ? box : nullptr;
+    return HelpWindow::OpenHelp(&dialog);
 }

@@ -85,21 +85,14 @@ DisplayDialog::DisplayDialog(UiServices& ui, const Values& values, QSize inputPi
     m_coupling = new SizeCoupling(*m_x, *m_y, *m_keepAspect, this);
     connect(m_pictureSize, &QPushButton::clicked, this, &DisplayDialog::TakePictureSize);
 
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
     m_x->setFocus();
     m_x->selectAll();
 }
 
-QString DisplayDialog::Overview()
+QString DisplayDialog::HelpPage()
 {
-    return tr("Set Display\n\n"
-              "Sets the size of the pictures in pixels and whether they are calculated with antialiasing. "
-              "\"Apply to\" decides where the change goes: to the active window only, also to the windows opened "
-              "later, or to every open window as well. The last two are remembered for the next start.\n\n"
-              "With \"keep aspect\" typing the width changes the height to the same shape, and the other way "
-              "round. \"X,Y of Picture\" takes the size of the loaded picture file; \"Automatically change "
-              "resolution when loading picture\" does so every time a picture file is loaded.\n\n"
-              "Shift+F1 or the question mark in the title bar explains each control.");
+    return QStringLiteral("settings.html#picture-display");
 }
 
 void DisplayDialog::TakePictureSize()

@@ -507,15 +507,7 @@ void RandomFunctionsDialog::CreateControls()
     connect(m_default, &QPushButton::clicked, this, &RandomFunctionsDialog::SetDefaults);
     connect(m_blackAndWhite, &QPushButton::clicked, this, &RandomFunctionsDialog::SetBlackAndWhite);
 
-    InstallDialogHelp(*this, tr("Random Functions sets how the program grows random expressions for New "
-                                "Random, Generate Random and the batch.\n\n"
-                                "Each node kind has a weight in hundredths of a percent: terminals (the "
-                                "leaves) and functions are weighed in their own groups, each summing to "
-                                "10000. \"Use\" says how many kinds one expression draws from, or leave it "
-                                "to chance. The tree group sets how deep trees grow and how soon branches "
-                                "end.\n\n"
-                                "The preview shows a tree grown from the values as you type them. OK keeps "
-                                "the values for the next random expressions; Cancel forgets them."));
+    InstallDialogHelp(*this, QStringLiteral("generating.html#random-functions"));
 
     // Weights on the left, the tree's shape and the preview on the right above the buttons.
     auto* side = new QVBoxLayout;

@@ -67,19 +67,14 @@ TreeDialog::TreeDialog(UiServices& ui, const Values& values, QWidget* parent)
     m_expandTree->setChecked(values.expandTree);
     m_scope->SetScope(values.scope);
 
-    InstallDialogHelp(*this, Overview());
+    InstallDialogHelp(*this, HelpPage());
     m_thumbSize->setFocus();
     m_thumbSize->selectAll();
 }
 
-QString TreeDialog::Overview()
+QString TreeDialog::HelpPage()
 {
-    return tr("Set Tree Appearence\n\n"
-              "Sets the size of the small pictures beside the items of the expression trees, and whether a tree "
-              "opens all its branches when it is built. \"Apply to\" decides where the change goes: to the active "
-              "window only, also to the windows opened later, or to every open window as well. The last two are "
-              "remembered for the next start.\n\n"
-              "Shift+F1 or the question mark in the title bar explains each control.");
+    return QStringLiteral("settings.html#tree-display");
 }
 
 void TreeDialog::accept()

@@ -35,8 +35,8 @@ public:
     // stays open.
     void accept() override;
 
-    // The dialog's help text, shown by F1.
-    static QString Overview();
+    // The page of the user guide that F1 opens.
+    static QString HelpPage();
 
 private:
     UiServices& m_ui;

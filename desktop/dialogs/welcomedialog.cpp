@@ -1,6 +1,7 @@
 // The welcome and about dialogs.
 #include "welcomedialog.h"
 
+#include "helpwindow.h"
 #include "icons.h"
 #include "settingsstore.h"
 #include "tesu_version.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -87,8 +89,15 @@ WelcomeDialog::WelcomeDialog(SettingsStore& store, QWidget* parent) : QDialog(pa
     // Each sentence reads on one line with the pictures of the buttons it names.
     layout->addLayout(Line({Text(tr("Press"), this), ButtonPicture(QStringLiteral("new-random"), nullptr, this),
                             Text(tr("to create a new picture"), this)}));
-    layout->addLayout(Line({Text(tr("There is a help file"), this),
-                            ButtonPicture(QStringLiteral("help"), "help-contents", this),
+    // The help's picture is its button: it opens the user guide.
+    auto* help = new QToolButton(this);
+    help->setObjectName(QStringLiteral("welcomeHelp"));
+    help->setIcon(TesuIcon(QStringLiteral("help"), "help-contents"));
+    help->setIconSize(QSize(24, 24));
+    help->setAutoRaise(true);
+    help->setToolTip(tr("Help Topics"));
+    connect(help, &QToolButton::clicked, this, [] { HelpWindow::ShowPage(); });
+    layout->addLayout(Line({Text(tr("There is a help file"), this), help,
                             Text(tr("and context help"), this),
                             ButtonPicture(QStringLiteral("whats-this"), "help-whatsthis", this)}));
     layout->addSpacing(ParagraphSpacing(this));

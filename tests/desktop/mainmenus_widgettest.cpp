@@ -223,8 +223,8 @@ private slots:
                                       << QStringList{"&Picture display...", "&Tree display...",
                                                      "&Function creation..."}
                                       << QStringList{};
-        QTest::newRow("empty Help") << false << "&Help" << QStringList{"&About Tesu..."}
-                                  << QStringList{"&Help Topics"};
+        QTest::newRow("empty Help") << false << "&Help" << QStringList{"&Help Topics", "&About Tesu..."}
+                                  << QStringList{};
 
         QTest::newRow("document File") << true << "&File"
                                   << QStringList{"&New", "New &Random", "&Generate Random", "&Open...", "&Close",
@@ -248,8 +248,8 @@ private slots:
                                                    "&Gray background (system color)", "&White background",
                                                    "&1 <document>"}
                                     << QStringList{};
-        QTest::newRow("document Help") << true << "&Help" << QStringList{"&About Tesu..."}
-                                  << QStringList{"&Help Topics"};
+        QTest::newRow("document Help") << true << "&Help" << QStringList{"&Help Topics", "&About Tesu..."}
+                                  << QStringList{};
     }
 
     void enabledStates()

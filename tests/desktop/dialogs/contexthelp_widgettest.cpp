@@ -1,5 +1,5 @@
 // The settings, batch and custom copy and save dialogs' context help: every control the user sets or reads has its
-// own explanation, the title bar carries the question mark, and F1 opens the dialog's help.
+// own explanation, the title bar carries the question mark, and F1 opens the dialog's page of the guide.
 #include "batchdialog.h"
 #include "clipdialog.h"
 #include "customsavedialog.h"
@@ -10,7 +10,11 @@
 #include "settingsdialogtesting.h"
 #include "treedialog.h"
 
-#include <QMessageBox>
+#include "helpcontents.h"
+#include "helpwindow.h"
+
+#include <QTextBrowser>
+#include <QUrl>
 
 using namespace settingsdialogtesting;
 
@@ -34,17 +38,17 @@ QDialog* Open(Desktop& desktop, const QByteArray& command)
     return dialog && dialog->isVisible() ? dialog : nullptr;
 }
 
-QString OverviewOf(const QByteArray& command)
+QString HelpPageOf(const QByteArray& command)
 {
     if (command == command::kPictureSettings)
-        return DisplayDialog::Overview();
+        return DisplayDialog::HelpPage();
     if (command == command::kTreeSettings)
-        return TreeDialog::Overview();
+        return TreeDialog::HelpPage();
     if (command == command::kCustomCopy)
-        return ClipDialog::Overview();
+        return ClipDialog::HelpPage();
     if (command == command::kSaveCustomBitmap)
-        return CustomSaveDialog::Overview();
-    return BatchDialog::Overview();
+        return CustomSaveDialog::HelpPage();
+    return BatchDialog::HelpPage();
 }
 
 } // namespace
@@ -129,14 +133,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         QWidget* control = dialog->findChild<QWidget*>(controls.first());
         control->setFocus();
+        QVERIFY(!OpenDialogHelp(*dialog));
         QTest::keyClick(control, Qt::Key_F1);
-        QMessageBox* overview = OpenDialogOverview(*dialog);
-        QVERIFY(overview);
-        QCOMPARE(overview->text(), OverviewOf(command));
-        QVERIFY(overview->text().startsWith(dialog->windowTitle()));
-        // The dialog stays open behind its help.
+        HelpWindow* help = OpenDialogHelp(*dialog);
+        QVERIFY(help);
+        QCOMPARE(help->Browser()->source(), HelpPageUrl(HelpPageOf(command)));
+        // The page names the dialog by its title, and the section the anchor points at exists.
+        QVERIFY2(help->Browser()->toPlainText().contains(dialog->windowTitle()), qPrintable(dialog->windowTitle()));
+        const QString anchor = QUrl(HelpPageOf(command)).fragment();
+        QVERIFY(anchor.isEmpty() || help->Browser()->toHtml().contains(QStringLiteral("name=\"%1\"").arg(anchor)));
+        // The dialog stays open and usable beside its help.
         QVERIFY(dialog->isVisible());
-        overview->close();
+        QCOMPARE(help->windowModality(), Qt::NonModal);
+        help->close();
         dialog->reject();
     }
 };

@@ -1,19 +1,21 @@
 // The dialogs' context help: the question mark in the title bar, Shift+F1 on the focused
-// control, F1 for the dialog's help text.
+// control, F1 for the dialog's page of the guide.
 #include "dialoghelp.h"
+#include "helpcontents.h"
+#include "helpwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QTextBrowser>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
 namespace {
 
-const QString kOverview = QStringLiteral("What this dialog is for, in a few lines.");
+const QString kPage = QStringLiteral("settings.html#tree-display");
 const QString kEditHelp = QStringLiteral("The edit's own explanation.");
 
 // A dialog with one control that explains itself and one that does not.
@@ -29,7 +31,7 @@ struct HelpDialog {
         layout->addWidget(explained);
         layout->addWidget(plain);
         explained->setWhatsThis(kEditHelp);
-        InstallDialogHelp(dialog, kOverview);
+        InstallDialogHelp(dialog, kPage);
     }
     bool Show()
     {
@@ -67,26 +69,27 @@ private slots:
         QVERIFY(help.dialog.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     }
 
-    void f1OpensTheDialogsHelpTextOnce()
+    void f1OpensTheDialogsHelpPageOnce()
     {
         HelpDialog help;
         QVERIFY(help.Show());
-        QVERIFY(!OpenDialogOverview(help.dialog));
+        QVERIFY(!OpenDialogHelp(help.dialog));
         help.explained->setFocus();
         QTest::keyClick(help.explained, Qt::Key_F1);
-        QMessageBox* overview = OpenDialogOverview(help.dialog);
-        QVERIFY(overview);
-        QCOMPARE(overview->text(), kOverview);
-        QCOMPARE(overview->windowTitle(), help.dialog.windowTitle());
+        HelpWindow* window = OpenDialogHelp(help.dialog);
+        QVERIFY(window);
+        QCOMPARE(window->Browser()->source(), HelpPageUrl(kPage));
         // The dialog stays usable beside its help.
-        QCOMPARE(overview->windowModality(), Qt::NonModal);
+        QCOMPARE(window->windowModality(), Qt::NonModal);
         // Asked again, the same window comes to the front instead of a second one.
+        window->Browser()->setSource(HelpPageUrl());
         QApplication::setActiveWindow(&help.dialog);
         QVERIFY(QTest::qWaitForWindowActive(&help.dialog));
         QTest::keyClick(help.plain, Qt::Key_F1);
-        QCOMPARE(help.dialog.findChildren<QMessageBox*>().size(), 1);
-        overview->close();
-        QTRY_VERIFY(!OpenDialogOverview(help.dialog));
+        QCOMPARE(help.dialog.findChildren<HelpWindow*>().size(), 1);
+        QCOMPARE(window->Browser()->source(), HelpPageUrl(kPage));
+        window->close();
+        QTRY_VERIFY(!OpenDialogHelp(help.dialog));
     }
 
     void shiftF1ExplainsTheFocusedControl_data()
@@ -112,7 +115,7 @@ private slots:
         QTRY_COMPARE(WhatsThisPopup() != nullptr, popup);
         QCOMPARE(QWhatsThis::inWhatsThisMode(), mode);
         // F1 is not Shift+F1: no help window came with it.
-        QVERIFY(!OpenDialogOverview(help.dialog));
+        QVERIFY(!OpenDialogHelp(help.dialog));
         CloseWhatsThis();
     }
 };

@@ -8,11 +8,15 @@
 #include "calcjob.h"
 #include "document.h"
 #include "dialoghelp.h"
+#include "helpcontents.h"
+#include "helpwindow.h"
 #include "raster.h"
 #include "rasterimage.h"
 #include "random15.h"
 #include "skipdull.h"
 #include "treetesting.h"
+
+#include <QTextBrowser>
 
 #include <QAction>
 #include <QApplication>
@@ -580,18 +584,19 @@ private slots:
         QVERIFY(rig.desktop.WaitForViews());
     }
 
-    // F1 opens the dialog's own help text beside it.
-    void f1OpensHelpText()
+    // F1 opens the guide's section on these settings beside the dialog.
+    void f1OpensItsHelpPage()
     {
         DialogRig rig;
         rig.Open();
         QApplication::setActiveWindow(rig.dialog);
         QVERIFY(QTest::qWaitForWindowActive(rig.dialog));
-        QVERIFY(!OpenDialogOverview(*rig.dialog));
+        QVERIFY(!OpenDialogHelp(*rig.dialog));
         QTest::keyClick(rig.Field(randomcontrol::kMaxLevel), Qt::Key_F1);
-        QMessageBox* overview = OpenDialogOverview(*rig.dialog);
-        QVERIFY(overview);
-        QVERIFY(overview->text().startsWith(QStringLiteral("Random Functions ")));
+        HelpWindow* help = OpenDialogHelp(*rig.dialog);
+        QVERIFY(help);
+        QCOMPARE(help->Browser()->source(), HelpPageUrl(QStringLiteral("generating.html#random-functions")));
+        QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("Skip dull pictures")));
         QVERIFY(rig.IsOpen());
     }
 };
