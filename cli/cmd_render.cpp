@@ -11,10 +11,13 @@
 #include "renderoutput.h"
 #include "expression.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+constexpr std::uint64_t kMaxTimeLimit = 86400;   // a day
 
 struct RenderCommand {
     std::string file;
@@ -28,7 +31,9 @@ int RunRender(const RenderCommand& options)
     RenderPlan plan;
     if (const int status = PlanRender(options.request, options.output, plan))
         return status;
-    const RenderTimeLimit timeLimit(options.request.timeLimit);
+    std::uint64_t seconds = 0;
+    ParseDecimal(options.request.timeLimit, kMaxTimeLimit, seconds);   // checked when the options were parsed
+    const RenderTimeLimit timeLimit(static_cast<double>(seconds));
     ConsoleMessageSink messages;
     CommandPicture picture(messages, plan.width, plan.height);
     // With --picture the picture that the file names is not loaded at all.
@@ -92,7 +97,9 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_option("--time-limit", options->request.timeLimit,
                    "Seconds for reading the file and rendering it; when they run out nothing is written "
                    "(status 1). 0: no limit")
-        ->check(CLI::Range(0.0, 86400.0))
+        ->check(DecimalOption(kMaxTimeLimit, "a whole number of seconds from 0 to " + std::to_string(kMaxTimeLimit))
+                   .description(""))
+        ->type_name("SECONDS")
         ->capture_default_str();
     cmd->footer("Examples:\n"
                 "  tesu-cli render a.tesu -o a.png                       300x300 PNG\n"
@@ -108,8 +115,8 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                 "plain lines instead, and -q shows nothing.\n"
                 "Nothing is written when the options, the file or the tree are at fault, when the\n"
                 "picture the file names cannot be loaded (unless --allow-missing-picture), or when the\n"
-                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143) or --time-limit runs out. A file that uses PIC\n"
-                "and names no picture renders with a black one after a warning.\n"
+                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143) or outlasts --time-limit.\n"
+                "A file that uses PIC and names no picture renders with a black one after a warning.\n"
                 "PNG, JPEG and TIFF files carry the expression they were rendered from (the input\n"
                 "picture by its file name only); other types carry none.");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });

@@ -23,7 +23,7 @@ struct RenderRequest {
     std::string picture;
     std::string threads = "0";
     std::string type;   // the image type for standard output, as an extension ("png")
-    double timeLimit = 0;   // seconds for reading and rendering; 0: no limit
+    std::string timeLimit = "0";   // whole seconds for reading and rendering; 0: no limit
 };
 
 // A request that has been checked, and where its picture goes.

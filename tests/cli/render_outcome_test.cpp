@@ -293,6 +293,12 @@ TEST(RenderOutcome, TimeLimitStopsWhatTakesLongerAndWritesNothing)
     const CliResult unlimited = RunCli({"render", quick, "-o", "-", "--size", "64x32", "-q"});
     ASSERT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, unlimited.out);
-    for (const char* bad : {"-1", "soon", "86401"})
-        EXPECT_EQ(RunCli({"render", quick, "-o", "-", "--time-limit", bad}).status, 2) << bad;
+    for (const char* bad : {"-1", "soon", "0.5", "86401"}) {
+        const CliResult refused = RunCli({"render", quick, "-o", "-", "--time-limit", bad});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("a whole number of seconds from 0 to 86400, not \"" + std::string(bad) + "\""),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << bad;
+    }
 }
