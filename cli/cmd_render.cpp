@@ -11,10 +11,13 @@
 #include "renderoutput.h"
 #include "expression.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+constexpr std::uint64_t kMaxTimeLimit = 86400;   // a day
 
 struct RenderCommand {
     std::string file;
@@ -28,6 +31,9 @@ int RunRender(const RenderCommand& options)
     RenderPlan plan;
     if (const int status = PlanRender(options.request, options.output, plan))
         return status;
+    std::uint64_t seconds = 0;
+    ParseDecimal(options.request.timeLimit, kMaxTimeLimit, seconds);   // checked when the options were parsed
+    const RenderTimeLimit timeLimit(static_cast<double>(seconds));
     ConsoleMessageSink messages;
     CommandPicture picture(messages, plan.width, plan.height);
     // With --picture the picture that the file names is not loaded at all.
@@ -88,6 +94,13 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
     cmd->add_flag("--allow-missing-picture", options->allowMissingPicture,
                   "Render even when the picture the file names cannot be loaded: PIC nodes then sample a black "
                   "picture, after a warning (without it nothing is written, status 1)");
+    cmd->add_option("--time-limit", options->request.timeLimit,
+                   "Seconds for reading the file and rendering it; when they run out nothing is written "
+                   "(status 1). 0: no limit")
+        ->check(DecimalOption(kMaxTimeLimit, "a whole number of seconds from 0 to " + std::to_string(kMaxTimeLimit))
+                   .description(""))
+        ->type_name("SECONDS")
+        ->capture_default_str();
     cmd->footer("Examples:\n"
                 "  tesu-cli render a.tesu -o a.png                       300x300 PNG\n"
                 "  tesu-cli render a.tesu -o a.jpg --size 1920x1080 --antialias\n"
@@ -96,13 +109,14 @@ void AddRenderCommand(CLI::App& app, std::function<int()>& run)
                 "  tesu-cli render a.tesu -o a.png -v 2>render.log       progress lines in a log\n"
                 "  tesu-cli random | tesu-cli render - -o - --type jpg > a.jpg\n"
                 "  tesu-cli render a.png -o big.png --size 2000x2000       again, from the expression a.png carries\n"
+                "  tesu-cli render a.tesu -o a.png --size 256x256 --time-limit 5 -q   a file manager's thumbnail\n"
                 "\n"
                 "A progress bar shows on standard error when it is a terminal; elsewhere -v prints\n"
                 "plain lines instead, and -q shows nothing.\n"
                 "Nothing is written when the options, the file or the tree are at fault, when the\n"
                 "picture the file names cannot be loaded (unless --allow-missing-picture), or when the\n"
-                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143). A file that uses PIC\n"
-                "and names no picture renders with a black one after a warning.\n"
+                "render is stopped (Ctrl+C: status 130; SIGTERM: status 143) or outlasts --time-limit.\n"
+                "A file that uses PIC and names no picture renders with a black one after a warning.\n"
                 "PNG, JPEG and TIFF files carry the expression they were rendered from (the input\n"
                 "picture by its file name only); other types carry none.");
     cmd->callback([options, &run] { run = [options] { return RunRender(*options); }; });

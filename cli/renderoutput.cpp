@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +19,12 @@ constexpr int kMaxThreads = 64;
 
 std::atomic<CalcJob*> g_runningJob{nullptr};
 volatile std::sig_atomic_t g_stopSignal = 0;
+
+// Where a command under a time limit is; what the limit does when it runs out depends on it.
+enum class LimitedPhase { Reading, Rendering, Ended };
+std::atomic<LimitedPhase> g_limitedPhase{LimitedPhase::Reading};
+std::atomic<bool> g_timeLimitExpired{false};
+double g_timeLimitSeconds = 0;
 
 extern "C" void AbortOnSignal(int signal)
 {
@@ -55,8 +62,12 @@ bool RunStoppable(CalcJob& job, const std::weak_ptr<JobSink>& sink)
     auto previousInt = std::signal(SIGINT, AbortOnSignal);
     auto previousTerm = std::signal(SIGTERM, AbortOnSignal);
     const bool started = job.Start(sink);
-    if (started)
+    if (started) {
+        // A time limit that ran out while the job was being started stops it here.
+        if (g_timeLimitExpired.load())
+            job.SetAbort(true);
         job.Join();
+    }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
     g_runningJob.store(nullptr);
@@ -132,6 +143,7 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
         std::fprintf(stderr, "tesu-cli: No memory\n");
         return 1;
     }
+    g_limitedPhase.store(LimitedPhase::Rendering);
     auto progress = std::make_shared<ConsoleProgress>("Rendering", plan.width, request.verbose);
     CalcJob job;
     job.m_root = root;
@@ -145,10 +157,16 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
     if (!request.quiet)
         sink = progress;
     const bool started = RunStoppable(job, sink);
+    g_limitedPhase.store(LimitedPhase::Ended);
     progress->Finish();
 
     if (!started) {
         std::fprintf(stderr, "tesu-cli: could not start the calculation\n");
+        return 1;
+    }
+    if (g_timeLimitExpired.load() && job.Outcome() == CalcOutcome::Aborted) {
+        std::fprintf(stderr, "tesu-cli: %s took longer than the time limit of %g seconds; nothing was saved\n",
+                     subject.c_str(), g_timeLimitSeconds);
         return 1;
     }
     // A signal that came as the job ended still means the user wants nothing more done.
@@ -187,4 +205,44 @@ int SavePicture(const Raster& raster, const RenderPlan& plan, const std::string&
         return 1;
     }
     return 0;
+}
+
+RenderTimeLimit::RenderTimeLimit(double seconds)
+{
+    if (seconds <= 0)
+        return;
+    g_timeLimitSeconds = seconds;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds));
+    m_watcher = std::thread([this, deadline, seconds] { Watch(deadline, seconds); });
+}
+
+RenderTimeLimit::~RenderTimeLimit()
+{
+    if (!m_watcher.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_cancelled.notify_one();
+    m_watcher.join();
+}
+
+void RenderTimeLimit::Watch(std::chrono::steady_clock::time_point deadline, double seconds)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_cancelled.wait_until(lock, deadline, [this] { return m_done; }))
+        return;
+    g_timeLimitExpired.store(true);
+    if (CalcJob* job = g_runningJob.load())
+        job->SetAbort(true);
+    // Still reading the file or its picture: nothing has been written, and nothing will be.
+    if (g_limitedPhase.load() == LimitedPhase::Reading) {
+        std::fprintf(stderr, "tesu-cli: reading the file took longer than the time limit of %g seconds; nothing "
+                             "was saved\n",
+                     seconds);
+        std::_Exit(1);
+    }
 }

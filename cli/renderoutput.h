@@ -7,7 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 struct RenderRequest {
     std::string size = "300x300";
@@ -19,6 +23,7 @@ struct RenderRequest {
     std::string picture;
     std::string threads = "0";
     std::string type;   // the image type for standard output, as an extension ("png")
+    std::string timeLimit = "0";   // whole seconds for reading and rendering; 0: no limit
 };
 
 // A request that has been checked, and where its picture goes.
@@ -48,3 +53,24 @@ int RenderPicture(const ExprNode* root, const Raster* input, const RenderRequest
 // Writes the rendered picture where the plan says, with the ".tesu" text of its expression in the
 // file's metadata where the type keeps it; returns 0, or 1 after printing why.
 int SavePicture(const Raster& raster, const RenderPlan& plan, const std::string& expressionText);
+
+// Bounds the time a command takes to read its file and render it, for callers such as file
+// managers' thumbnailers that must not wait on a hostile file. The clock runs from construction
+// (0 seconds: no limit). When it runs out during RenderPicture the render stops and nothing is
+// saved; before it (reading the file, loading its picture) the program ends at once with status
+// 1, having written nothing; once the render has ended the limit no longer applies.
+class RenderTimeLimit {
+public:
+    explicit RenderTimeLimit(double seconds);
+    ~RenderTimeLimit();
+    RenderTimeLimit(const RenderTimeLimit&) = delete;
+    RenderTimeLimit& operator=(const RenderTimeLimit&) = delete;
+
+private:
+    void Watch(std::chrono::steady_clock::time_point deadline, double seconds);
+
+    std::mutex m_mutex;
+    std::condition_variable m_cancelled;
+    bool m_done = false;
+    std::thread m_watcher;
+};

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev librapidcheck-dev
   clang libclang-rt-14-dev
   munge slurmctld slurmd slurm-client parallel
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

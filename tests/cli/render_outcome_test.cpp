@@ -1,5 +1,5 @@
 // tesu-cli render and random --render: trees that cannot be evaluated, renders stopped by a
-// signal, the number of threads, and Qt's own log lines kept from the user.
+// signal or a time limit, the number of threads, and Qt's own log lines kept from the user.
 #include "clirunner.h"
 
 #include <QImage>
@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,5 +245,60 @@ TEST(RenderOutcome, ImageLibraryLogLinesDoNotReachTheUser)
         const std::string start = "tesu-cli: Load image " + picture + " failed: not a picture";
         EXPECT_EQ(result.err.substr(0, start.size()), start) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+
+TEST(RenderOutcome, TimeLimitStopsWhatTakesLongerAndWritesNothing)
+{
+    TempFolder folder{"tesu-cli-outcome"};
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string slow = folder.File("slow.tesu");
+    WriteFile(slow, SlowTree());
+    // Files that never end: opening a pipe that nobody writes would wait for ever, and the
+    // readers refuse anything but a regular file before the limit is needed.
+    const std::string pipe = folder.File("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string out = folder.File("out.png");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a long render", {"render", slow, "-o", out, "--size", "4096x4096", "--antialias", "--engine", "reference"},
+         "tesu-cli: \"" + slow + "\" took longer than the time limit of 1 seconds; nothing was saved\n"},
+        {"a picture that is a pipe", {"render", slow, "-o", out, "--picture", pipe},
+         "tesu-cli: Load image " + pipe + " failed: Not a regular file\n"},
+        {"an expression that is a pipe", {"render", pipe, "-o", out},
+         "tesu-cli: cannot read \"" + pipe + "\": Not a regular file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(out, "an earlier picture");
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--time-limit", "1", "-q"});
+        const auto start = std::chrono::steady_clock::now();
+        const CliResult result = RunCli(args);
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, c.message);
+        EXPECT_LT(seconds, 10.0);
+        EXPECT_EQ(ReadFile(out), "an earlier picture");
+        EXPECT_EQ(FolderEntries(folder.Path()), (std::vector<std::string>{"out.png", "pipe.png", "slow.tesu"}));
+    }
+    // A render that ends within its limit is saved as without one.
+    const std::string quick = folder.File("quick.tesu");
+    WriteFile(quick, "plus[X[],Y[]]");
+    const CliResult limited = RunCli({"render", quick, "-o", "-", "--size", "64x32", "-q", "--time-limit", "30"});
+    const CliResult unlimited = RunCli({"render", quick, "-o", "-", "--size", "64x32", "-q"});
+    ASSERT_EQ(limited.status, 0) << limited.err;
+    EXPECT_EQ(limited.out, unlimited.out);
+    for (const char* bad : {"-1", "soon", "0.5", "86401"}) {
+        const CliResult refused = RunCli({"render", quick, "-o", "-", "--time-limit", bad});
+        EXPECT_EQ(refused.status, 2) << bad;
+        EXPECT_NE(refused.err.find("a whole number of seconds from 0 to 86400, not \"" + std::string(bad) + "\""),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_TRUE(refused.out.empty()) << bad;
     }
 }
