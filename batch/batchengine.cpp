@@ -753,7 +753,7 @@ bool BatchEngine::MakeSubfolders(const Slot& slot, BatchMessage& failure)
     for (const auto& [path, written] : files) {
         if (!written || path->empty())
             continue;
-        const std::string folder = FolderOfFile(*path);
+        const std::string folder = FolderOf(*path);
         if (m_subfolders.count(folder))
             continue;
         if (!m_host.MakeSubfolder(folder, failure))

@@ -1,6 +1,8 @@
 // Names and numbers, preview sizes, the time estimate and the file list of batch runs.
 #include "batchrules.h"
 
+#include "fileio.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -34,12 +36,6 @@ std::string JoinPath(const std::string& directory, const std::string& name)
 
 namespace {
 
-std::string FileNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The path of a file of picture k as the run places it: in its subfolder when there is one.
 std::string Placed(const BatchParameters& p, std::uint64_t k, const std::string& path)
 {
@@ -69,12 +65,6 @@ bool EndsWithTesu(const std::string& name)
 }
 
 } // namespace
-
-std::string FolderOfFile(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 std::string BatchSubfolderName(std::uint64_t k, std::uint32_t perFolder)
 {

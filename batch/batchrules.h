@@ -85,9 +85,6 @@ std::string BatchPictureFolder(const BatchParameters& p);
 bool MakeBatchFolders(const BatchParameters& p, std::vector<std::string>& made, std::string& folder,
                       std::string& reason);
 
-// The folder of a file's path: "." for a bare name.
-std::string FolderOfFile(const std::string& path);
-
 // Makes one subfolder that picture files go into, its parent being there. True when it is
 // there (`made`: this call made it); false with the reason when it cannot be made, such as a
 // file of that name standing in its place.

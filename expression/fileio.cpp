@@ -72,14 +72,6 @@ bool ReadAll(int fd, std::string& bytes, std::string& error, std::size_t maxByte
     }
 }
 
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 } // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error, std::size_t maxBytes)
@@ -281,4 +273,18 @@ std::string AbsolutePath(const std::string& path)
     if (ec)
         return path;
     return absolute.lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }

@@ -48,5 +48,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // chain is too long.
 bool ResolveWriteTarget(const std::string& path, std::string& target, std::string& error);
 
+// The folder part of a path ("." for a bare name, "/" for a file at the root) and its last part.
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
 // The absolute, lexically normal form of `path` (no file system access besides the working folder).
 std::string AbsolutePath(const std::string& path);

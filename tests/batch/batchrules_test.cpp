@@ -126,9 +126,6 @@ TEST(BatchSubfolders, EveryFileOfAPictureGoesIntoTheSubfolderOfItsFolder)
     bare.bmpDir = "out";
     bare.perFolder = 10;
     EXPECT_EQ(BatchPictureFile(bare, 11, ""), "out/00001/TesuPic000011.bmp");
-    EXPECT_EQ(FolderOfFile("out/00001/TesuPic000011.bmp"), "out/00001");
-    EXPECT_EQ(FolderOfFile("TesuPic000011.bmp"), ".");
-    EXPECT_EQ(FolderOfFile("/TesuPic000011.bmp"), "/");
 }
 
 TEST(BatchSubfolders, MadeWhenMissingAndRefusedWhereAFileStands)

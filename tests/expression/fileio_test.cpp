@@ -53,6 +53,25 @@ int RefusalInChild(const std::string& path, const std::string& reason)
 
 } // namespace
 
+TEST(PathParts, FolderAndFileName)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"out/00001/TesuPic000011.bmp", "out/00001", "TesuPic000011.bmp"},
+        {"TesuPic000011.bmp", ".", "TesuPic000011.bmp"},
+        {"/TesuPic000011.bmp", "/", "TesuPic000011.bmp"},
+        {"a/b/", "a/b", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    }
+}
+
 TEST(ReadWholeFile, ReadsAFileUpToTheBound)
 {
     TempFolder folder{"tesu-fileio"};
