@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -64,25 +65,38 @@ std::pair<int, int> UsedParameters(NodeKind kind)
     }
 }
 
+// An index drawn with chances in proportion to `weights`, or evenly when no weight is above 0.
+std::size_t DrawWeighted(std::span<const double> weights, Random15& random)
+{
+    double sum = 0.0;
+    for (double w : weights)
+        sum += w;
+    if (sum <= 0.0)
+        return DrawIndex(random, weights.size());
+    const double target = DrawFraction(random) * sum;
+    double running = 0.0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < weights.size(); ++i) {
+        running += weights[i];
+        if (target < running)
+            return i;
+        if (weights[i] > 0.0)
+            last = i;
+    }
+    return last;   // reached only through rounding
+}
+
 // A kind drawn by the settings' weights from `kinds`; the kinds with no weight are drawn
 // evenly when none has one. -1 when `kinds` is empty.
 NodeKind DrawKind(const std::vector<NodeKind>& kinds, const GenerationSettings& settings, Random15& random)
 {
     if (kinds.empty())
         return -1;
-    double sum = 0.0;
+    std::vector<double> weights;
+    weights.reserve(kinds.size());
     for (NodeKind kind : kinds)
-        sum += settings.Prob[kind];
-    if (sum <= 0.0)
-        return kinds[DrawIndex(random, kinds.size())];
-    const double target = DrawFraction(random) * sum;
-    double running = 0.0;
-    for (NodeKind kind : kinds) {
-        running += settings.Prob[kind];
-        if (target < running)
-            return kind;
-    }
-    return kinds.back();
+        weights.push_back(settings.Prob[kind]);
+    return kinds[DrawWeighted(weights, random)];
 }
 
 // The kinds of `arity` arguments other than `except` that the settings give weight to, or
@@ -336,17 +350,7 @@ MutationKind ChooseMutation(MutationContext& context)
         0.5 + 1.5 * s,                             // wrap
         context.graft ? 1.0 + 3.0 * s : 0.0,       // graft
     };
-    double sum = 0.0;
-    for (double w : weights)
-        sum += w;
-    const double target = DrawFraction(context.random) * sum;
-    double running = 0.0;
-    for (int i = 0; i < kMutationKinds; ++i) {
-        running += weights[static_cast<std::size_t>(i)];
-        if (target < running)
-            return static_cast<MutationKind>(i);
-    }
-    return MutationKind::Nudge;
+    return static_cast<MutationKind>(DrawWeighted(weights, context.random));
 }
 
 std::unique_ptr<EditNode> Mutate(const EditNode& parent, MutationContext& context)
