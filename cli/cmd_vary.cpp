@@ -13,7 +13,6 @@
 #include "loadexpression.h"
 #include "recordingpicture.h"
 #include "renderoutput.h"
-#include "storedform.h"
 #include "variationround.h"
 
 #include <charconv>
@@ -72,13 +71,8 @@ std::string BaseName(const std::string& parent)
 std::string PictureExtension(const std::string& type)
 {
     const std::string extension = type.empty() ? std::string("png") : type;
-    if (extension.find_first_of("./") != std::string::npos ||
-        !FindWriteFormat("picture." + extension, WritableImageFormats())) {
-        std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n",
-                     extension.c_str());
-        return std::string();
-    }
-    return extension;
+    ImageFormat format;
+    return ImageTypeNamed(extension, format) ? extension : std::string();
 }
 
 bool MakeFolder(const std::string& folder)
@@ -209,9 +203,8 @@ int RunVary(const VaryOptions& options)
         file.pictureName->SetFileName(pictureName);
         file.expression = std::make_unique<Expression>(ExprContext{&messages, file.pictureName.get(), nullptr, nullptr});
         std::string error;
-        if (!BuildExpression(*variations[k].tree, *file.expression, error) ||
-            !SettleToStoredForm(*file.expression, toFolder ? ExpressionPath(file.tesuPath) : std::string(), file.text,
-                                error)) {
+        if (!BuildVariation(*variations[k].tree, *file.expression, file.text, error,
+                            toFolder ? ExpressionPath(file.tesuPath) : std::string())) {
             std::fprintf(stderr, "tesu-cli: variation %zu of %s could not be made: %s; nothing is written\n", k + 1,
                          parentSubject.c_str(), error.c_str());
             return 1;

@@ -96,6 +96,18 @@ void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
     cmd.add_option("--picture", request.picture, "The input picture that PIC nodes sample (default: the one the expression names)");
 }
 
+bool ImageTypeNamed(const std::string& type, ImageFormat& format)
+{
+    const std::vector<ImageFormat> writable = WritableImageFormats();
+    const ImageFormat* found = FindWriteFormat("picture." + type, writable);
+    if (!found || type.find_first_of("./") != std::string::npos) {
+        std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n", type.c_str());
+        return false;
+    }
+    format = *found;
+    return true;
+}
+
 int PlanRender(const RenderRequest& request, const std::string& output, RenderPlan& plan)
 {
     std::string error;
@@ -108,24 +120,15 @@ int PlanRender(const RenderRequest& request, const std::string& output, RenderPl
     plan.threads = static_cast<int>(threads);
     plan.output = output;
 
-    const std::vector<ImageFormat> writable = WritableImageFormats();
-    if (output == kStandardStream) {
-        const std::string type = request.type.empty() ? std::string("png") : request.type;
-        const ImageFormat* format = FindWriteFormat("picture." + type, writable);
-        if (!format || type.find_first_of("./") != std::string::npos) {
-            std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n",
-                         type.c_str());
-            return kExitUsage;
-        }
-        plan.format = *format;
-        return 0;
-    }
+    if (output == kStandardStream)
+        return ImageTypeNamed(request.type.empty() ? std::string("png") : request.type, plan.format) ? 0 : kExitUsage;
     if (!request.type.empty()) {
         std::fprintf(stderr, "tesu-cli: --type is for pictures written to standard output (-); the extension of "
                              "\"%s\" chooses its type\n",
                      output.c_str());
         return kExitUsage;
     }
+    const std::vector<ImageFormat> writable = WritableImageFormats();
     const ImageFormat* format = FindWriteFormat(output, writable);
     if (!format) {
         std::fprintf(stderr, "tesu-cli: %s: %s (see tesu-cli formats)\n", SaveImageErrorText(output).c_str(),

@@ -39,6 +39,10 @@ struct RenderPlan {
 // command (each command gives -v its own meaning, which sets `verbose`).
 void AddRenderOptions(CLI::App& cmd, RenderRequest& request);
 
+// The writable image type that `type` names as an extension ("png", "jpg"); false after saying
+// on standard error that there is none of that name.
+bool ImageTypeNamed(const std::string& type, ImageFormat& format);
+
 // Checks the request and the output name before anything is read or written: the size and
 // the image type (from the file's extension, or --type for standard output). Prints what is
 // wrong; returns 0, or the exit status.

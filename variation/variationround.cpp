@@ -88,7 +88,8 @@ std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<
     return round;
 }
 
-bool BuildVariation(const EditNode& tree, Expression& target, std::string& text, std::string& error)
+bool BuildVariation(const EditNode& tree, Expression& target, std::string& text, std::string& error,
+                    const std::string& path)
 {
-    return BuildExpression(tree, target, error) && SettleToStoredForm(target, std::string(), text, error);
+    return BuildExpression(tree, target, error) && SettleToStoredForm(target, path, text, error);
 }

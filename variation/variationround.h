@@ -41,5 +41,7 @@ inline constexpr int kMaxRedraws = 12;
 std::vector<Variation> MakeRound(const RoundRequest& request, const std::atomic<bool>* abort = nullptr,
                                  const std::function<void(int, const Variation&)>& made = {});
 
-// Builds a variation into `target` and writes the text its ".tesu" file holds.
-bool BuildVariation(const EditNode& tree, Expression& target, std::string& text, std::string& error);
+// Builds a variation into `target` and settles it to the text its ".tesu" file (at `path`, which
+// picture names are relative to; none: as the document holds it) keeps, in `text`.
+bool BuildVariation(const EditNode& tree, Expression& target, std::string& text, std::string& error,
+                    const std::string& path = std::string());
