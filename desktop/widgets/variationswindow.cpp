@@ -7,7 +7,6 @@
 #include "inputpicture.h"
 #include "rasterimage.h"
 #include "roundwatcher.h"
-#include "storedform.h"
 #include "variationround.h"
 #include "variationtile.h"
 
@@ -167,7 +166,7 @@ void VariationsWindow::CreateControls()
     m_strengthTimer->setSingleShot(true);
     m_strengthTimer->setInterval(250);
     connect(m_strengthTimer, &QTimer::timeout, this, [this] {
-        m_path[static_cast<std::size_t>(m_position)].strength = m_strength->value();
+        CurrentStep().strength = m_strength->value();
         StartRound();
     });
     connect(m_strength, &QSlider::valueChanged, this, [this] { m_strengthTimer->start(); });
@@ -218,7 +217,7 @@ void VariationsWindow::BuildGrid()
             const int at = IndexOf(tile);
             const int column = std::clamp(at % m_side + columns, 0, m_side - 1);
             const int row = std::clamp(at / m_side + rows, 0, m_side - 1);
-            m_tiles[static_cast<std::size_t>(row * m_side + column)]->setFocus(Qt::TabFocusReason);
+            TileAt(row * m_side + column)->setFocus(Qt::TabFocusReason);
         });
     }
     int at = 0;
@@ -239,6 +238,11 @@ Document* VariationsWindow::TargetDocument() const
     return m_document.data();
 }
 
+VariationTile* VariationsWindow::TileAt(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_tiles.size()) ? m_tiles[static_cast<std::size_t>(index)] : nullptr;
+}
+
 int VariationsWindow::IndexOf(VariationTile* tile) const
 {
     const auto found = std::find(m_tiles.begin(), m_tiles.end(), tile);
@@ -252,12 +256,12 @@ int VariationsWindow::ParentIndex() const
 
 std::uint32_t VariationsWindow::Seed() const
 {
-    return m_path.empty() ? 0 : m_path[static_cast<std::size_t>(m_position)].seed;
+    return m_path.empty() ? 0 : CurrentStep().seed;
 }
 
 QString VariationsWindow::Recipe() const
 {
-    const Step& step = m_path[static_cast<std::size_t>(m_position)];
+    const Step& step = CurrentStep();
     QString recipe = tr("Seed %1, change %2").arg(step.seed).arg(step.strength / 100.0, 0, 'f', 2);
     if (step.graft)
         recipe += tr(", branches from %1").arg(step.graftName);
@@ -274,7 +278,7 @@ void VariationsWindow::FollowDocument()
     if (!m_document)
         return;
     std::unique_ptr<EditNode> tree = ToEditTree(m_document->Tree().GetRoot());
-    if (!tree || SameBranch(*tree, *m_path[static_cast<std::size_t>(m_position)].tree))
+    if (!tree || SameBranch(*tree, *CurrentStep().tree))
         return;
     m_path.resize(static_cast<std::size_t>(m_position) + 1);
     m_path.push_back(NewStep(std::move(tree)));
@@ -291,7 +295,7 @@ void VariationsWindow::SetStrength(int strength)
 {
     m_strength->setValue(strength);
     m_strengthTimer->stop();
-    m_path[static_cast<std::size_t>(m_position)].strength = m_strength->value();
+    CurrentStep().strength = m_strength->value();
     StartRound();
 }
 
@@ -321,7 +325,7 @@ void VariationsWindow::StartRound()
     StopRendering();
     RoundWatcher::Dispose(m_round);
 
-    const Step& step = m_path[static_cast<std::size_t>(m_position)];
+    const Step& step = CurrentStep();
     {
         const QSignalBlocker quiet(m_strength);
         m_strength->setValue(step.strength);
@@ -369,7 +373,7 @@ void VariationsWindow::TakeVariation(int index, std::shared_ptr<EditNode> tree)
 {
     if (index < 0 || index >= static_cast<int>(m_roundTiles.size()))
         return;
-    VariationTile* tile = m_tiles[static_cast<std::size_t>(m_roundTiles[static_cast<std::size_t>(index)])];
+    VariationTile* tile = TileAt(m_roundTiles[static_cast<std::size_t>(index)]);
     tile->SetTree(tree ? tree->Clone() : nullptr);
     RenderNext();
 }
@@ -447,21 +451,20 @@ void VariationsWindow::TakeTilePicture()
 {
     CalcWatcher* job = m_tileJob;
     m_tileJob = nullptr;
-    int index = m_rendering;
+    VariationTile* tile = TileAt(m_rendering);
     m_rendering = -1;
     // A tile that has taken another tree meanwhile waits for its own picture.
-    if (index >= 0 && index < static_cast<int>(m_tiles.size()) &&
-        m_tiles[static_cast<std::size_t>(index)]->Serial() != m_renderingSerial)
-        index = -1;
-    if (job->Outcome() == CalcOutcome::Completed && index >= 0 && index < static_cast<int>(m_tiles.size())) {
+    if (tile && tile->Serial() != m_renderingSerial)
+        tile = nullptr;
+    if (tile && job->Outcome() == CalcOutcome::Completed) {
         QImage image = RasterToImage(job->TakePicture());
         image.setDevicePixelRatio(devicePixelRatioF());
-        m_tiles[static_cast<std::size_t>(index)]->SetPicture(image);
-    } else if (job->Outcome() != CalcOutcome::Aborted && index >= 0 && index < static_cast<int>(m_tiles.size())) {
+        tile->SetPicture(image);
+    } else if (tile && job->Outcome() != CalcOutcome::Aborted) {
         // A tree that cannot be calculated shows an empty black picture rather than waiting.
         QImage black(m_renderedSize, QImage::Format_RGB32);
         black.fill(Qt::black);
-        m_tiles[static_cast<std::size_t>(index)]->SetPicture(black);
+        tile->SetPicture(black);
     }
     job->deleteLater();
     RenderNext();
@@ -491,17 +494,15 @@ void VariationsWindow::resizeEvent(QResizeEvent* event)
 
 void VariationsWindow::Choose(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_tiles.size()) || index == ParentIndex())
-        return;
-    VariationTile* tile = m_tiles[static_cast<std::size_t>(index)];
-    if (!tile->Tree())
+    VariationTile* tile = TileAt(index);
+    if (!tile || index == ParentIndex() || !tile->Tree())
         return;
     // A new choice ends the path here: what lay forward of it is left.
     m_path.resize(static_cast<std::size_t>(m_position) + 1);
     tile->SetLocked(false);
     m_path.push_back(NewStep(tile->Tree()->Clone()));
     ++m_position;
-    m_tiles[static_cast<std::size_t>(ParentIndex())]->setFocus();
+    TileAt(ParentIndex())->setFocus();
     StartRound();
 }
 
@@ -523,7 +524,7 @@ void VariationsWindow::Forward()
 
 void VariationsWindow::Again()
 {
-    Step& step = m_path[static_cast<std::size_t>(m_position)];
+    Step& step = CurrentStep();
     step = NewStep(std::move(step.tree));
     m_path.resize(static_cast<std::size_t>(m_position) + 1);
     StartRound();
@@ -531,27 +532,25 @@ void VariationsWindow::Again()
 
 void VariationsWindow::Use(int index)
 {
-    if (!m_document || index < 0 || index >= static_cast<int>(m_tiles.size()))
-        return;
-    const EditNode* tree = m_tiles[static_cast<std::size_t>(index)]->Tree();
-    if (!tree)
+    const VariationTile* tile = TileAt(index);
+    const EditNode* tree = tile ? tile->Tree() : nullptr;
+    if (!m_document || !tree)
         return;
     // The document's own expression again is no change, and no step.
     if (const std::unique_ptr<EditNode> current = ToEditTree(m_document->Tree().GetRoot());
         current && SameBranch(*current, *tree))
         return;
-    std::shared_ptr<Expression> next = Built(*tree);
+    std::shared_ptr<Expression> next = m_document->NewExpression();
     std::string text, error;
-    if (!next || !SettleToStoredForm(*next, std::string(), text, error))
+    if (!BuildVariation(*tree, *next, text, error))
         return;
     m_document->ChangeExpression(std::move(next), tr("Use Variation"));
 }
 
 void VariationsWindow::OpenAsNew(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_tiles.size()))
-        return;
-    const EditNode* tree = m_tiles[static_cast<std::size_t>(index)]->Tree();
+    const VariationTile* tile = TileAt(index);
+    const EditNode* tree = tile ? tile->Tree() : nullptr;
     if (!tree)
         return;
     if (std::shared_ptr<Expression> built = Built(*tree))
@@ -560,8 +559,9 @@ void VariationsWindow::OpenAsNew(int index)
 
 void VariationsWindow::SetLocked(int index, bool locked)
 {
-    if (index < 0 || index >= static_cast<int>(m_tiles.size()) || index == ParentIndex())
+    VariationTile* tile = TileAt(index);
+    if (!tile || index == ParentIndex())
         return;
-    m_tiles[static_cast<std::size_t>(index)]->SetLocked(locked && m_tiles[static_cast<std::size_t>(index)]->Tree());
+    tile->SetLocked(locked && tile->Tree());
     m_seed->setText(Recipe());
 }

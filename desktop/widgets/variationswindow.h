@@ -112,6 +112,10 @@ private:
         QString graftName;
     };
     Step NewStep(std::unique_ptr<EditNode> tree);
+    Step& CurrentStep() { return m_path[static_cast<std::size_t>(m_position)]; }
+    const Step& CurrentStep() const { return m_path[static_cast<std::size_t>(m_position)]; }
+    // The tile at `index`, or null when there is none there.
+    VariationTile* TileAt(int index) const;
 
     void CreateControls();
     void BuildGrid();
