@@ -551,10 +551,16 @@ QMimeData* ExpressionModel::mimeData(const QModelIndexList& indexes) const
     const ExprNode* node = Node(indexes.front());
     if (!node)
         return nullptr;
+    QMimeData* data = BranchData(node);
+    data->setData(kSourceMimeType, SourceTag(m_document, PathOf(indexes.front())));
+    return data;
+}
+
+QMimeData* ExpressionModel::BranchData(const ExprNode* node)
+{
     auto* data = new QMimeData;
     data->setData(kBranchMimeType, QByteArray::fromStdString(BranchText(node, true)));
     data->setText(QString::fromStdString(BranchText(node, false)));
-    data->setData(kSourceMimeType, SourceTag(m_document, PathOf(indexes.front())));
     return data;
 }
 

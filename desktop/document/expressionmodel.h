@@ -80,6 +80,8 @@ public:
     bool PasteBranch(const QModelIndex& index, const QMimeData* data);
     // Whether the data hold a branch that a paste or drop would take.
     static bool HoldsBranch(const QMimeData* data);
+    // A branch as it travels in a drag: exactly for trees, as a file holds it for text.
+    static QMimeData* BranchData(const ExprNode* node);
     // Whether the data hold a branch of this document's own tree (a drag within it).
     bool IsOwnBranch(const QMimeData* data) const;
 

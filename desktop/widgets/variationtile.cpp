@@ -3,33 +3,14 @@
 
 #include "expression.h"
 #include "expressionmodel.h"
-#include "textarchive.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-
-namespace {
-
-// The ".tesu" text of a tree, every bit of its numbers kept, as branches travel between trees.
-QByteArray BranchText(const EditNode& tree)
-{
-    Expression built;
-    std::string error;
-    if (!BuildExpression(tree, built, error))
-        return {};
-    TextArchiveWriter writer(std::string{});
-    writer.SetExactNumbers(true);
-    built.Write(writer, built.GetRoot());
-    return QByteArray::fromStdString(writer.Text());
-}
-
-} // namespace
 
 VariationTile::VariationTile(QWidget* parent) : QWidget(parent)
 {
@@ -189,14 +170,12 @@ void VariationTile::contextMenuEvent(QContextMenuEvent* event)
 
 void VariationTile::StartDrag()
 {
-    const QByteArray text = BranchText(*m_tree);
-    if (text.isEmpty())
+    Expression built;
+    std::string error;
+    if (!BuildExpression(*m_tree, built, error))
         return;
-    auto* data = new QMimeData;
-    data->setData(ExpressionModel::kBranchMimeType, text);
-    data->setText(QString::fromUtf8(text));
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(ExpressionModel::BranchData(built.GetRoot()));
     if (!m_picture.isNull())
         drag->setPixmap(QPixmap::fromImage(m_picture.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     drag->exec(Qt::CopyAction);
