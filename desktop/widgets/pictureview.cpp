@@ -282,17 +282,12 @@ void PictureView::paintEvent(QPaintEvent*)
         painter.drawImage(area, m_image);
     } else if (m_ready && !m_image.isNull()) {
         const QRect picture(PictureOrigin(), m_image.size());
-        // The background around the picture only: the picture covers the rest.
-        const QRegion around = QRegion(area).subtracted(picture);
-        for (const QRect& r : around)
-            painter.fillRect(r, m_background);
+        FillAround(painter, picture);
         painter.drawImage(picture.topLeft(), m_image);
     } else if (!m_preview.isNull()) {
         // A preview, enlarged to the picture's place, until the picture itself is there.
         const QRect picture(PictureOrigin(), m_shownSize);
-        const QRegion around = QRegion(area).subtracted(picture);
-        for (const QRect& r : around)
-            painter.fillRect(r, m_background);
+        FillAround(painter, picture);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(picture, m_preview);
         // The picture's progress, a thin strip along the preview's foot.
@@ -304,6 +299,13 @@ void PictureView::paintEvent(QPaintEvent*)
         painter.fillRect(area, m_background);
         DrawWorking(painter);
     }
+}
+
+void PictureView::FillAround(QPainter& painter, const QRect& picture) const
+{
+    // The background around the picture only: the picture covers the rest.
+    for (const QRect& r : QRegion(viewport()->rect()).subtracted(picture))
+        painter.fillRect(r, m_background);
 }
 
 QRect PictureView::WorkingTextRect() const

@@ -118,6 +118,7 @@ private:
     void TakeFinishedPicture();
     void UpdateScrollBars();
     void DrawWorking(QPainter& painter) const;
+    void FillAround(QPainter& painter, const QRect& picture) const;
 
     AppContext& m_app;
     Document& m_document;
