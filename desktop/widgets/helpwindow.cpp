@@ -15,7 +15,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 
-HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
+HelpWindow::HelpWindow(const QString& page, QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("helpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -76,7 +76,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     });
 
     resize(720, 640);
-    GoTo(QString());
+    GoTo(page);
 }
 
 HelpWindow* HelpWindow::ShowPage(const QString& page, QWidget* owner)
@@ -84,9 +84,10 @@ HelpWindow* HelpWindow::ShowPage(const QString& page, QWidget* owner)
     if (!owner)
         owner = QApplication::activeModalWidget();
     HelpWindow* window = OpenHelp(owner);
-    if (!window)
-        window = new HelpWindow(owner);
-    window->GoTo(page);
+    if (window)
+        window->GoTo(page);
+    else
+        window = new HelpWindow(page, owner);
     window->show();
     window->raise();
     window->activateWindow();
@@ -109,7 +110,9 @@ HelpWindow* HelpWindow::OpenHelp(const QWidget* owner)
 
 void HelpWindow::GoTo(const QString& page)
 {
-    m_browser->setSource(HelpPageUrl(page));
+    const QUrl url = HelpPageUrl(page);
+    if (url != m_browser->source())
+        m_browser->setSource(url);
 }
 
 bool HelpWindow::FindNext(const QString& text, bool backward)

@@ -11,7 +11,8 @@ class QToolBar;
 class HelpWindow final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit HelpWindow(QWidget* parent = nullptr);
+    // Opens at `page` (the contents when empty).
+    explicit HelpWindow(const QString& page = QString(), QWidget* parent = nullptr);
 
     // Shows `page` ("settings.html#tree-display"; the contents when empty) in the help window of
     // `owner`, opened when there is none. Without an owner, the help belongs to the modal dialog
@@ -21,6 +22,7 @@ public:
     // The help window that `owner` (null: none) holds and that is open, or null.
     static HelpWindow* OpenHelp(const QWidget* owner = nullptr);
 
+    // Shows `page`; the page shown already stays as it is, with its history.
     void GoTo(const QString& page);
     QTextBrowser* Browser() const { return m_browser; }
     QLineEdit* FindField() const { return m_findField; }

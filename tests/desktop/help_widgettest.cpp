@@ -58,9 +58,10 @@ private slots:
         HelpWindow* help = OpenHelp();
         QVERIFY(help);
         QCOMPARE(help->Browser()->source(), HelpPageUrl());
-        // Asked again, the same window answers.
+        // Asked again, the same window answers, with nothing to go back to.
         desktop.Window().Trigger(command::kHelpTopics);
         QCOMPARE(OpenHelp(), help);
+        QVERIFY(!help->findChild<QAction*>(QStringLiteral("helpBack"))->isEnabled());
     }
 
     void linksBackAndForward()
@@ -103,6 +104,8 @@ private slots:
         HelpWindow* help = OpenHelp();
         QVERIFY(help);
         QCOMPARE(help->Browser()->source(), HelpPageUrl(QStringLiteral("editing.html")));
+        // The page it opens at is the first: there is nothing to go back to.
+        QVERIFY(!help->findChild<QAction*>(QStringLiteral("helpBack"))->isEnabled());
     }
 
     void everyNodeKindShowsItsPicture_data()
