@@ -98,8 +98,14 @@ void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
 
 bool ImageTypeNamed(const std::string& type, ImageFormat& format)
 {
-    const std::vector<ImageFormat> writable = WritableImageFormats();
-    const ImageFormat* found = FindWriteFormat("picture." + type, writable);
+    const std::string name = "picture." + type;
+    const std::vector<ImageFormat> own = OwnWritableFormats();
+    std::vector<ImageFormat> writable;
+    const ImageFormat* found = FindWriteFormat(name, own);
+    if (!found) {
+        writable = WritableImageFormats();
+        found = FindWriteFormat(name, writable);
+    }
     if (!found || type.find_first_of("./") != std::string::npos) {
         std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n", type.c_str());
         return false;
@@ -128,8 +134,15 @@ int PlanRender(const RenderRequest& request, const std::string& output, RenderPl
                      output.c_str());
         return kExitUsage;
     }
-    const std::vector<ImageFormat> writable = WritableImageFormats();
-    const ImageFormat* format = FindWriteFormat(output, writable);
+    // The types Tesu writes itself are looked for first: a PNG is written without loading the
+    // image codecs.
+    const std::vector<ImageFormat> own = OwnWritableFormats();
+    std::vector<ImageFormat> writable;
+    const ImageFormat* format = FindWriteFormat(output, own);
+    if (!format) {
+        writable = WritableImageFormats();
+        format = FindWriteFormat(output, writable);
+    }
     if (!format) {
         std::fprintf(stderr, "tesu-cli: %s: %s (see tesu-cli formats)\n", SaveImageErrorText(output).c_str(),
                      NoFormatText(output).c_str());

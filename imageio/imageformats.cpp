@@ -134,6 +134,11 @@ std::vector<ImageFormat> WritableImageFormats()
     return FormatsFromNames(Codecs().WritableNames());
 }
 
+std::vector<ImageFormat> OwnWritableFormats()
+{
+    return FormatsFromNames({"png"});
+}
+
 bool IsExcluded(const ImageFormat& format, unsigned mask)
 {
     const int bit = format.kind >= 0 && format.kind < 32 ? format.kind : kFormatOther;

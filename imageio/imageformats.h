@@ -40,6 +40,9 @@ std::vector<ImageFormat> FormatsFromNames(const std::vector<std::string>& names)
 // The formats that can be read and those that can be written, in the order above.
 std::vector<ImageFormat> ReadableImageFormats();
 std::vector<ImageFormat> WritableImageFormats();
+// The formats that Tesu encodes itself (PNG): always writable, and written without the image
+// codecs, so that a command that writes only these loads none of them.
+std::vector<ImageFormat> OwnWritableFormats();
 
 // True when the mask leaves the format out: its kind's bit is set.
 bool IsExcluded(const ImageFormat& format, unsigned mask);

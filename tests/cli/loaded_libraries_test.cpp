@@ -1,5 +1,6 @@
-// What tesu-cli loads: commands that read or write no picture load nothing of Qt's GUI module or
-// the window system; those that do load the image codecs and still read and write pictures.
+// What tesu-cli loads: commands that read no picture and write none but PNG (which Tesu encodes
+// itself) load nothing of Qt's GUI module or the window system; the others load the image codecs
+// and still read and write pictures.
 #include "clirunner.h"
 #include "filetesting.h"
 
@@ -36,7 +37,7 @@ const char* const kWindowSystem[] = {"libQt6Gui", "libX11", "libxcb", "libEGL", 
 
 } // namespace
 
-TEST(LoadedLibraries, OnlyCommandsWithPicturesLoadTheImageCodecs)
+TEST(LoadedLibraries, OnlyCommandsWithPicturesOtherThanPngLoadTheImageCodecs)
 {
     TempFolder folder;
     const std::string tesu = folder.File("a.tesu");
@@ -44,7 +45,7 @@ TEST(LoadedLibraries, OnlyCommandsWithPicturesLoadTheImageCodecs)
     struct Case {
         const char* what;
         std::vector<std::string> args;
-        bool picture;   // reads or writes a picture
+        bool codecs;   // reads a picture, or writes one of a type other than PNG
     };
     const Case cases[] = {
         {"a new expression", {"random", "--seed", "1", "--default-settings"}, false},
@@ -55,6 +56,11 @@ TEST(LoadedLibraries, OnlyCommandsWithPicturesLoadTheImageCodecs)
          {"random", "--seed", "3", "--default-settings", "-o", folder.File("c.tesu"), "--render", folder.File("c.jpg")},
          true},
         {"the types listed", {"formats"}, true},
+        {"a PNG rendered", {"render", tesu, "-o", folder.File("a.png"), "--size", "16x12"}, false},
+        {"a PNG on standard output", {"render", tesu, "-o", "-", "--size", "16x12"}, false},
+        {"a new expression and its PNG",
+         {"random", "--seed", "4", "--default-settings", "-o", folder.File("d.tesu"), "--render", folder.File("d.png")},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -62,13 +68,15 @@ TEST(LoadedLibraries, OnlyCommandsWithPicturesLoadTheImageCodecs)
         const std::string loaded = LoadedObjects(c.args, result);
         ASSERT_EQ(result.status, 0) << result.err;
         ASSERT_NE(loaded.find("libQt6Core"), std::string::npos) << "the dynamic linker reported nothing";
-        EXPECT_EQ(loaded.find("tesu_qtimagecodecs") != std::string::npos, c.picture);
-        if (!c.picture) {
+        EXPECT_EQ(loaded.find("tesu_qtimagecodecs") != std::string::npos, c.codecs);
+        if (!c.codecs) {
             for (const char* library : kWindowSystem)
                 EXPECT_EQ(loaded.find(library), std::string::npos) << library;
         }
     }
     // The pictures are there, read back with the expressions they carry.
     EXPECT_EQ(RunCli({"show", folder.File("c.jpg")}).out, RunCli({"show", folder.File("c.tesu")}).out);
+    EXPECT_EQ(RunCli({"show", folder.File("d.png")}).out, RunCli({"show", folder.File("d.tesu")}).out);
+    EXPECT_EQ(RunCli({"show", folder.File("a.png")}).out, RunCli({"show", tesu}).out);
     EXPECT_TRUE(std::filesystem::exists(folder.File("a.bmp")));
 }
