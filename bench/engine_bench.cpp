@@ -1,8 +1,10 @@
 // The fast engine against the reference evaluation, side by side in one run.
 //
 // Sixteen trees from the generator (fixed seeds, default settings) are rendered at
-// 512 x 512 with one sample per pixel by both engines, interleaved, five repetitions
-// each; the summary gives the ratios of the minimum times. Before timing, every
+// 512 x 512 with one sample per pixel by both engines, interleaved, in five rounds (each
+// round every tree with every engine), so that a slow spell of a shared machine falls on
+// all of them alike; the summary gives the ratios of the median times and their spread:
+// the lowest and highest ratio of the totals of one round. Before timing, every
 // channel value of both engines is compared bit for bit. Trees of unusual shape (long
 // chains, thousands of "if" nodes, repeated subtrees) follow, with the working memory
 // of one fast-engine thread.
@@ -22,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -35,6 +38,7 @@ constexpr int kTrees = 16;
 constexpr int kSide = 512;
 constexpr int kThumbSide = 96;
 constexpr int kShapeSide = 128;   // the unusual shapes have thousands of nodes
+constexpr int kRounds = 5;
 
 struct Trees {
     GenerationSettings settings;
@@ -182,32 +186,77 @@ long long CompareChannels(const ExprNode* root, bool antialias)
     return differing;
 }
 
-// Keeps the minimum real time and the minimum CPU time of the benchmark's thread for the
-// summary. On cores shared with other work the CPU time of one thread is the steadier measure
-// of single-thread work; scaling over threads can only be seen in real time.
+// Keeps every time of every benchmark, round by round: the real time, and the CPU time of the
+// benchmark's thread. On cores shared with other work the CPU time of one thread is the steadier
+// measure of single-thread work; scaling over threads can only be seen in real time.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> minimum;
-    std::map<std::string, double> minimumCpu;
+    std::map<std::string, std::vector<double>> real;
+    std::map<std::string, std::vector<double>> cpu;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
-            const std::string name = run.run_name.str();
-            const double t = run.GetAdjustedRealTime();
-            auto it = minimum.find(name);
-            if (it == minimum.end() || t < it->second)
-                minimum[name] = t;
-            const double cpu = run.GetAdjustedCPUTime();
-            auto itCpu = minimumCpu.find(name);
-            if (itCpu == minimumCpu.end() || cpu < itCpu->second)
-                minimumCpu[name] = cpu;
+            // The family and the tree, without the minimum time the name also carries.
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            real[name].push_back(run.GetAdjustedRealTime());
+            cpu[name].push_back(run.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
+
+double At(const std::map<std::string, double>& values, const std::string& name)
+{
+    const auto found = values.find(name);
+    return found == values.end() ? 0 : found->second;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The medians of every benchmark.
+std::map<std::string, double> Medians(const std::map<std::string, std::vector<double>>& times)
+{
+    std::map<std::string, double> medians;
+    for (const auto& [name, values] : times)
+        medians[name] = Median(values);
+    return medians;
+}
+
+// The lowest and highest over the rounds of (sum of `over` of the trees) / (sum of `under`), the
+// trees that have both in every round.
+std::pair<double, double> RoundSpread(const std::map<std::string, std::vector<double>>& times, const char* over,
+                                      const char* under, int trees)
+{
+    double lowest = 0, highest = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        double a = 0, b = 0;
+        for (int t = 0; t < trees; ++t) {
+            const auto x = times.find(std::string(over) + "/" + std::to_string(t));
+            const auto y = times.find(std::string(under) + "/" + std::to_string(t));
+            if (x == times.end() || y == times.end() || x->second.size() <= static_cast<std::size_t>(r) ||
+                y->second.size() <= static_cast<std::size_t>(r))
+                continue;
+            a += x->second[static_cast<std::size_t>(r)];
+            b += y->second[static_cast<std::size_t>(r)];
+        }
+        if (b <= 0)
+            continue;
+        const double ratio = a / b;
+        lowest = lowest == 0 ? ratio : std::min(lowest, ratio);
+        highest = std::max(highest, ratio);
+    }
+    return {lowest, highest};
+}
 
 std::string Name(const char* family, int tree)
 {
@@ -231,16 +280,18 @@ int main(int argc, char** argv)
         }
     std::printf("%s\n\n", mismatches == 0 ? "All channel values are equal." : "CHANNEL VALUES DIFFER");
 
-    // Interleaved per tree: reference, fast on one thread, fast on every core; then thumbnails.
-    for (int t = 0; t < kTrees; ++t) {
-        benchmark::RegisterBenchmark("reference", Render, CalcEngine::Reference, 1)->Arg(t);
-        benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t);
-        if (ProcessorHasWideVectors())
-            benchmark::RegisterBenchmark("fast_1thread_128bit", RenderNarrow)->Arg(t);
-        benchmark::RegisterBenchmark("fast_allcores", Render, CalcEngine::Fast, 0)->Arg(t);
-        benchmark::RegisterBenchmark("thumbs_allnodes", Thumbnails, true)->Arg(t);
-        benchmark::RegisterBenchmark("thumbs_rootonly", Thumbnails, false)->Arg(t);
-    }
+    // Interleaved per tree: reference, fast on one thread, fast on every core; then thumbnails;
+    // every tree in each round.
+    for (int round = 0; round < kRounds; ++round)
+        for (int t = 0; t < kTrees; ++t) {
+            benchmark::RegisterBenchmark("reference", Render, CalcEngine::Reference, 1)->Arg(t)->MinTime(0.1);
+            benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t)->MinTime(0.1);
+            if (ProcessorHasWideVectors())
+                benchmark::RegisterBenchmark("fast_1thread_128bit", RenderNarrow)->Arg(t)->MinTime(0.1);
+            benchmark::RegisterBenchmark("fast_allcores", Render, CalcEngine::Fast, 0)->Arg(t)->MinTime(0.1);
+            benchmark::RegisterBenchmark("thumbs_allnodes", Thumbnails, true)->Arg(t)->MinTime(0.1);
+            benchmark::RegisterBenchmark("thumbs_rootonly", Thumbnails, false)->Arg(t)->MinTime(0.1);
+        }
     const int shapeCount = static_cast<int>(AllShapes().shapes.size());
     for (int s = 0; s < shapeCount; ++s) {
         benchmark::RegisterBenchmark("shape_reference", RenderShape, CalcEngine::Reference)->Arg(s);
@@ -251,14 +302,14 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto& m = reporter.minimum;
+    const std::map<std::string, double> m = Medians(reporter.real);
     double refTotal = 0, fastTotal = 0, allTotal = 0, thumbAll = 0, thumbRoot = 0, worst = 1e9;
     std::printf("\n%-6s %6s %12s %12s %9s %12s %9s %9s\n", "tree", "nodes", "reference", "fast 1 thr", "ratio",
                 "fast all", "scaling", "thumbs");
     for (int t = 0; t < kTrees; ++t) {
-        const double ref = m[Name("reference", t)], fast = m[Name("fast_1thread", t)];
-        const double all = m[Name("fast_allcores", t)];
-        const double ta = m[Name("thumbs_allnodes", t)], tr = m[Name("thumbs_rootonly", t)];
+        const double ref = At(m, Name("reference", t)), fast = At(m, Name("fast_1thread", t));
+        const double all = At(m, Name("fast_allcores", t));
+        const double ta = At(m, Name("thumbs_allnodes", t)), tr = At(m, Name("thumbs_rootonly", t));
         thumbAll += ta;
         thumbRoot += tr;
         if (ref == 0 || fast == 0 || all == 0) {
@@ -273,33 +324,43 @@ int main(int argc, char** argv)
         std::printf("%-6d %6d %10.2fms %10.2fms %8.2fx %10.2fms %8.2fx %8.2fx\n", t, NodeCount(AllTrees().Root(t)),
                     ref / 1e6, fast / 1e6, ref / fast, all / 1e6, fast / all, ta / tr);
     }
+    const auto spread = [&](const char* over, const char* under) {
+        const auto [low, high] = RoundSpread(reporter.real, over, under, kTrees);
+        char text[64];
+        std::snprintf(text, sizeof text, "(rounds %.2f to %.2f)", low, high);
+        return std::string(text);
+    };
     if (fastTotal > 0) {
-        std::printf("\nsingle thread: reference / fast = %.2f in total, %.2f on the worst tree\n", refTotal / fastTotal,
-                    worst);
-        std::printf("all cores (%u): fast on one thread / fast on all cores = %.2f\n",
-                    std::thread::hardware_concurrency(), fastTotal / allTotal);
+        std::printf("\nmedians of %d rounds; in brackets the lowest and highest ratio of the totals of one round\n",
+                    kRounds);
+        std::printf("single thread: reference / fast = %.2f in total %s, %.2f on the worst tree\n",
+                    refTotal / fastTotal, spread("reference", "fast_1thread").c_str(), worst);
+        std::printf("all cores (%u): fast on one thread / fast on all cores = %.2f %s\n",
+                    std::thread::hardware_concurrency(), fastTotal / allTotal,
+                    spread("fast_1thread", "fast_allcores").c_str());
     }
     if (thumbRoot > 0)
-        std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f\n", kThumbSide,
-                    kThumbSide, thumbAll / thumbRoot);
+        std::printf("thumbnails of every node in one pass / one render of the tree (%dx%d) = %.2f %s\n", kThumbSide,
+                    kThumbSide, thumbAll / thumbRoot, spread("thumbs_allnodes", "thumbs_rootonly").c_str());
     double narrowTotal = 0, wideTotal = 0;
     for (int t = 0; t < kTrees; ++t) {
-        const double narrow = m[Name("fast_1thread_128bit", t)], wide = m[Name("fast_1thread", t)];
+        const double narrow = At(m, Name("fast_1thread_128bit", t)), wide = At(m, Name("fast_1thread", t));
         if (narrow > 0 && wide > 0) {
             narrowTotal += narrow;
             wideTotal += wide;
         }
     }
     if (wideTotal > 0)
-        std::printf("single thread: 128-bit loops / 256-bit loops = %.2f in total\n", narrowTotal / wideTotal);
+        std::printf("single thread: 128-bit loops / 256-bit loops = %.2f in total %s\n", narrowTotal / wideTotal,
+                    spread("fast_1thread_128bit", "fast_1thread").c_str());
 
-    auto& cpu = reporter.minimumCpu;
+    const std::map<std::string, double> cpu = Medians(reporter.cpu);
     double refCpu = 0, fastCpu = 0, thumbAllCpu = 0, thumbRootCpu = 0, worstCpu = 1e9;
     int worstTree = -1;
     for (int t = 0; t < kTrees; ++t) {
-        const double ref = cpu[Name("reference", t)], fast = cpu[Name("fast_1thread", t)];
-        thumbAllCpu += cpu[Name("thumbs_allnodes", t)];
-        thumbRootCpu += cpu[Name("thumbs_rootonly", t)];
+        const double ref = At(cpu, Name("reference", t)), fast = At(cpu, Name("fast_1thread", t));
+        thumbAllCpu += At(cpu, Name("thumbs_allnodes", t));
+        thumbRootCpu += At(cpu, Name("thumbs_rootonly", t));
         if (ref == 0 || fast == 0)
             continue;
         refCpu += ref;
@@ -309,17 +370,22 @@ int main(int argc, char** argv)
             worstTree = t;
         }
     }
-    if (fastCpu > 0)
-        std::printf("single thread by CPU time of the rendering thread: reference / fast = %.2f in total, %.2f on the "
-                    "worst tree (%d)\n",
-                    refCpu / fastCpu, worstCpu, worstTree);
-    if (thumbRootCpu > 0)
-        std::printf("thumbnails by CPU time: every node in one pass / one render = %.2f\n", thumbAllCpu / thumbRootCpu);
+    if (fastCpu > 0) {
+        const auto [low, high] = RoundSpread(reporter.cpu, "reference", "fast_1thread", kTrees);
+        std::printf("single thread by CPU time of the rendering thread: reference / fast = %.2f in total (rounds %.2f "
+                    "to %.2f), %.2f on the worst tree (%d)\n",
+                    refCpu / fastCpu, low, high, worstCpu, worstTree);
+    }
+    if (thumbRootCpu > 0) {
+        const auto [low, high] = RoundSpread(reporter.cpu, "thumbs_allnodes", "thumbs_rootonly", kTrees);
+        std::printf("thumbnails by CPU time: every node in one pass / one render = %.2f (rounds %.2f to %.2f)\n",
+                    thumbAllCpu / thumbRootCpu, low, high);
+    }
 
     std::printf("\n%-22s %7s %12s %12s %9s %14s   (%dx%d)\n", "unusual shape", "nodes", "reference", "fast 1 thr", "ratio",
                 "thread memory", kShapeSide, kShapeSide);
     for (int s = 0; s < shapeCount; ++s) {
-        const double ref = m[Name("shape_reference", s)], fast = m[Name("shape_fast", s)];
+        const double ref = At(m, Name("shape_reference", s)), fast = At(m, Name("shape_fast", s));
         if (ref == 0 || fast == 0)
             continue;
         const ExprNode* root = AllShapes().Root(s);
