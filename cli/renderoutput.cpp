@@ -98,19 +98,10 @@ void AddRenderOptions(CLI::App& cmd, RenderRequest& request)
 
 bool ImageTypeNamed(const std::string& type, ImageFormat& format)
 {
-    const std::string name = "picture." + type;
-    const std::vector<ImageFormat> own = OwnWritableFormats();
-    std::vector<ImageFormat> writable;
-    const ImageFormat* found = FindWriteFormat(name, own);
-    if (!found) {
-        writable = WritableImageFormats();
-        found = FindWriteFormat(name, writable);
-    }
-    if (!found || type.find_first_of("./") != std::string::npos) {
+    if (type.find_first_of("./") != std::string::npos || !ChooseWriteFormat("picture." + type, format)) {
         std::fprintf(stderr, "tesu-cli: --type: no image type is called \"%s\" (see tesu-cli formats)\n", type.c_str());
         return false;
     }
-    format = *found;
     return true;
 }
 
@@ -136,19 +127,11 @@ int PlanRender(const RenderRequest& request, const std::string& output, RenderPl
     }
     // The types Tesu writes itself are looked for first: a PNG is written without loading the
     // image codecs.
-    const std::vector<ImageFormat> own = OwnWritableFormats();
-    std::vector<ImageFormat> writable;
-    const ImageFormat* format = FindWriteFormat(output, own);
-    if (!format) {
-        writable = WritableImageFormats();
-        format = FindWriteFormat(output, writable);
-    }
-    if (!format) {
+    if (!ChooseWriteFormat(output, plan.format)) {
         std::fprintf(stderr, "tesu-cli: %s: %s (see tesu-cli formats)\n", SaveImageErrorText(output).c_str(),
                      NoFormatText(output).c_str());
         return 1;
     }
-    plan.format = *format;
     return 0;
 }
 

@@ -45,6 +45,21 @@ const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vecto
     return nullptr;
 }
 
+bool ChooseWriteFormat(const std::string& fileName, ImageFormat& format)
+{
+    const std::vector<ImageFormat> own = OwnWritableFormats();
+    const ImageFormat* found = FindWriteFormat(fileName, own);
+    if (found) {
+        format = *found;
+        return true;
+    }
+    const std::vector<ImageFormat> writable = WritableImageFormats();
+    found = FindWriteFormat(fileName, writable);
+    if (found)
+        format = *found;
+    return found != nullptr;
+}
+
 int SaveImageFile(const Raster& raster, const std::string& fileName)
 {
     std::string reason;

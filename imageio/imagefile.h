@@ -25,6 +25,11 @@ std::string FileExtension(const std::string& fileName);
 // ignoring letter case; null when there is none.
 const ImageFormat* FindWriteFormat(const std::string& fileName, const std::vector<ImageFormat>& writable);
 
+// The writable format for the file name's extension, looked for first among the formats Tesu
+// writes itself (OwnWritableFormats), which need no image codecs, then among all; false when
+// none has it.
+bool ChooseWriteFormat(const std::string& fileName, ImageFormat& format);
+
 // Writes the raster as an opaque picture into the file, in the format its extension chooses and
 // with that format's default settings; creates or replaces the file, or the file that a
 // symbolic link names. An existing file that the user may not write, or that is no regular

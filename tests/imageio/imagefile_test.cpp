@@ -172,6 +172,20 @@ TEST(FindWriteFormat, RealWritersCoverTheUsualExtensions)
     }
 }
 
+// The format chosen with the own formats first is the one the whole list gives, or none.
+TEST(ChooseWriteFormat, GivesWhatTheWholeListGives)
+{
+    const std::vector<ImageFormat> writable = WritableImageFormats();
+    for (const char* name : {"a.png", "a.PNG", "a.bmp", "a.jpg", "a.tiff", "a.foo", "png", "a."}) {
+        ImageFormat chosen;
+        const ImageFormat* expected = FindWriteFormat(name, writable);
+        ASSERT_EQ(ChooseWriteFormat(name, chosen), expected != nullptr) << name;
+        if (expected) {
+            EXPECT_EQ(chosen, *expected) << name;
+        }
+    }
+}
+
 TEST(SaveImageFile, LosslessFormatsReadBackToTheSamePixels)
 {
     QTemporaryDir dir;
