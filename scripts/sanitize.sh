@@ -14,8 +14,12 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja "${checked_flags[@]}" -DTESU_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
 # The random sequences of user actions run fewer sequences here: each action is many times
-# slower under the checkers.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 TESU_MODEL_SEQUENCES=20 \
+# slower under the checkers. The leak checker does not follow __tls_get_addr: with the image
+# codecs' module loaded at run time (and Qt's thread-local data with it), the records it keeps
+# of those blocks can be wrong on this system's C library, and it crashed at a test's exit
+# depending on the program's layout alone. The blocks are ordinary heap blocks reachable from
+# the thread's own data, so leaks from them are found all the same.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 TESU_MODEL_SEQUENCES=20 \
   ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$(nproc)"
 
 echo "-- AddressSanitizer stage done after $((SECONDS / 60)) min $((SECONDS % 60)) s"
