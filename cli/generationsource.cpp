@@ -6,7 +6,7 @@
 #include "generationstore.h"
 #include "loadexpression.h"
 #include "printabletext.h"
-#include "qtsettingsstore.h"
+#include "inisettingsreader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +32,7 @@ namespace {
 // Settings files hold a few hundred bytes; anything near this is no settings file.
 constexpr std::size_t kMaxSettingsFileBytes = std::size_t(1) << 20;
 
-// A settings file is text (an INI file); QSettings would take any bytes and find no values in
+// A settings file is text (an INI file); the reader would take any bytes and find no values in
 // them, as if the file were an empty settings file.
 bool IsSettingsText(const std::string& settingsFile)
 {
@@ -61,10 +61,10 @@ bool LoadCommandSettings(const std::string& settingsFile, bool defaults, Generat
     } else if (!settingsFile.empty()) {
         if (!IsSettingsText(settingsFile))
             return false;
-        QtSettingsStore store(QString::fromLocal8Bit(settingsFile.c_str()));
+        IniSettingsReader store(settingsFile);
         InitCatalogueFromStore(settings, &store);
     } else {
-        QtSettingsStore store;
+        IniSettingsReader store(IniSettingsReader::UserSettingsPath());
         InitCatalogueFromStore(settings, &store);
     }
     return true;

@@ -1,9 +1,9 @@
 // tesu-cli: random pictures from expression trees, on the command line.
 #include "commandoptions.h"
 #include "commands.h"
+#include "imagecodecs.h"
 #include "fileio.h"
 #include "mathsfingerprint.h"
-#include "qtmessagefilter.h"
 
 #include "tesu_version.h"
 
@@ -42,7 +42,7 @@ std::string ParserFailure(const CLI::App* app, const CLI::Error& error)
 
 int main(int argc, char** argv)
 {
-    InstallQtMessageFilter();
+    QuietImageCodecs();
 
     CLI::App app{"tesu-cli - random pictures from expression trees", "tesu-cli"};
     // The maths library's fingerprint tells whether two machines make the same pictures.

@@ -10,6 +10,8 @@
 
 namespace {
 
+bool g_quiet = false;
+
 // What stands in for the codecs when their module cannot be loaded.
 class MissingCodecs final : public ImageCodecs {
 public:
@@ -73,8 +75,13 @@ std::unique_ptr<ImageCodecs> LoadCodecs()
         }
         const auto create = reinterpret_cast<CreateImageCodecsFunction>(::dlsym(module, kCreateImageCodecsSymbol));
         if (create != nullptr)
-            if (ImageCodecs* codecs = create())
+            if (ImageCodecs* codecs = create()) {
+                if (g_quiet)
+                    if (const auto quiet = reinterpret_cast<QuietImageCodecsFunction>(
+                            ::dlsym(module, kQuietImageCodecsSymbol)))
+                        quiet();
                 return std::unique_ptr<ImageCodecs>(codecs);
+            }
         why = path + " holds no image codecs";
     }
     // An installation without its module: said once, since every type list is then empty.
@@ -84,6 +91,11 @@ std::unique_ptr<ImageCodecs> LoadCodecs()
 }
 
 } // namespace
+
+void QuietImageCodecs()
+{
+    g_quiet = true;
+}
 
 const ImageCodecs& Codecs()
 {

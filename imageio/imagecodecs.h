@@ -52,6 +52,14 @@ public:
 // build tree. When it cannot be loaded they know no format, and their failures say why.
 const ImageCodecs& Codecs();
 
+// The codecs' libraries keep their warnings (a damaged picture's) to themselves, for a program
+// that says what went wrong in its own words; only a fatal message is printed. Takes effect when
+// the codecs are loaded: call it before the first picture is read or written.
+void QuietImageCodecs();
+
 // The function of the module that makes its codecs, which belong to the caller.
 inline constexpr const char* kCreateImageCodecsSymbol = "TesuCreateImageCodecs";
 using CreateImageCodecsFunction = ImageCodecs* (*)();
+// The function of the module that keeps its libraries' messages quiet (see QuietImageCodecs).
+inline constexpr const char* kQuietImageCodecsSymbol = "TesuQuietImageCodecs";
+using QuietImageCodecsFunction = void (*)();

@@ -13,8 +13,10 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -175,9 +177,21 @@ public:
     }
 };
 
+// Qt's messages, for a program that says what went wrong itself: only a fatal one is printed.
+void PrintOnlyFatalMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "tesu-cli: %s\n", text.toLocal8Bit().constData());
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) ImageCodecs* TesuCreateImageCodecs()
 {
     return new (std::nothrow) QtImageCodecs;
+}
+
+extern "C" __attribute__((visibility("default"))) void TesuQuietImageCodecs()
+{
+    qInstallMessageHandler(PrintOnlyFatalMessages);
 }

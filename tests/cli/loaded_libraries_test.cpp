@@ -1,6 +1,6 @@
 // What tesu-cli loads: commands that read no picture and write none but PNG (which Tesu encodes
-// itself) load nothing of Qt's GUI module or the window system; the others load the image codecs
-// and still read and write pictures.
+// itself) load nothing of Qt (not even QtCore, with ICU) or the window system; the others load
+// the image codecs and still read and write pictures.
 #include "clirunner.h"
 #include "filetesting.h"
 
@@ -31,8 +31,8 @@ std::string LoadedObjects(const std::vector<std::string>& args, CliResult& resul
     return loaded;
 }
 
-// Libraries of Qt's GUI module and of the window system that it brings along.
-const char* const kWindowSystem[] = {"libQt6Gui", "libX11", "libxcb", "libEGL", "libGLX", "libOpenGL",
+// Libraries of Qt and of the window system that its GUI module brings along.
+const char* const kQtAndWindowSystem[] = {"libQt6Core", "libicu", "libQt6Gui", "libX11", "libxcb", "libEGL", "libGLX", "libOpenGL",
                                      "libfontconfig", "libfreetype", "libharfbuzz", "libxkbcommon"};
 
 } // namespace
@@ -67,10 +67,10 @@ TEST(LoadedLibraries, OnlyCommandsWithPicturesOtherThanPngLoadTheImageCodecs)
         CliResult result;
         const std::string loaded = LoadedObjects(c.args, result);
         ASSERT_EQ(result.status, 0) << result.err;
-        ASSERT_NE(loaded.find("libQt6Core"), std::string::npos) << "the dynamic linker reported nothing";
+        ASSERT_NE(loaded.find("libstdc++"), std::string::npos) << "the dynamic linker reported nothing";
         EXPECT_EQ(loaded.find("tesu_qtimagecodecs") != std::string::npos, c.codecs);
         if (!c.codecs) {
-            for (const char* library : kWindowSystem)
+            for (const char* library : kQtAndWindowSystem)
                 EXPECT_EQ(loaded.find(library), std::string::npos) << library;
         }
     }
