@@ -25,6 +25,18 @@ bool IsSpecial(char c)
     return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
 }
 
+// A digit's value in any base up to 16; 16 for anything else.
+int DigitValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 16;
+}
+
+// The white space that a number's text and a section's name are trimmed of.
+bool IsTrimmedSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // The next logical line from `pos`: where it starts, its length and the place of its first "="
 // outside quotes (npos when none). A line goes on past a line break inside quotes or after a
 // backslash; an unquoted ";" ends it, and a ";" that starts a line makes it a comment.
@@ -128,13 +140,9 @@ std::string UnescapedKey(std::string_view key)
         unsigned value = 0;
         bool ok = first + digits <= to;
         for (std::size_t d = 0; ok && d < digits; ++d) {
-            const char c = key[first + d];
-            const int v = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
-            ok = v >= 0;
-            value = value * 16 + static_cast<unsigned>(v < 0 ? 0 : v);
+            const int v = DigitValue(key[first + d]);
+            ok = v < 16;
+            value = value * 16 + static_cast<unsigned>(ok ? v : 0);
         }
         if (!ok) {
             result += '%';
@@ -163,6 +171,7 @@ bool UnescapedValue(std::string_view str, std::string& text)
     bool inQuotes = false;
     bool quoted = false;
     unsigned escapeValue = 0;
+    int escapeBase = 16;
     std::size_t i = 0;
     const std::size_t to = str.size();
     std::size_t chopLimit = 0;
@@ -187,14 +196,15 @@ normal:
                 }
             if (ch == 'x') {
                 escapeValue = 0;
+                escapeBase = 16;
                 if (i >= to)
                     goto end;
-                ch = str[i];
-                if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'))
-                    goto hexEscape;
+                if (DigitValue(str[i]) < 16)
+                    goto numberEscape;
             } else if (ch >= '0' && ch <= '7') {
                 escapeValue = static_cast<unsigned>(ch - '0');
-                goto octEscape;
+                escapeBase = 8;
+                goto numberEscape;
             } else if (ch == '\n' || ch == '\r') {
                 if (i < to) {
                     const char next = str[i];
@@ -237,34 +247,15 @@ normal:
         ChopTrailingSpaces(text, chopLimit);
     goto end;
 
-hexEscape:
-    if (i >= to) {
-        AppendUnit(text, escapeValue & 0xFFFF);
-        goto end;
-    }
-    ch = str[i];
-    if (ch >= 'a')
-        ch = static_cast<char>(ch - ('a' - 'A'));
-    if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) {
-        escapeValue = (escapeValue << 4) + static_cast<unsigned>(ch <= '9' ? ch - '0' : ch - 'A' + 10);
+numberEscape:
+    // The digits of "\x41" (base 16) or "\101" (base 8) as far as they go, then the character.
+    while (i < to && DigitValue(str[i]) < escapeBase) {
+        escapeValue = escapeValue * static_cast<unsigned>(escapeBase) + static_cast<unsigned>(DigitValue(str[i]));
         ++i;
-        goto hexEscape;
     }
     AppendUnit(text, escapeValue & 0xFFFF);
-    goto normal;
-
-octEscape:
-    if (i >= to) {
-        AppendUnit(text, escapeValue & 0xFFFF);
+    if (i >= to)
         goto end;
-    }
-    ch = str[i];
-    if (ch >= '0' && ch <= '7') {
-        escapeValue = (escapeValue << 3) + static_cast<unsigned>(ch - '0');
-        ++i;
-        goto octEscape;
-    }
-    AppendUnit(text, escapeValue & 0xFFFF);
     goto normal;
 
 end:
@@ -280,10 +271,9 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 bool DecimalInt(const std::string& text, int& value)
 {
     std::size_t first = 0, last = text.size();
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (first < last && space(text[first]))
+    while (first < last && IsTrimmedSpace(text[first]))
         ++first;
-    while (last > first && space(text[last - 1]))
+    while (last > first && IsTrimmedSpace(text[last - 1]))
         --last;
     std::size_t at = first;
     if (at < last && (text[at] == '+' || text[at] == '-'))
@@ -361,10 +351,9 @@ void IniSettingsReader::Parse(std::string_view data)
         std::string_view name = close == std::string_view::npos || close >= lineStart + lineLen
                                     ? data.substr(lineStart + 1, lineLen - 1)
                                     : data.substr(lineStart + 1, close - lineStart - 1);
-        const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        while (!name.empty() && space(name.front()))
+        while (!name.empty() && IsTrimmedSpace(name.front()))
             name.remove_prefix(1);
-        while (!name.empty() && space(name.back()))
+        while (!name.empty() && IsTrimmedSpace(name.back()))
             name.remove_suffix(1);
         std::string lower(name);
         for (char& c : lower)
