@@ -198,6 +198,10 @@ public:
         if (!Analyse(root, 0))
             return std::nullopt;
         FindDemands(m_info[0].id);
+        if (m_mode == CompileMode::Raster) {
+            BranchPath path;
+            FindPolarHomes(root, 0, path, 0);
+        }
         m_program.nodeCount = static_cast<int>(m_info.size());
         m_program.readsPicture = (m_info[0].deps & kReadsPic) != 0;
         m_program.blocks.emplace_back();
@@ -207,6 +211,15 @@ public:
     }
 
 private:
+    // Where a block runs: the "if" nodes (by pre-order number) and their branches (1 or 2)
+    // taken from the picture's block down to it.
+    using BranchPath = std::vector<std::pair<int, int>>;
+    struct BlockPlace {
+        int parent = -1;            // the block whose "if" runs this one
+        bool underMain = false;     // block 0 or a branch below it, not a table's block
+        BranchPath path;
+    };
+
     struct Value {
         int slot;
         bool grey;
@@ -280,6 +293,46 @@ private:
             for (int i = 0; i < KindArity[entry.node->kind]; ++i)
                 m_demand[static_cast<std::size_t>(entry.child[i])] |= childDemand[i];
         }
+    }
+
+    // The block in which each polar value that the picture's blocks use is computed: the
+    // deepest block that every use lies in, so that the branches below it take the value from
+    // there rather than each computing it again on their part of the samples. The walk follows
+    // the blocks that code generation will make; subtrees of one coordinate or none, which
+    // never hold polar nodes, and "if" nodes past the branch depth, which the reference
+    // evaluation computes, are not entered.
+    void FindPolarHomes(const ExprNode* node, int index, BranchPath& path, int branchDepth)
+    {
+        const NodeInfo& info = m_info[index];
+        if (OneAxisOrNone(info.deps))
+            return;
+        if (HasPolarValues(node)) {
+            for (bool logarithm : {false, true}) {
+                if (logarithm && node->kind == K_PHI)
+                    continue;
+                const auto [home, added] = m_polarHome.try_emplace(PolarOf(node, logarithm), path);
+                if (!added) {
+                    const auto differ = std::mismatch(home->second.begin(), home->second.end(), path.begin(), path.end());
+                    home->second.erase(differ.first, home->second.end());
+                }
+            }
+            return;
+        }
+        int childIndex[3];
+        ChildIndices(node, index, childIndex);
+        if (node->kind == K_IF) {
+            if (branchDepth >= kMaxBranchDepth)
+                return;
+            FindPolarHomes(node->child[0], childIndex[0], path, branchDepth);
+            for (int side : {1, 2}) {
+                path.emplace_back(index, side);
+                FindPolarHomes(node->child[side], childIndex[side], path, branchDepth + 1);
+                path.pop_back();
+            }
+            return;
+        }
+        for (int i = 0; i < KindArity[node->kind]; ++i)
+            FindPolarHomes(node->child[i], childIndex[i], path, branchDepth);
     }
 
     static void ChildDemands(NodeKind kind, unsigned d, unsigned child[3])
@@ -391,6 +444,15 @@ private:
         b.slots = static_cast<int>(used.size());
         return static_cast<int>(used.size()) - 1;
     }
+    // A slot that no instruction of the block has written yet, for a value put there before
+    // the block runs.
+    int AllocUnused(int block)
+    {
+        auto& used = m_used[block];
+        used.push_back(true);
+        m_program.blocks[block].slots = static_cast<int>(used.size());
+        return static_cast<int>(used.size()) - 1;
+    }
     void Free(int block, const Value& v)
     {
         if (!v.shared)
@@ -403,7 +465,18 @@ private:
         m_used.emplace_back();
         m_shared.emplace_back();
         m_polar.emplace_back();
+        m_place.emplace_back();
         return static_cast<int>(m_program.blocks.size()) - 1;
+    }
+
+    // A block for branch `side` of the "if" at `index`, run by `parent`.
+    int NewBranchBlock(int parent, int index, int side)
+    {
+        const int block = NewBlock();
+        BlockPlace place{parent, m_place[parent].underMain, m_place[parent].path};
+        place.path.emplace_back(index, side);
+        m_place[block] = std::move(place);
+        return block;
     }
 
     void Finish(int block, Value v)
@@ -540,6 +613,13 @@ private:
         auto& kept = m_polar[block];
         if (const auto it = kept.find(key); it != kept.end())
             return it->second;
+        if (CarriedFromParent(block, key)) {
+            const Value from = EmitPolar(node, m_place[block].parent, logarithm);
+            const Value v{AllocUnused(block), true, true};
+            m_program.blocks[block].carries.push_back({from.slot, v.slot});
+            kept.emplace(key, v);
+            return v;
+        }
         Instr in{logarithm ? Op::LogR2 : Op::Atan2};
         in.grey = true;
         in.centred = key.centred;
@@ -552,6 +632,24 @@ private:
             kept.emplace(key, v);
         }
         return v;
+    }
+
+    // Whether a branch block takes a polar value from the block that runs it: the value's
+    // block lies above, and every block from here up to it can keep one more value.
+    bool CarriedFromParent(int block, const PolarKey& key) const
+    {
+        const BlockPlace& place = m_place[block];
+        const auto home = m_polarHome.find(key);
+        if (!place.underMain || place.parent < 0 || home == m_polarHome.end() || place.path.size() <= home->second.size() ||
+            !std::equal(home->second.begin(), home->second.end(), place.path.begin()))
+            return false;
+        for (int b = block;; b = m_place[b].parent) {
+            const bool has = m_polar[b].count(key) != 0;
+            if (!has && m_polar[b].size() >= static_cast<std::size_t>(kMaxPolarPerBlock))
+                return false;
+            if (has || m_place[b].path.size() == home->second.size())
+                return true;
+        }
     }
 
     Value EmitFresh(const ExprNode* node, int index, int block, bool allowTables, int branchDepth)
@@ -605,10 +703,10 @@ private:
             result = AddEval(block, node, mask);
         } else if (kind == K_IF && m_mode == CompileMode::Raster) {
             const Value a = Emit(node->child[0], childIndex[0], block, allowTables, branchDepth);
-            const int blockB = NewBlock();
+            const int blockB = NewBranchBlock(block, index, 1);
             const Value vb = Emit(node->child[1], childIndex[1], blockB, allowTables, branchDepth + 1);
             Finish(blockB, vb);
-            const int blockC = NewBlock();
+            const int blockC = NewBranchBlock(block, index, 2);
             const Value vc = Emit(node->child[2], childIndex[2], blockC, allowTables, branchDepth + 1);
             Finish(blockC, vc);
             result = AddIfBranch(block, node, a, {blockB, blockC}, vb, vc, mask);
@@ -816,6 +914,8 @@ private:
     std::vector<const ExprNode*> m_nodes;             // by pre-order number
     std::map<PolarKey, int> m_polarCount;             // nodes that use each polar value
     std::vector<std::map<PolarKey, Value>> m_polar = std::vector<std::map<PolarKey, Value>>(1);   // per block
+    std::map<PolarKey, BranchPath> m_polarHome;       // the block each polar value is computed in
+    std::vector<BlockPlace> m_place = std::vector<BlockPlace>{BlockPlace{-1, true, {}}};   // per block
 };
 
 } // namespace

@@ -48,11 +48,20 @@ struct Instr {
                                        // branches a few samples evaluate one by one
 };
 
+// A grey value of the block that runs an "if" branch, gathered into the branch's slot
+// `to` from the parent's slot `from` for the samples that take the branch, instead of being
+// computed again there.
+struct Carry {
+    int from = -1;
+    int to = -1;
+};
+
 struct Block {
     std::vector<Instr> code;
     int slots = 0;
     int result = -1;
     bool resultGrey = false;
+    std::vector<Carry> carries;        // filled in before the code runs (branch blocks only)
 };
 
 struct TableSpec {

@@ -587,9 +587,18 @@ void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, c
             return;
         }
         const SampleSet sub = indices ? Gather(gathered, set, indices, count) : set;
-        RunBlock(block, sub, branchFrame, emit);
         const Block& b = m_program.blocks[block];
         double* subSlots = reinterpret_cast<double*>(branchFrame);
+        for (const Carry& carry : b.carries) {
+            const double* from = Slot(slots, carry.from, 0);
+            double* to = Slot(subSlots, carry.to, 0);
+            if (indices)
+                for (int k = 0; k < count; ++k)
+                    to[k] = from[indices[k]];
+            else
+                std::copy(from, from + count, to);
+        }
+        RunBlock(block, sub, branchFrame, emit);
         for (int c = 0; c < channels; ++c) {
             if (!in.grey && ((in.mask >> c) & 1u) == 0)
                 continue;   // not read: the branch has not computed it

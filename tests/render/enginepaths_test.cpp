@@ -165,8 +165,15 @@ TEST(EnginePaths, PolarNodesAroundOneCentreComputeOneAngleAndOneLogarithm)
         {"plus[SPIRC[0.2,0.1,0.5],SPIRC[0.2,0.1,-0.3]]", 1, 1},
         {"plus[SPIRC[0.2,0.1,0.5],SPIRC[0.1,0.2,0.5]]", 2, 2},
         {"plus[SPIR[0.000000],SPIRC[0.2,0.1,0]]", 0, 0},
-        // each branch block has its own
-        {"if[X[],plus[SPIR[0.3],PHI[]],plus[SPIR[0.4],PHI[]]]", 2, 2},
+        // used in both branches of an "if": computed once, before it, and gathered for each
+        {"if[X[],plus[SPIR[0.3],PHI[]],plus[SPIR[0.4],PHI[]]]", 1, 1},
+        {"plus[PHI[],if[X[],if[Y[],PHI[],R[]],if[R[],X[],PHI[]]]]", 1, 0},
+        {"if[X[],if[Y[],PHI[],R[]],if[R[],X[],PHI[]]]", 1, 0},
+        // the gathered value's slot is one that the branch's earlier instructions never wrote
+        {"if[X[],plus[sin[cos[sin[R2[]]]],PHI[]],minus[PHI[],R[]]]", 1, 0},
+        // used in one branch alone: computed there, on its samples only
+        {"if[X[],plus[PHI[],PHI[]],R[]]", 1, 0},
+        {"if[X[],if[Y[],PHI[],SPIR[0.5]],R[]]", 1, 1},
     };
     const PixelEvaluator evaluator;
     for (const auto& c : cases) {
@@ -176,6 +183,7 @@ TEST(EnginePaths, PolarNodesAroundOneCentreComputeOneAngleAndOneLogarithm)
         ASSERT_TRUE(program) << c.text;
         EXPECT_EQ(CountOps(*program, Op::Atan2), c.angles) << c.text;
         EXPECT_EQ(CountOps(*program, Op::LogR2), c.logarithms) << c.text;
+        ExpectReferencePictures(tree.Root(), c.text);
     }
 }
 
