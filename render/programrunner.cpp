@@ -38,10 +38,11 @@ ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evalu
                              const std::vector<TableData>* tables, RunnerBlocks runs)
     : m_program(program), m_evaluator(evaluator), m_constants(evaluator.Constants()), m_tables(tables),
       m_capacity(capacity), m_wide(WideVectorsInUse()), m_slotBytes(program.blocks.size()),
+      m_flagOffset(program.blocks.size()),
       m_listBytes(RoundUp(2 * sizeof(int) * static_cast<std::size_t>(capacity))),
       m_gatherBytes(RoundUp((5 * sizeof(double) + 2 * sizeof(int)) * static_cast<std::size_t>(capacity)))
 {
-    // A block's frame: its slots, then, while one of its "if" instructions runs, the two
+    // A block's frame: its slots and their flags of greyness, then, while one of its "if" instructions runs, the two
     // sample lists, the gathered samples and the frame of the branch block. Branch blocks
     // come after the block that runs them, so the frames are sized from the last block back.
     const std::size_t blocks = program.blocks.size();
@@ -49,7 +50,8 @@ ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evalu
     frame.assign(blocks, 0);
     for (std::size_t b = blocks; b-- > 0;) {
         const Block& block = program.blocks[b];
-        m_slotBytes[b] = RoundUp(static_cast<std::size_t>(block.slots) * 3 * sizeof(double) * capacity);
+        m_flagOffset[b] = RoundUp(static_cast<std::size_t>(block.slots) * 3 * sizeof(double) * capacity);
+        m_slotBytes[b] = m_flagOffset[b] + RoundUp(static_cast<std::size_t>(block.slots));
         std::size_t branch = 0;
         for (const Instr& in : block.code)
             if (in.op == Op::IfBranch)
@@ -74,8 +76,9 @@ void ProgramRunner::Run(int block, const SampleSet& set, const double* result[3]
     RunBlock(block, set, m_arena.get(), emit);
     const Block& b = m_program.blocks[block];
     double* slots = reinterpret_cast<double*>(m_arena.get());
+    const bool grey = b.resultGrey || GreyFlags(m_arena.get(), block)[b.result];
     for (int c = 0; c < 3; ++c)
-        result[c] = Slot(slots, b.result, b.resultGrey ? 0 : c);
+        result[c] = Slot(slots, b.result, grey ? 0 : c);
 }
 
 void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
@@ -92,9 +95,10 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
 [[gnu::flatten]] void ProgramRunner::RunBlockNarrow(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
 {
     double* slots = reinterpret_cast<double*>(frame);
+    std::uint8_t* grey = GreyFlags(frame, block);
     std::byte* rest = frame + m_slotBytes[static_cast<std::size_t>(block)];
     for (const Instr& in : m_program.blocks[block].code)
-        ExecuteLanes<vectormath::Lanes<2>::V>(in, slots, rest, set, emit);
+        ExecuteLanes<vectormath::Lanes<2>::V>(in, slots, grey, rest, set, emit);
 }
 
 #if TESU_WIDE_RUNNER
@@ -102,9 +106,10 @@ void ProgramRunner::RunBlock(int block, const SampleSet& set, std::byte* frame, 
                                                                       EmitTarget* emit)
 {
     double* slots = reinterpret_cast<double*>(frame);
+    std::uint8_t* grey = GreyFlags(frame, block);
     std::byte* rest = frame + m_slotBytes[static_cast<std::size_t>(block)];
     for (const Instr& in : m_program.blocks[block].code)
-        ExecuteLanes<vectormath::Lanes<4>::V>(in, slots, rest, set, emit);
+        ExecuteLanes<vectormath::Lanes<4>::V>(in, slots, grey, rest, set, emit);
 }
 #else
 void ProgramRunner::RunBlockWide(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit)
@@ -155,7 +160,8 @@ inline void Loop1Reuse(int n, double* o, const double* a, const double* values, 
 } // namespace
 
 template <typename V>
-inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
+inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uint8_t* greyFlags, std::byte* rest,
+                                        const SampleSet& set, EmitTarget* emit)
 {
     using namespace vectormath;
     using M = MaskOf<V>;
@@ -169,13 +175,42 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
 #else
     using Ops = PortableLanes;
 #endif
-    const int channels = in.grey ? 1 : 3;
+    // Grey values: those known grey when the program was made, and those that turn out grey
+    // on this set of samples (a "maxg" whose every sample takes its grey argument, and what
+    // is computed channel by channel from grey values), whose slot's flag is set: only
+    // channel 0 holds their value. Such values read the same inputs in every channel, so
+    // no channel of theirs comes from a table: the instructions that add channels from
+    // tables to an output computed before never meet a grey one.
+    const bool aGrey = in.a >= 0 && (in.aGrey || greyFlags[in.a]);
+    const bool bGrey = in.b >= 0 && (in.bGrey || greyFlags[in.b]);
+    const bool cGrey = in.c >= 0 && (in.cGrey || greyFlags[in.c]);
+    bool grey = in.grey;
+    if (!grey) {
+        switch (in.op) {
+        case Op::Sin: case Op::Cos: case Op::Exp: case Op::Ln: case Op::Neg: case Op::Curt: case Op::Cub:
+            grey = aGrey;
+            break;
+        case Op::Plus: case Op::Minus: case Op::Times: case Op::Div1: case Op::Fmod: case Op::Min: case Op::Max:
+        case Op::Cross: case Op::Maxg: case Op::Ming:
+            grey = aGrey && bGrey;
+            break;
+        case Op::If3:
+            grey = aGrey && bGrey && cGrey;
+            break;
+        case Op::Select:
+            grey = bGrey && cGrey;
+            break;
+        default:
+            break;
+        }
+    }
+    const int channels = grey ? 1 : 3;
     // The output channels to compute: channel 0 of a grey output, the channels read otherwise.
-    auto wanted = [&](int c) { return in.grey || ((in.mask >> c) & 1u) != 0; };
+    auto wanted = [&](int c) { return grey || ((in.mask >> c) & 1u) != 0; };
     auto out = [&](int c) { return Slot(slots, in.out, c); };
-    auto argA = [&](int c) { return static_cast<const double*>(Slot(slots, in.a, in.aGrey ? 0 : c)); };
-    auto argB = [&](int c) { return static_cast<const double*>(Slot(slots, in.b, in.bGrey ? 0 : c)); };
-    auto argC = [&](int c) { return static_cast<const double*>(Slot(slots, in.c, in.cGrey ? 0 : c)); };
+    auto argA = [&](int c) { return static_cast<const double*>(Slot(slots, in.a, aGrey ? 0 : c)); };
+    auto argB = [&](int c) { return static_cast<const double*>(Slot(slots, in.b, bGrey ? 0 : c)); };
+    auto argC = [&](int c) { return static_cast<const double*>(Slot(slots, in.c, cGrey ? 0 : c)); };
     // Cheap exact operations, two lanes at a time.
     auto unary = [&](auto fv, auto f1) {
         for (int c = 0; c < channels; ++c)
@@ -223,18 +258,46 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     // Each channel written from one of two arguments, the same one for every channel of a
     // sample: the first where takeFirst gives true (a lane mask for w samples from s, or a
     // bool for the one sample s). The test runs once for all channels; the output slot is
-    // none of the inputs. A grey output has grey inputs and writes channel 0 only.
-    auto chooseWhole = [&](auto argFirst, auto argSecond, auto takeFirstLanes, auto takeFirstOne) {
+    // none of the inputs. A grey output has grey inputs and writes channel 0 only. Where one
+    // argument alone is grey, channel 0 comes first: when no sample takes the other one, the
+    // output is grey and the other channels are not written.
+    auto chooseWhole = [&](bool firstGrey, bool secondGrey, auto argFirst, auto argSecond, auto takeFirstLanes,
+                           auto takeFirstOne) {
+        int from = 0;
+        if (!grey && firstGrey != secondGrey) {
+            double* o = out(0);
+            const double *f = argFirst(0), *g = argSecond(0);
+            M other = {};
+            bool otherOne = false;
+            int s = 0;
+            for (; s + w <= n; s += w) {
+                const M takeFirst = takeFirstLanes(s);
+                Store(o + s, Select(takeFirst, Load<V>(f + s), Load<V>(g + s)));
+                other |= firstGrey ? ~takeFirst : takeFirst;
+            }
+            for (; s < n; ++s) {
+                const bool takeFirst = takeFirstOne(s);
+                o[s] = takeFirst ? f[s] : g[s];
+                otherOne = otherOne || (firstGrey ? !takeFirst : takeFirst);
+            }
+            if (!otherOne && !Any(other)) {
+                grey = true;
+                return;
+            }
+            from = 1;
+        }
         double* o[3];
         const double *first[3], *second[3];
         int count = 0;
-        for (int c = 0; c < channels; ++c)
+        for (int c = from; c < (grey ? 1 : 3); ++c)
             if (wanted(c)) {
                 o[count] = out(c);
                 first[count] = argFirst(c);
                 second[count] = argSecond(c);
                 ++count;
             }
+        if (count == 0)
+            return;
         int s = 0;
         for (; s + w <= n; s += w) {
             const M takeFirst = takeFirstLanes(s);
@@ -437,7 +500,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         const double *br = argB(0), *bg = argB(1), *bb = argB(2);
         const bool greater = in.op == Op::Maxg;
         chooseWhole(
-            argA, argB,
+            aGrey, bGrey, argA, argB,
             [&](int s) {
                 const V sa = Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s);
                 const V sb = Load<V>(br + s) + Load<V>(bg + s) + Load<V>(bb + s);
@@ -490,12 +553,12 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
     case Op::Select: {
         const double *ar = argA(0), *ag = argA(1), *ab = argA(2);
         chooseWhole(
-            argB, argC, [&](int s) { return Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s) >= Splat<V>(0.0); },
+            bGrey, cGrey, argB, argC, [&](int s) { return Load<V>(ar + s) + Load<V>(ag + s) + Load<V>(ab + s) >= Splat<V>(0.0); },
             [&](int s) { return Sum(ar[s], ag[s], ab[s]) >= 0; });
         break;
     }
     case Op::IfBranch:
-        RunBranch(in, slots, rest, set, emit);
+        RunBranch(in, slots, greyFlags, rest, set, emit);
         break;
     case Op::Eval: {
         double* const o[3] = {out(0), out(1), out(2)};
@@ -509,6 +572,8 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::byt
         break;
     }
     }
+    if (in.out >= 0)
+        greyFlags[in.out] = grey ? 1 : 0;
 }
 
 void ProgramRunner::EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count,
@@ -560,12 +625,14 @@ SampleSet ProgramRunner::Gather(std::byte* where, const SampleSet& set, const in
     return sub;
 }
 
-void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit)
+void ProgramRunner::RunBranch(const Instr& in, double* slots, const std::uint8_t* greyFlags, std::byte* rest,
+                              const SampleSet& set, EmitTarget* emit)
 {
     const int n = set.n;
+    const bool testGrey = in.aGrey || greyFlags[in.a];
     const double* ar = Slot(slots, in.a, 0);
-    const double* ag = Slot(slots, in.a, in.aGrey ? 0 : 1);
-    const double* ab = Slot(slots, in.a, in.aGrey ? 0 : 2);
+    const double* ag = Slot(slots, in.a, testGrey ? 0 : 1);
+    const double* ab = Slot(slots, in.a, testGrey ? 0 : 2);
     int* listB = reinterpret_cast<int*>(rest);
     int* listC = listB + m_capacity;
     std::byte* gathered = rest + m_listBytes;
@@ -589,7 +656,9 @@ void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, c
         const SampleSet sub = indices ? Gather(gathered, set, indices, count) : set;
         const Block& b = m_program.blocks[block];
         double* subSlots = reinterpret_cast<double*>(branchFrame);
+        std::uint8_t* subGrey = GreyFlags(branchFrame, block);
         for (const Carry& carry : b.carries) {
+            subGrey[carry.to] = 1;
             const double* from = Slot(slots, carry.from, 0);
             double* to = Slot(subSlots, carry.to, 0);
             if (indices)
@@ -602,7 +671,7 @@ void ProgramRunner::RunBranch(const Instr& in, double* slots, std::byte* rest, c
         for (int c = 0; c < channels; ++c) {
             if (!in.grey && ((in.mask >> c) & 1u) == 0)
                 continue;   // not read: the branch has not computed it
-            const double* src = Slot(subSlots, b.result, grey ? 0 : c);
+            const double* src = Slot(subSlots, b.result, grey || subGrey[b.result] ? 0 : c);
             if (indices)
                 for (int k = 0; k < count; ++k)
                     dst[c][indices[k]] = src[k];

@@ -5,6 +5,7 @@
 #include "program.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,14 +66,22 @@ private:
     void RunBlockWide(int block, const SampleSet& set, std::byte* frame, EmitTarget* emit);
     // One instruction over the samples, on vectors of type V.
     template <typename V>
-    void ExecuteLanes(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    void ExecuteLanes(const Instr& in, double* slots, std::uint8_t* greyFlags, std::byte* rest, const SampleSet& set,
+                      EmitTarget* emit);
     // Out of line: they run other blocks, and the reference evaluation.
-    [[gnu::noinline]] void RunBranch(const Instr& in, double* slots, std::byte* rest, const SampleSet& set, EmitTarget* emit);
+    [[gnu::noinline]] void RunBranch(const Instr& in, double* slots, const std::uint8_t* greyFlags, std::byte* rest,
+                                     const SampleSet& set, EmitTarget* emit);
     [[gnu::noinline]] void EvaluateSamples(const ExprNode* node, const SampleSet& set, const int* indices, int count,
                                            double* const out[3], bool grey) const;
     SampleSet Gather(std::byte* where, const SampleSet& set, const int* list, int count) const;
 
     double* Slot(double* slots, int slot, int c) const { return slots + (static_cast<std::size_t>(slot) * 3 + c) * m_capacity; }
+    // One byte for each slot of a block's frame: set while the slot holds a grey value in
+    // channel 0 alone.
+    std::uint8_t* GreyFlags(std::byte* frame, int block) const
+    {
+        return reinterpret_cast<std::uint8_t*>(frame + m_flagOffset[static_cast<std::size_t>(block)]);
+    }
 
     const Program& m_program;
     const PixelEvaluator& m_evaluator;
@@ -80,7 +89,8 @@ private:
     const std::vector<TableData>* m_tables;
     int m_capacity;
     bool m_wide;                            // four-lane loops (widevectors.h)
-    std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots
+    std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots and their flags
+    std::vector<std::size_t> m_flagOffset;  // per block: where the flags start in its frame
     std::vector<std::size_t> m_frameBytes;  // per block: its slots and those of the branches it runs
     std::size_t m_listBytes, m_gatherBytes;
     std::size_t m_bytes = 0;

@@ -85,6 +85,16 @@ const char* const kTrees[] = {
     "exp[rgb[div1[Y[],BW[0.01]],neg[div1[Y[],BW[0.01]]],div1[X[],minus[Y[],Y[]]]]]",
     "ln[rgb[neg[BW[1.0]],minus[X[],X[]],fmod[neg[XYM[]],BW[0.0]]]]",
     "plus[curt[XYM[]],sin[rgb[X[],X[],div1[Y[],minus[X[],X[]]]]]]",
+    // colours that turn out grey on some tiles or all of them: "maxg", "ming" and "if" taking
+    // their grey argument everywhere, in some places, or never, and what is computed from them
+    // channel by channel, in the picture's block, in branches and as a block's result
+    "sin[maxg[R[],RGB[0.413251,-0.299600,-0.858394]]]",
+    "ln[neg[sin[ming[X[],RGB[0.1,0.2,-0.4]]]]]",
+    "cross[maxg[R[],RGB[0.1,-0.2,-0.3]],exp[ming[Y[],RGB[0.5,0.6,0.7]]]]",
+    "if3[maxg[X[],RGB[0.1,-0.2,-0.3]],curt[maxg[Y[],XYM[]]],fmod[ming[R[],CIR[]],maxg[R2[],RGB[-0.9,0.1,0.2]]]]",
+    "if[maxg[X[],RGB[0.1,-0.5,0.2]],maxg[R[],RGB[-0.3,-0.3,-0.3]],cos[maxg[Y[],XYM[]]]]",
+    "plus[if[minus[X[],Y[]],ming[R[],RGB[0.9,0.9,0.9]],maxg[R2[],CIR[]]],div1[maxg[R[],XYM[]],BW[0.3]]]",
+    "maxg[sin[R[]],RGB[0.2,0.3,-0.4]]",
     // every cheap vector operation over coloured and grey values
     "cross[maxg[XYM[],CIR[]],ming[neg[XYM[]],cub[CIR[]]]]",
     "rgb[min[X[],CIR[]],max[XYM[],Y[]],if[XYM[],minus[R2[],R[]],R2C[0.300000,-0.200000,]]]",
