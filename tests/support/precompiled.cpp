@@ -1,0 +1,1 @@
+// The one source of the targets that hold the precompiled Qt headers of a folder of tests.
