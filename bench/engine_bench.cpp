@@ -265,8 +265,35 @@ std::string Name(const char* family, int tree)
 
 } // namespace
 
+// With --fast-only: one thread of the fast engine over every tree in five rounds and nothing else,
+// for a profiler to split its time between the engine and the maths library (scripts/bench.sh).
+bool TakeFastOnly(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--fast-only") == 0) {
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    return false;
+}
+
+int RunFastOnly(int argc, char** argv)
+{
+    for (int round = 0; round < kRounds; ++round)
+        for (int t = 0; t < kTrees; ++t)
+            benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t)->MinTime(0.1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (TakeFastOnly(argc, argv))
+        return RunFastOnly(argc, argv);
     std::printf("Checking every channel value of both engines (%d trees, %dx%d, with and without antialiasing)...\n",
                 kTrees, kSide, kSide);
     long long mismatches = 0;
