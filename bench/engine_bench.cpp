@@ -265,8 +265,9 @@ std::string Name(const char* family, int tree)
 
 } // namespace
 
-// With --fast-only: one thread of the fast engine over every tree in five rounds and nothing else,
-// for a profiler to split its time between the engine and the maths library (scripts/bench.sh).
+// With --fast-only: one thread of the fast engine renders every tree the same number of times and
+// nothing else, for a profiler to split its time between the engine and the maths library
+// (scripts/bench.sh) as the total of the trees' times weighs them.
 bool TakeFastOnly(int& argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -283,7 +284,7 @@ int RunFastOnly(int argc, char** argv)
 {
     for (int round = 0; round < kRounds; ++round)
         for (int t = 0; t < kTrees; ++t)
-            benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t)->MinTime(0.1);
+            benchmark::RegisterBenchmark("fast_1thread", Render, CalcEngine::Fast, 1)->Arg(t)->Iterations(4);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
