@@ -11,6 +11,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+#include "libmlanes.h"
 #include "nodemath.h"
 #include "pixelevaluator.h"
 #include "vectormath.h"
@@ -37,7 +38,7 @@ constexpr std::size_t RoundUp(std::size_t bytes)
 ProgramRunner::ProgramRunner(const Program& program, const PixelEvaluator& evaluator, int capacity,
                              const std::vector<TableData>* tables, RunnerBlocks runs)
     : m_program(program), m_evaluator(evaluator), m_constants(evaluator.Constants()), m_tables(tables),
-      m_capacity(capacity), m_wide(WideVectorsInUse()), m_slotBytes(program.blocks.size()),
+      m_capacity(capacity), m_wide(WideVectorsInUse()), m_libmLanes(m_wide && libmlanes::InUse()), m_slotBytes(program.blocks.size()),
       m_flagOffset(program.blocks.size()),
       m_listBytes(RoundUp(2 * sizeof(int) * static_cast<std::size_t>(capacity))),
       m_gatherBytes(RoundUp((5 * sizeof(double) + 2 * sizeof(int)) * static_cast<std::size_t>(capacity)))
@@ -228,9 +229,11 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
     // after it on the call's result and the child's value, again a vector at a time, once
     // every channel has had its calls. A pass that the function does not have is nullptr.
     // Repeats are found on the child's values; only channels computed before are compared
-    // with: the others hold stale values.
-    auto costlyUnary = [&](auto beforeV, auto before1, auto call, auto afterV, auto after1) {
+    // with: the others hold stale values. Where the call has a four-lane form with the
+    // library's bits (`lanes`, libmlanes.h), it computes every sample, four at a time.
+    auto costlyUnary = [&](auto beforeV, auto before1, auto call, auto lanes, auto afterV, auto after1) {
         constexpr bool hasBefore = !std::is_null_pointer_v<decltype(beforeV)>;
+        constexpr bool hasLanes = w == 4 && !std::is_null_pointer_v<decltype(lanes)>;
         const double* ins[3];
         double* outs[3];
         int done = 0;
@@ -242,6 +245,13 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
                 if constexpr (hasBefore) {
                     Map1<V>(n, outs[done], ins[done], beforeV, before1);
                     values = outs[done];
+                }
+                if constexpr (hasLanes) {
+                    if (m_libmLanes) {
+                        lanes(values, outs[done], n);
+                        ++done;
+                        continue;
+                    }
                 }
                 if (done == 0)
                     Loop1Reuse<0>(n, outs[done], ins[done], values, call, ins, outs);
@@ -387,8 +397,11 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
                     });
         else
             Map2<V>(n, o, x, y, [](V a, V b) { return a * a + b * b; }, [](double a, double b) { return a * a + b * b; });
-        for (int s = 0; s < n; ++s)
-            o[s] = std::log(o[s]);
+        if (w == 4 && m_libmLanes)
+            libmlanes::Log(o, o, n);
+        else
+            for (int s = 0; s < n; ++s)
+                o[s] = std::log(o[s]);
         break;
     }
     case Op::AngleFrom:
@@ -444,16 +457,16 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
         auto scale = [pi](V v) { return v * Splat<V>(pi); };
         auto scale1 = [&k](double v) { return SinCosArgument(v, k); };
         if (in.op == Op::Sin)
-            costlyUnary(scale, scale1, [](double v) { return std::sin(v); }, nullptr, nullptr);
+            costlyUnary(scale, scale1, [](double v) { return std::sin(v); }, nullptr, nullptr, nullptr);
         else
-            costlyUnary(scale, scale1, [](double v) { return std::cos(v); }, nullptr, nullptr);
+            costlyUnary(scale, scale1, [](double v) { return std::cos(v); }, nullptr, nullptr, nullptr);
         break;
     }
     case Op::Exp: {
         // (2 exp(v)) / (e - 1/e) - 1 - 2 / (e^2 - 1)
         const ExpLnParts parts = ExpLnPartsOf(k);
         costlyUnary(
-            nullptr, nullptr, [](double v) { return std::exp(v); },
+            nullptr, nullptr, [](double v) { return std::exp(v); }, libmlanes::Exp,
             [parts](V r, V) { return (Splat<V>(2.0) * r) / Splat<V>(parts.expDivisor) - Splat<V>(1.0) - Splat<V>(parts.offset); },
             [parts](double r, double) { return ExpFromPower(r, parts); });
         break;
@@ -462,7 +475,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
         // ln(v + 2 / (e^2 - 1) + 1) + s
         const ExpLnParts parts = ExpLnPartsOf(k);
         costlyUnary([parts](V v) { return v + Splat<V>(parts.offset) + Splat<V>(1.0); },
-                    [parts](double v) { return LnArgument(v, parts); }, [](double v) { return std::log(v); },
+                    [parts](double v) { return LnArgument(v, parts); }, [](double v) { return std::log(v); }, libmlanes::Log,
                     [parts](V r, V) { return r + Splat<V>(parts.s); }, [parts](double r, double) { return LnFromLog(r, parts); });
         break;
     }
@@ -471,6 +484,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
         // v < 0 ? -pow(-v, 1/3) : pow(v, 1/3), the sign chosen without a branch
         costlyUnary([](V v) { return Select(v < Splat<V>(0.0), -v, v); }, [](double v) { return CurtMagnitude(v); },
                     [](double u) { return std::pow(u, kOneThird); },
+                    [](const double* u, double* r, int count) { libmlanes::Pow(u, kOneThird, r, count); },
                     [](V r, V v) { return Select(v < Splat<V>(0.0), -r, r); }, [](double r, double v) { return CurtWithSign(r, v); });
         break;
     case Op::Cub: unary([](V v) { return v * v * v; }, [](double v) { return Cub(v); }); break;

@@ -89,6 +89,7 @@ private:
     const std::vector<TableData>* m_tables;
     int m_capacity;
     bool m_wide;                            // four-lane loops (widevectors.h)
+    bool m_libmLanes;                       // and exp and log four at a time (libmlanes.h)
     std::vector<std::size_t> m_slotBytes;   // per block: its frame of slots and their flags
     std::vector<std::size_t> m_flagOffset;  // per block: where the flags start in its frame
     std::vector<std::size_t> m_frameBytes;  // per block: its slots and those of the branches it runs
