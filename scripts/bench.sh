@@ -13,15 +13,20 @@ section() { printf '\n== %s ==\n' "$1"; }
 section "engine (bench/engine_bench)"
 "$bench/engine_bench" --benchmark_color=false
 
-# The share of the fast engine's time spent in the maths library's functions (sin, cos, exp,
-# log, pow, atan2, which give the reference's bits and are called as they are), from a profile
-# of one thread rendering every tree; the rest is the engine's own work.
-if command -v perf > /dev/null && perf_data=$(mktemp) &&
-   perf record -q -o "$perf_data" -- "$bench/engine_bench" --fast-only --benchmark_color=false > /dev/null 2>&1; then
-  section "engine time in the maths library (perf over bench/engine_bench --fast-only)"
-  perf report -i "$perf_data" --stdio --sort dso 2>/dev/null |
-    awk '$1 ~ /%$/ { share = $1 + 0; total += share; if ($2 ~ /^libm[.-]/) maths += share }
-         END { if (total > 0) printf "maths library %.1f %%, the engine outside it %.1f %% of the samples\n", maths, total - maths }'
+# The share of the fast engine's time spent in the transcendental functions (sin, cos, atan2 of
+# the maths library, which give the reference's bits and are called as they are; exp, log and
+# pow four values at a time with the same bits, libmlanes.h), from a profile of one thread
+# rendering every tree; the rest is the engine's own work.
+if command -v perf > /dev/null; then
+  perf_data=$(mktemp)
+  section "engine time in the transcendental functions (perf over bench/engine_bench --fast-only)"
+  if perf record -q -o "$perf_data" -- "$bench/engine_bench" --fast-only --benchmark_color=false > /dev/null 2>&1; then
+    perf report -i "$perf_data" --stdio --no-children --sort dso,sym 2>/dev/null |
+      awk '$1 ~ /%$/ { share = $1 + 0; total += share; if ($2 ~ /^libm[.-]/) library += share; else if ($0 ~ /libmlanes::/) lanes += share }
+           END { if (total > 0) printf "maths library %.1f %%, exp, log and pow four at a time %.1f %%, the engine outside them %.1f %% of the samples\n", library, lanes, total - library - lanes }'
+  else
+    echo "perf could not record here (perf_event_paranoid?)"
+  fi
   rm -f "$perf_data"
 fi
 
