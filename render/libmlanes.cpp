@@ -62,6 +62,20 @@ constexpr double kPowA[7] = {-0x1p-1,
                          _mm256_set1_pd(0x1.8p52));
 }
 
+// x = 2^k z, z within the table's interval [OFF, 2 OFF): z, k as a double and the index i of
+// z's subinterval.
+struct Split {
+    __m256d z, kd;
+    __m256i i;
+};
+[[gnu::target("avx2,fma")]] inline Split SplitExponent(__m256i ix, std::int64_t off)
+{
+    const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(off));
+    const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, _mm256_set1_epi64x(static_cast<long long>(0xfff0000000000000ull))));
+    return {_mm256_castsi256_pd(iz), SignedExponent(tmp),
+            _mm256_and_si256(_mm256_srli_epi64(tmp, 45), _mm256_set1_epi64x(127))};
+}
+
 [[gnu::target("avx2,fma")]] inline void ExpOutside(__m256d x, __m256i& special);
 [[gnu::target("avx2,fma")]] inline __m256d ExpReduce(__m256d x, __m256i& ki);
 [[gnu::target("avx2,fma")]] inline __m256d ExpFromReduced(__m256d r, __m256i ki);
@@ -78,15 +92,11 @@ constexpr double kPowA[7] = {-0x1p-1,
 // Pow's logarithm of x (positive and normal) as hi + lo.
 [[gnu::target("avx2,fma")]] inline __m256d PowLog4(__m256i ix, __m256d& lo)
 {
-    const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(kPowLogOff));
-    const __m256i i = _mm256_and_si256(_mm256_srli_epi64(tmp, 45), _mm256_set1_epi64x(127));
-    const __m256d kd = SignedExponent(tmp);
-    const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, _mm256_set1_epi64x(static_cast<long long>(0xfff0000000000000ull))));
+    const auto [z, kd, i] = SplitExponent(ix, kPowLogOff);
     const __m256i four = _mm256_slli_epi64(i, 2);
     const __m256d invc = _mm256_i64gather_pd(libmtables::kPowLogTable, four, 8);
     const __m256d logc = _mm256_i64gather_pd(libmtables::kPowLogTable + 2, four, 8);
     const __m256d logctail = _mm256_i64gather_pd(libmtables::kPowLogTable + 3, four, 8);
-    const __m256d z = _mm256_castsi256_pd(iz);
     const __m256d t1 = _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Hi), logc);
     const __m256d lo1 = _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Lo), logctail);
     const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
@@ -179,14 +189,10 @@ constexpr double kPowA[7] = {-0x1p-1,
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi64(_mm256_set1_epi64x(0x10), top16),
                                             _mm256_cmpgt_epi64(top16, _mm256_set1_epi64x(0x7fef)));
     special = _mm256_or_si256(nearOne, outside);
-    const __m256i tmp = _mm256_sub_epi64(ix, _mm256_set1_epi64x(kLogOff));
-    const __m256i i = _mm256_and_si256(_mm256_srli_epi64(tmp, 45), _mm256_set1_epi64x(127));
-    const __m256d kd = SignedExponent(tmp);
-    const __m256i iz = _mm256_sub_epi64(ix, _mm256_and_si256(tmp, _mm256_set1_epi64x(static_cast<long long>(0xfff0000000000000ull))));
+    const auto [z, kd, i] = SplitExponent(ix, kLogOff);
     const __m256i pair = _mm256_slli_epi64(i, 1);
     const __m256d invc = _mm256_i64gather_pd(libmtables::kLogTable, pair, 8);
     const __m256d logc = _mm256_i64gather_pd(libmtables::kLogTable + 1, pair, 8);
-    const __m256d z = _mm256_castsi256_pd(iz);
     const __m256d r = _mm256_fmadd_pd(z, invc, _mm256_set1_pd(-1.0));
     const __m256d w = _mm256_fmadd_pd(kd, _mm256_set1_pd(kLn2Hi), logc);
     const __m256d hi = _mm256_add_pd(r, w);
