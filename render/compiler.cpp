@@ -724,8 +724,12 @@ private:
             result = AddFunction(block, kind, args, mask);
         }
 
-        if (tabled != 0)
+        if (tabled != 0) {
+            std::vector<Instr>& code = m_program.blocks[block].code;
+            if (!code.empty() && code.back().out == result.slot)
+                code.back().tabledAfter = true;
             AddTabledChannels(node, index, block, result, tabled, tables);
+        }
         if (Pictures())
             AddEmit(block, result, index);
         return result;

@@ -38,6 +38,7 @@ struct Instr {
     unsigned mask = kAllChannels;
     bool aGrey = false, bGrey = false, cGrey = false;
     int out = -1;
+    bool tabledAfter = false;          // other channels of the output come from tables afterwards
     int a = -1, b = -1, c = -1;        // input slots
     double p[3] = {0, 0, 0};           // parameters, or the constant colour
     int table = -1;                    // TableX, TableY

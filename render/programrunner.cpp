@@ -179,14 +179,14 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
     // Grey values: those known grey when the program was made, and those that turn out grey
     // on this set of samples (a "maxg" whose every sample takes its grey argument, and what
     // is computed channel by channel from grey values), whose slot's flag is set: only
-    // channel 0 holds their value. Such values read the same inputs in every channel, so
-    // no channel of theirs comes from a table: the instructions that add channels from
-    // tables to an output computed before never meet a grey one.
+    // channel 0 holds their value. An output whose other channels come from tables
+    // afterwards (an "if" of thumbnails with a coloured branch, say) is never grey: the
+    // channels it computes are all written.
     const bool aGrey = in.a >= 0 && (in.aGrey || greyFlags[in.a]);
     const bool bGrey = in.b >= 0 && (in.bGrey || greyFlags[in.b]);
     const bool cGrey = in.c >= 0 && (in.cGrey || greyFlags[in.c]);
     bool grey = in.grey;
-    if (!grey) {
+    if (!grey && !in.tabledAfter) {
         switch (in.op) {
         case Op::Sin: case Op::Cos: case Op::Exp: case Op::Ln: case Op::Neg: case Op::Curt: case Op::Cub:
             grey = aGrey;
@@ -274,7 +274,7 @@ inline void ProgramRunner::ExecuteLanes(const Instr& in, double* slots, std::uin
     auto chooseWhole = [&](bool firstGrey, bool secondGrey, auto argFirst, auto argSecond, auto takeFirstLanes,
                            auto takeFirstOne) {
         int from = 0;
-        if (!grey && firstGrey != secondGrey) {
+        if (!grey && !in.tabledAfter && firstGrey != secondGrey) {
             double* o = out(0);
             const double *f = argFirst(0), *g = argSecond(0);
             M other = {};

@@ -95,6 +95,12 @@ const char* const kTrees[] = {
     "if[maxg[X[],RGB[0.1,-0.5,0.2]],maxg[R[],RGB[-0.3,-0.3,-0.3]],cos[maxg[Y[],XYM[]]]]",
     "plus[if[minus[X[],Y[]],ming[R[],RGB[0.9,0.9,0.9]],maxg[R2[],CIR[]]],div1[maxg[R[],XYM[]],BW[0.3]]]",
     "maxg[sin[R[]],RGB[0.2,0.3,-0.4]]",
+    // an "if" of thumbnails that takes its grey branch everywhere, while channels of its
+    // coloured one read one coordinate or none (they come from tables)
+    "if[BW[0.5],Y[],XYM[]]",
+    "if[BW[-0.542],XYM[],X[]]",
+    "if[neg[BW[0.089]],XYM[],Y[]]",
+    "if[max[Y[],BW[0.5]],Y[],XYM[]]",
     // every cheap vector operation over coloured and grey values
     "cross[maxg[XYM[],CIR[]],ming[neg[XYM[]],cub[CIR[]]]]",
     "rgb[min[X[],CIR[]],max[XYM[],Y[]],if[XYM[],minus[R2[],R[]],R2C[0.300000,-0.200000,]]]",

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -75,10 +80,24 @@ void ExpectLibraryBits(Lanes lanes, Library library, const char* function)
     }
 }
 
+// The lanes compute the algorithms of GNU libc 2.28 and later; elsewhere the check at the first
+// use finds other bits and the library is called.
+bool LibraryOfTheLanes()
+{
+#if defined(__GLIBC__)
+    int major = 0, minor = 0;
+    return std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor) == 2 && (major > 2 || (major == 2 && minor >= 28));
+#else
+    return false;
+#endif
+}
+
 TEST(LibmLanes, ExpLogAndPowGiveTheLibrarysBitsForEveryValue)
 {
     if (!ProcessorHasWideVectors())
         GTEST_SKIP() << "no AVX2 and FMA: the library is called";
+    if (!LibraryOfTheLanes())
+        GTEST_SKIP() << "not GNU libc 2.28 or later: the library is called";
     ExpectLibraryBits(libmlanes::ExpUnchecked, [](double v) { return std::exp(v); }, "exp");
     ExpectLibraryBits(libmlanes::LogUnchecked, [](double v) { return std::log(v); }, "log");
     // pow with the cube root's exponent, others, and exponents its common path does not take
