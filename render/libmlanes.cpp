@@ -317,17 +317,17 @@ bool InUse()
     return inUse;
 }
 
-void ExpUnchecked(const double* in, double* out, int n)
+void Exp(const double* in, double* out, int n)
 {
     Apply<ExpLanes, LibraryExp>(in, 0, out, n);
 }
 
-void LogUnchecked(const double* in, double* out, int n)
+void Log(const double* in, double* out, int n)
 {
     Apply<LogLanes, LibraryLog>(in, 0, out, n);
 }
 
-void PowUnchecked(const double* in, double y, double* out, int n)
+void Pow(const double* in, double y, double* out, int n)
 {
     if (PowLanesTake(y)) {
         Apply<Pow4, LibraryPow>(in, y, out, n);
@@ -344,39 +344,24 @@ bool InUse()
     return false;
 }
 
-void ExpUnchecked(const double* in, double* out, int n)
+void Exp(const double* in, double* out, int n)
 {
     for (int s = 0; s < n; ++s)
         out[s] = std::exp(in[s]);
 }
 
-void LogUnchecked(const double* in, double* out, int n)
+void Log(const double* in, double* out, int n)
 {
     for (int s = 0; s < n; ++s)
         out[s] = std::log(in[s]);
 }
 
-void PowUnchecked(const double* in, double y, double* out, int n)
+void Pow(const double* in, double y, double* out, int n)
 {
     for (int s = 0; s < n; ++s)
         out[s] = std::pow(in[s], y);
 }
 
 #endif
-
-void Exp(const double* in, double* out, int n)
-{
-    ExpUnchecked(in, out, n);
-}
-
-void Log(const double* in, double* out, int n)
-{
-    LogUnchecked(in, out, n);
-}
-
-void Pow(const double* in, double y, double* out, int n)
-{
-    PowUnchecked(in, y, out, n);
-}
 
 } // namespace libmlanes

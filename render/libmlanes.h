@@ -14,15 +14,11 @@ namespace libmlanes {
 // the check found the library's bits.
 bool InUse();
 
-// out[s] = std::exp(in[s]) and std::log(in[s]) for s < n; `out` may be `in`. Only where InUse().
+// out[s] = std::exp(in[s]), std::log(in[s]) and std::pow(in[s], y) for s < n; `out` may be
+// `in`. They compute four at a time where the processor has AVX2 and FMA whether or not the
+// check passed: the engine calls them only where InUse().
 void Exp(const double* in, double* out, int n);
 void Log(const double* in, double* out, int n);
-// out[s] = std::pow(in[s], y).
 void Pow(const double* in, double y, double* out, int n);
-
-// The four-lane functions without the check, for the tests that compare them with the library.
-void ExpUnchecked(const double* in, double* out, int n);
-void LogUnchecked(const double* in, double* out, int n);
-void PowUnchecked(const double* in, double y, double* out, int n);
 
 } // namespace libmlanes

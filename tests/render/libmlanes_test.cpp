@@ -98,12 +98,12 @@ TEST(LibmLanes, ExpLogAndPowGiveTheLibrarysBitsForEveryValue)
         GTEST_SKIP() << "no AVX2 and FMA: the library is called";
     if (!LibraryOfTheLanes())
         GTEST_SKIP() << "not GNU libc 2.28 or later: the library is called";
-    ExpectLibraryBits(libmlanes::ExpUnchecked, [](double v) { return std::exp(v); }, "exp");
-    ExpectLibraryBits(libmlanes::LogUnchecked, [](double v) { return std::log(v); }, "log");
+    ExpectLibraryBits(libmlanes::Exp, [](double v) { return std::exp(v); }, "exp");
+    ExpectLibraryBits(libmlanes::Log, [](double v) { return std::log(v); }, "log");
     // pow with the cube root's exponent, others, and exponents its common path does not take
     for (double y : {1.0 / 3.0, 2.5, -0.7, 1e-30, 1e30}) {
         const std::string name = "pow with y = " + std::to_string(y);
-        ExpectLibraryBits([y](const double* in, double* out, int n) { libmlanes::PowUnchecked(in, y, out, n); },
+        ExpectLibraryBits([y](const double* in, double* out, int n) { libmlanes::Pow(in, y, out, n); },
                           [y](double v) { return std::pow(v, y); }, name.c_str());
     }
     // A library that gives these bits passes the check made at the first use.
